@@ -1,0 +1,113 @@
+// korvane-cli: runs Korvane design cases without a window.
+//
+//   korvane-cli run [CASE_DIR ...]
+//
+// Each case folder is the working folder of its run: the option files are
+// read from it and the results are written into it.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "run/headless_services.h"
+#include "run/run_driver.h"
+
+namespace {
+
+constexpr int kExitCompleted = 0;
+constexpr int kExitStopped = 1;
+constexpr int kExitUsage = 2;
+
+struct RunOptions {
+  std::vector<std::string> folders;
+  std::string answer;
+  int threads = 1;
+  std::string naca = "on";
+  double maxPanelLength = 0.04;
+  double minValue = 0.01;
+};
+
+korvane::AnswerMode ParseAnswer(const std::string& text) {
+  if (text == "yes") return korvane::AnswerMode::kYes;
+  if (text == "no") return korvane::AnswerMode::kNo;
+  return korvane::AnswerMode::kAsk;
+}
+
+int RunCases(const RunOptions& options) {
+  const bool stdinIsTerminal = ::isatty(::fileno(stdin));
+  const std::string answer = options.answer.empty() ? (stdinIsTerminal ? "ask" : "no") : options.answer;
+  korvane::HeadlessServices services(ParseAnswer(answer), stderr, stdinIsTerminal ? stdin : nullptr);
+
+  korvane::SessionSettings settings;
+  settings.nacaTarget = options.naca == "on";
+  settings.maxPanelLength = options.maxPanelLength;
+  settings.minimumValue = options.minValue;
+  korvane::SessionGenerators generators;
+
+  std::vector<std::string> folders = options.folders;
+  if (folders.empty()) folders.emplace_back(".");
+
+  int status = kExitCompleted;
+  for (const std::string& folder : folders) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+      std::fprintf(stderr, "korvane-cli: %s is not a case folder\n", folder.c_str());
+      return kExitUsage;
+    }
+    // Each case gets a fresh run state: results of one case never leak into
+    // the files of the next.
+    auto state = std::make_unique<korvane::RunState>();
+    korvane::RunMonitor monitor;
+    monitor.Update([](korvane::MonitorState& m) {
+      m.nfe = 0;
+      m.newRun = true;
+      m.runStarted = true;
+    });
+    korvane::NullConsole copy;
+    const korvane::RunContext context{korvane::CaseFolder(folder), *state, monitor, services, settings,
+                                      generators, copy, stdinIsTerminal ? stdin : nullptr,
+                                      options.threads};
+    korvane::RunOutcome outcome = korvane::RunOutcome::kStopped;
+    services.StartProgress(monitor);
+    services.StartWorker([&] { outcome = korvane::RunOptimization(context); });
+    services.JoinWorkers();
+    services.StopProgress();
+    if (outcome != korvane::RunOutcome::kCompleted) status = kExitStopped;
+  }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Korvane: inverse design of compressor and fan cascade blades, without a window"};
+  app.require_subcommand(1);
+  RunOptions options;
+  CLI::App* run = app.add_subcommand("run", "Run the optimization of each case folder (default: .)");
+  run->add_option("CASE_DIR", options.folders, "Case folders holding the option files");
+  run->add_option("--answer", options.answer,
+                  "Answer to every Yes/No question (default: ask on a terminal, else no)")
+      ->check(CLI::IsMember({"yes", "no", "ask"}));
+  run->add_option("--threads", options.threads, "Evaluations run on this many threads")
+      ->check(CLI::Range(1, 256));
+  run->add_option("--naca", options.naca, "Read profile targets in the NACA layout")
+      ->check(CLI::IsMember({"on", "off"}));
+  run->add_option("--max-panel-length", options.maxPanelLength, "Longest blade surface panel (chords)")
+      ->check(CLI::PositiveNumber);
+  run->add_option("--min-value", options.minValue, "Stop value of Differential Evolution");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    return code == 0 ? 0 : kExitUsage;
+  }
+  if (run->parsed()) return RunCases(options);
+  return kExitUsage;
+}

@@ -1,0 +1,134 @@
+#include "run/headless_services.h"
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <tuple>
+
+#include <unistd.h>
+
+namespace korvane {
+namespace {
+
+constexpr auto kProgressInterval = std::chrono::milliseconds(250);
+
+}  // namespace
+
+HeadlessServices::HeadlessServices(AnswerMode mode, std::FILE* err, std::FILE* in)
+    : mode_(mode), err_(err), in_(in), errIsTerminal_(err != nullptr && ::isatty(::fileno(err))) {}
+
+HeadlessServices::~HeadlessServices() {
+  StopProgress();
+  JoinWorkers();
+}
+
+MessageAnswer HeadlessServices::MessageBox(std::string_view text, MessageButtons buttons) {
+  std::lock_guard lock(mutex_);
+  ClearProgressLine();
+  std::fwrite(text.data(), 1, text.size(), err_);
+  if (text.empty() || text.back() != '\n') std::fputc('\n', err_);
+  MessageAnswer answer = MessageAnswer::kOk;
+  if (buttons == MessageButtons::kYesNo) {
+    switch (mode_) {
+      case AnswerMode::kYes:
+        std::fputs("[y/n] y\n", err_);
+        answer = MessageAnswer::kYes;
+        break;
+      case AnswerMode::kNo:
+        std::fputs("[y/n] n\n", err_);
+        answer = MessageAnswer::kNo;
+        break;
+      case AnswerMode::kAsk: {
+        std::fputs("[y/n] ", err_);
+        std::fflush(err_);
+        char line[64];
+        answer = MessageAnswer::kNo;  // a failed read counts as "no"
+        if (in_ != nullptr && std::fgets(line, sizeof line, in_) != nullptr) {
+          const char* p = line;
+          while (*p == ' ' || *p == '\t') ++p;
+          if (*p == 'y' || *p == 'Y') answer = MessageAnswer::kYes;
+        } else {
+          std::fputc('\n', err_);
+        }
+        break;
+      }
+    }
+  }
+  std::fflush(err_);
+  if (progressRunning_) DrawProgressLine();
+  return answer;
+}
+
+void HeadlessServices::RepaintMainWindow() {
+  std::lock_guard lock(mutex_);
+  if (progressRunning_) DrawProgressLine();
+}
+
+void HeadlessServices::StartWorker(std::function<void()> entry) {
+  std::lock_guard lock(mutex_);
+  workers_.emplace_back(std::move(entry));
+}
+
+void HeadlessServices::JoinWorkers() {
+  std::vector<std::thread> workers;
+  {
+    std::lock_guard lock(mutex_);
+    workers.swap(workers_);
+  }
+  for (std::thread& worker : workers) worker.join();
+}
+
+void HeadlessServices::StartProgress(const RunMonitor& monitor) {
+  StopProgress();
+  if (!errIsTerminal_) return;
+  {
+    std::lock_guard lock(mutex_);
+    monitor_ = &monitor;
+  }
+  progressRunning_ = true;
+  progressThread_ = std::thread([this] {
+    while (progressRunning_) {
+      {
+        std::lock_guard lock(mutex_);
+        if (progressRunning_) DrawProgressLine();
+      }
+      std::this_thread::sleep_for(kProgressInterval);
+    }
+  });
+}
+
+void HeadlessServices::StopProgress() {
+  if (!progressThread_.joinable()) return;
+  progressRunning_ = false;
+  progressThread_.join();
+  std::lock_guard lock(mutex_);
+  ClearProgressLine();
+  monitor_ = nullptr;
+}
+
+void HeadlessServices::ClearProgressLine() {
+  if (!lineShown_) return;
+  std::fputs("\r\033[K", err_);
+  lineShown_ = false;
+}
+
+void HeadlessServices::DrawProgressLine() {
+  if (monitor_ == nullptr || !errIsTerminal_) return;
+  const auto [nfe, best, generation, deKnown] = monitor_->Read([](const MonitorState& m) {
+    return std::tuple(m.nfe, m.bestDeviation + m.bestPenalty, m.generation, m.deVariableCount > 0);
+  });
+  char line[160];
+  if (deKnown) {
+    std::snprintf(line, sizeof line, "\r\033[Kevaluations %d   best error %.6g   generation %d", nfe,
+                  best, generation);
+  } else if (nfe > 0) {
+    std::snprintf(line, sizeof line, "\r\033[Kevaluations %d   best error %.6g", nfe, best);
+  } else {
+    std::snprintf(line, sizeof line, "\r\033[Kevaluations %d", nfe);
+  }
+  std::fputs(line, err_);
+  std::fflush(err_);
+  lineShown_ = true;
+}
+
+}  // namespace korvane

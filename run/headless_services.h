@@ -1,0 +1,56 @@
+// Windowing services for running without a window: messages go to the
+// error stream, Yes/No questions are answered from a setting or asked on the
+// terminal, and a live progress line shows how a run is going.
+#pragma once
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "run/run_monitor.h"
+#include "run/window_services.h"
+
+namespace korvane {
+
+enum class AnswerMode { kYes, kNo, kAsk };
+
+class HeadlessServices final : public WindowServices {
+ public:
+  // err receives every message; in is read for the answers in kAsk mode.
+  HeadlessServices(AnswerMode mode, std::FILE* err, std::FILE* in);
+  ~HeadlessServices() override;
+  HeadlessServices(const HeadlessServices&) = delete;
+  HeadlessServices& operator=(const HeadlessServices&) = delete;
+
+  MessageAnswer MessageBox(std::string_view text, MessageButtons buttons) override;
+  void RepaintMainWindow() override;
+  void StartWorker(std::function<void()> entry) override;
+  void PumpWaitingMessages() override {}
+
+  // Waits for every worker started so far.
+  void JoinWorkers();
+
+  // Shows one live progress line on err (when it is a terminal) while a run
+  // works: evaluations, best error and, when known, the DE generation.
+  void StartProgress(const RunMonitor& monitor);
+  void StopProgress();
+
+ private:
+  void ClearProgressLine();  // caller holds mutex_
+  void DrawProgressLine();   // caller holds mutex_
+
+  AnswerMode mode_;
+  std::FILE* err_;
+  std::FILE* in_;
+  bool errIsTerminal_;
+  std::mutex mutex_;
+  std::vector<std::thread> workers_;
+  const RunMonitor* monitor_ = nullptr;
+  bool lineShown_ = false;
+  std::atomic<bool> progressRunning_{false};
+  std::thread progressThread_;
+};
+
+}  // namespace korvane

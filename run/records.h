@@ -1,0 +1,54 @@
+// Records of a design problem as the option files state it.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace korvane {
+
+// Target points are stored 1-based: index 0 is unused.
+inline constexpr int kMaxTargetPoints = 399;
+
+// A word of a keyword or pointer file: no white space, at most this many
+// characters. Longer words are rejected by the readers and refused by the
+// dialogs, so that every name fits the 16-byte buffer of the file layout.
+inline constexpr int kMaxWordLength = 15;
+
+enum class TargetKind { kPressureDistribution = 0, kProfile = 1 };
+
+// Geometry kinds as a run numbers them.
+enum class GeometryKind { kParsec = 0, kBezier = 1, kBP3333 = 2 };
+
+// "InterDes.r": the inlet flow and the outlet angle to be matched.
+struct FlowConditions {
+  double inletVelocity = 0.0;
+  double inletAngle = 0.0;   // degrees
+  double outletAngle = 0.0;  // degrees
+};
+
+// "InterInF.r": the initial spacing of the cascade.
+struct CascadeSpacing {
+  double pitchChord = 0.0;
+  double stagger = 0.0;  // degrees
+};
+
+struct TargetSpec {
+  std::array<double, kMaxTargetPoints + 1> x{};
+  std::array<double, kMaxTargetPoints + 1> y{};
+  int count = 0;
+  TargetKind kind = TargetKind::kPressureDistribution;
+  std::string fileName;
+};
+
+// The initial Bezier variables (camber c0..c7, thickness t0..t6, 0-based)
+// with the optimize flags of "InitCamb.r" and "InitThic.r".
+struct BezierDesignData {
+  std::array<double, 8> camber{};
+  std::array<double, 7> thickness{};
+  int optimizeCamber = 0;
+  int optimizeThickness = 0;
+  std::string camberFile;
+  std::string thicknessFile;
+};
+
+}  // namespace korvane

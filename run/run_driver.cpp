@@ -1,0 +1,261 @@
+#include "run/run_driver.h"
+
+#include <cstdio>
+#include <string>
+
+#include "design/design_variables.h"
+#include "optim/drivers.h"
+#include "run/option_files.h"
+#include "run/run_files.h"
+
+namespace korvane {
+namespace {
+
+// The DE data file as the run rewrites it: the parameter count (fourth
+// integer) is replaced by the number of design variables the options give.
+struct DeDataItems {
+  int integers[5];
+  float reals[4];
+  int seed;
+  float birthRate;
+  int iade;
+  float fractions[3];
+};
+
+bool ReadDeDataItems(std::FILE* file, DeDataItems* items) {
+  int read = 0;
+  for (int& value : items->integers) read += std::fscanf(file, "%d", &value) == 1;
+  for (float& value : items->reals) read += std::fscanf(file, "%f", &value) == 1;
+  read += std::fscanf(file, "%d", &items->seed) == 1;
+  read += std::fscanf(file, "%f", &items->birthRate) == 1;
+  read += std::fscanf(file, "%d %f %f %f", &items->iade, &items->fractions[0],
+                      &items->fractions[1], &items->fractions[2]);
+  return read == 5 + 4 + 1 + 1 + 4;
+}
+
+std::string FormatDeDataItems(const DeDataItems& items, int parameterCount) {
+  std::string text;
+  char line[128];
+  for (int i = 0; i < 5; ++i) {
+    std::snprintf(line, sizeof line, "%d\n", i == 3 ? parameterCount : items.integers[i]);
+    text += line;
+  }
+  for (float value : items.reals) {
+    std::snprintf(line, sizeof line, "%f\n", static_cast<double>(value));
+    text += line;
+  }
+  std::snprintf(line, sizeof line, "%d\n", items.seed);
+  text += line;
+  std::snprintf(line, sizeof line, "%f\n", static_cast<double>(items.birthRate));
+  text += line;
+  std::snprintf(line, sizeof line, "%d %f %f %f\n", items.iade,
+                static_cast<double>(items.fractions[0]), static_cast<double>(items.fractions[1]),
+                static_cast<double>(items.fractions[2]));
+  text += line;
+  return text;
+}
+
+// Rewrites the DE data file with the current design-variable count.
+// Returns false when the DE option files cannot be opened (the run stops).
+bool RewriteDeParameterCount(const RunContext& context) {
+  std::string dataFile;
+  int flag = 0;
+  if (!ReadNameAndFlag(context.folder, "DEin.r", &dataFile, &flag, context.console)) {
+    ReportOptionFileError(context.services, "DE", "DEin.r", "Optimization");
+    return false;
+  }
+  const auto path = context.folder.Resolve(dataFile);
+  std::FILE* in = std::fopen(path.c_str(), "r");
+  if (in == nullptr) {
+    ReportOptionFileError(context.services, "DE", dataFile, "Optimization");
+    return false;
+  }
+  DeDataItems items{};
+  const bool complete = ReadDeDataItems(in, &items);
+  std::fclose(in);
+  if (!complete) {
+    // Rewriting a file that could not be read whole would replace the
+    // user's values with made-up ones; leave it for the engine to report.
+    context.console.Print("Error reading %s\n", dataFile.c_str());
+    return true;
+  }
+  const std::string text = FormatDeDataItems(items, CountDesignVariables(context.folder, context.console));
+  std::FILE* out = std::fopen(path.c_str(), "w");
+  if (out == nullptr) {
+    context.console.Print("\nError opening %s", dataFile.c_str());
+    return true;
+  }
+  std::fwrite(text.data(), 1, text.size(), out);
+  std::fclose(out);
+  return true;
+}
+
+// Reads a pointer file and the three values of the file it names.
+bool ReadPointedThreeValues(const RunContext& context, const char* pointerFile, const char* what,
+                            const char* group, double* a, double* b, double* c) {
+  std::string dataFile;
+  int flag = 0;
+  if (!ReadNameAndFlag(context.folder, pointerFile, &dataFile, &flag, context.console)) {
+    ReportOptionFileError(context.services, what, pointerFile, group);
+    return false;
+  }
+  if (!ReadThreeValues(context.folder, dataFile, a, b, c, context.console)) {
+    ReportOptionFileError(context.services, what, dataFile, group);
+    return false;
+  }
+  return true;
+}
+
+// Reads a pointer file naming a Bezier variable file; its integer is the
+// optimize flag of that curve.
+bool ReadBezierVariables(const RunContext& context, const char* pointerFile, const char* what,
+                         double* values, int count, int* optimize, std::string* fileName) {
+  if (!ReadNameAndFlag(context.folder, pointerFile, fileName, optimize, context.console)) {
+    ReportOptionFileError(context.services, what, pointerFile, "Geometry");
+    return false;
+  }
+  if (!ReadValueColumn(context.folder, *fileName, values, count, context.console)) {
+    ReportOptionFileError(context.services, what, *fileName, "Geometry");
+    return false;
+  }
+  return true;
+}
+
+RunOutcome RunSteps(const RunContext& context) {
+  RunState& state = context.state;
+
+  state.bestError = -1.0;
+  state.flowCalculations = 0;
+  state.failures = 0;
+
+  if (!RewriteDeParameterCount(context)) return RunOutcome::kStopped;
+
+  std::string word;
+  int flag = 0;
+  if (!ReadNameAndFlag(context.folder, "TargType.r", &word, &flag, context.console)) {
+    ReportOptionFileError(context.services, "Target", "TargType.r", "Aerodynamic Target");
+    return RunOutcome::kStopped;
+  }
+  state.targetKind = word == "Profile" ? TargetKind::kProfile : TargetKind::kPressureDistribution;
+  state.target.kind = state.targetKind;
+
+  if (state.targetKind == TargetKind::kPressureDistribution) {
+    double ignored = 0.0;
+    if (!ReadPointedThreeValues(context, "InitFan.r", "initial angle and spacing", "Geometry",
+                                &state.spacing.pitchChord, &state.spacing.stagger, &ignored)) {
+      return RunOutcome::kStopped;
+    }
+    context.monitor.Update([&](MonitorState& m) {
+      m.initialPitchChord = state.spacing.pitchChord;
+      m.initialStagger = state.spacing.stagger;
+    });
+    if (!ReadPointedThreeValues(context, "Design.r", "flow angle", "Aerodynamic Target",
+                                &state.flow.inletVelocity, &state.flow.inletAngle,
+                                &state.flow.outletAngle)) {
+      return RunOutcome::kStopped;
+    }
+  }
+
+  std::string targetFile;
+  if (!ReadNameAndFlag(context.folder, "Target.r", &targetFile, &flag, context.console)) {
+    ReportOptionFileError(context.services, "Target descriptor", "Target.r", "Aerodynamic Target");
+    return RunOutcome::kStopped;
+  }
+  state.target.fileName = targetFile;
+  context.monitor.Update([&](MonitorState& m) { m.targetFile = targetFile; });
+  const bool naca = state.targetKind == TargetKind::kProfile && context.settings.nacaTarget;
+  const int targetRead =
+      naca ? ReadNacaTarget(context.folder, targetFile, state.target.x.data(), state.target.y.data(),
+                            &state.target.count, context.console)
+           : ReadXYColumns(context.folder, targetFile, state.target.x.data(), state.target.y.data(),
+                           &state.target.count, context.console);
+  if (!targetRead) {
+    ReportOptionFileError(context.services, "Target", targetFile, "Aerodynamic Target");
+    return RunOutcome::kStopped;
+  }
+
+  BezierDesignData& bezier = state.bezier;
+  if (!ReadBezierVariables(context, "InitCamb.r", "Initial Camber", bezier.camber.data(), 8,
+                           &bezier.optimizeCamber, &bezier.camberFile) ||
+      !ReadBezierVariables(context, "InitThic.r", "Initial Thickness", bezier.thickness.data(), 7,
+                           &bezier.optimizeThickness, &bezier.thicknessFile)) {
+    return RunOutcome::kStopped;
+  }
+  context.monitor.Update([&](MonitorState& m) {
+    m.camberFile = bezier.camberFile;
+    m.thicknessFile = bezier.thicknessFile;
+  });
+
+  if (!ReadNameAndFlag(context.folder, "GeomType.r", &word, &flag, context.console)) {
+    ReportOptionFileError(context.services, "geometry type", "GeomType.r", "Geometry");
+    return RunOutcome::kStopped;
+  }
+  state.geometryKind = word == "PARSEC"   ? GeometryKind::kParsec
+                       : word == "BP3333" ? GeometryKind::kBP3333
+                                          : GeometryKind::kBezier;
+
+  int tolerancePoints = 0;
+  if (!ReadNameAndFlag(context.folder, "Optimizr.r", &state.optimizerKeyword, &tolerancePoints,
+                       context.console)) {
+    ReportOptionFileError(context.services, "optimizer type", "Optimizr.r", "Optimization");
+    return RunOutcome::kStopped;
+  }
+  state.ftol = 1.0 / tolerancePoints;
+
+  if (!SetUpDesignVariables(context)) return RunOutcome::kStopped;
+
+  std::string constraintFile;
+  if (!ReadNameAndFlag(context.folder, "Cnstrain.r", &constraintFile, &flag, context.console)) {
+    ReportOptionFileError(context.services, "constraint", "Cnstrain.r", "Constraints");
+    return RunOutcome::kStopped;
+  }
+  if (!ReadRunConstraints(context, constraintFile)) {
+    ReportOptionFileError(context.services, "constraint", constraintFile, "Constraints");
+    return RunOutcome::kStopped;
+  }
+
+  for (const OptimizerEntry& entry : OptimizerDrivers()) {
+    if (state.optimizerKeyword != entry.keyword) continue;
+    state.optimizerName = entry.name;
+    context.monitor.Update([&](MonitorState& m) { m.optimizerName = entry.name; });
+    if (entry.driver == nullptr) {
+      std::string text = "The ";
+      text += entry.name;
+      text += " optimizer is not part of this build yet.";
+      context.console.Print("\n%s\n", text.c_str());
+      context.services.ShowMessage(text);
+      return RunOutcome::kStopped;
+    }
+    entry.driver(context, state.design, state.ftol);
+    break;
+  }
+
+  WriteRunFiles(context);
+  return RunOutcome::kCompleted;
+}
+
+}  // namespace
+
+void ReportOptionFileError(WindowServices& services, std::string_view what,
+                           std::string_view fileName, std::string_view group) {
+  std::string text = "Error opening ";
+  text.append(what).append(" data file ").append(fileName).append(".\n");
+  text.append("Redefine ").append(group).append(" options.");
+  services.ShowMessage(text);
+}
+
+RunOutcome RunOptimization(const RunContext& caller) {
+  FileConsole log;
+  if (!log.Open(caller.folder.Resolve(kConsoleLogName))) {
+    // Without its log a run would lose every diagnostic line; refuse it.
+    caller.services.ShowMessage("Cannot write the console log stdout.out in the case folder.");
+    return RunOutcome::kStopped;
+  }
+  TeeConsole console(log, caller.console);
+  const RunContext context{caller.folder,     caller.state,    caller.monitor, caller.services,
+                           caller.settings,   caller.generators, console,      caller.input,
+                           caller.threads};
+  return RunSteps(context);
+}
+
+}  // namespace korvane

@@ -1,0 +1,29 @@
+// The body of one optimization run: read every option file, set up the
+// design variables and constraints, run one optimizer and write the run files.
+#pragma once
+
+#include <string_view>
+
+#include "run/run_state.h"
+
+namespace korvane {
+
+enum class RunOutcome {
+  kCompleted,  // the run went through to its result files
+  kStopped,    // the run stopped at an option-file or set-up message
+};
+
+// The name of the run's console log in the case folder.
+inline constexpr const char* kConsoleLogName = "stdout.out";
+
+// Runs one optimization in context.folder. The console log "stdout.out" is
+// created or emptied first; everything the run prints goes there and to
+// context.console.
+RunOutcome RunOptimization(const RunContext& context);
+
+// The message box of a missing or unreadable option file:
+// "Error opening <what> data file <file>.\nRedefine <group> options."
+void ReportOptionFileError(WindowServices& services, std::string_view what,
+                           std::string_view fileName, std::string_view group);
+
+}  // namespace korvane

@@ -1,0 +1,138 @@
+// What a run publishes for the window, and the window's flags for the run.
+//
+// The worker thread writes the published fields and the window thread reads
+// them while it paints. Both sides go through one lock: the worker changes
+// the fields inside Update(), the window takes a consistent copy with
+// Snapshot(). The order in which the worker changes fields inside one update
+// is the order the objective specifies; the view never sees half an update.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <string>
+
+namespace korvane {
+
+// Contour and pressure lists are 1-based, up to 400 points.
+inline constexpr int kMonitorPoints = 400;
+// Room for the shape parameters and the two spacing slots, 1-based.
+inline constexpr int kMonitorParameters = 20;
+// Room for a DE design vector, 1-based.
+inline constexpr int kMonitorVector = 36;
+// Inflection points reported per curve.
+inline constexpr int kMaxInflectionPoints = 5;
+
+struct ShapeMeasures {
+  double camberCurvature = 0.0;     // camber line at xc
+  double thicknessCurvature = 0.0;  // thickness curve at xt
+  int camberInflections = 0;        // trailing-edge part
+  int thicknessInflections = 0;     // trailing-edge part
+  std::array<double, kMaxInflectionPoints> camberInflectionX{};
+  std::array<double, kMaxInflectionPoints> thicknessInflectionX{};
+};
+
+// The settings of a Differential Evolution run, for the options panel.
+struct DeSettingsView {
+  int D = 0;
+  int NP = 0;
+  double F = 0.0;
+  double CR = 0.0;
+  int seed = 0;
+  double BR = 0.0;
+  bool hybridization = false;
+  int frequency = 0;
+  int simplexIterations = 0;
+  int iade = 0;
+  std::array<double, 3> iadeFractions{};
+  std::string strategyName;
+  std::string simplexChoiceName;
+  std::string replacementChoiceName;
+};
+
+struct MonitorState {
+  int nfe = 0;
+  bool newRun = false;
+  bool runStarted = false;
+  bool replayShown = false;
+  bool newBest = false;
+  double bestDeviation = 0.0;
+  double bestPenalty = 0.0;
+  double bestBetaOut = 0.0;
+
+  int bladeCount = 0;
+  std::array<double, kMonitorPoints + 1> bladeX{};
+  std::array<double, kMonitorPoints + 1> bladeY{};
+  int pressureCount = 0;
+  std::array<double, kMonitorPoints + 1> pressureX{};
+  std::array<double, kMonitorPoints + 1> pressureCp{};
+
+  std::array<double, kMonitorParameters + 1> bestShapeParameters{};
+  int camberLineCount = 0;
+  std::array<double, kMonitorPoints + 1> camberLineX{};
+  std::array<double, kMonitorPoints + 1> camberLineY{};
+  int thicknessCount = 0;
+  std::array<double, kMonitorPoints + 1> thicknessX{};
+  std::array<double, kMonitorPoints + 1> thicknessY{};
+  ShapeMeasures shapeMeasures;
+
+  // Option texts for the options panel.
+  std::string optimizerName;
+  std::string targetFile;
+  std::string camberFile;
+  std::string thicknessFile;
+  double initialPitchChord = 0.0;
+  double initialStagger = 0.0;
+
+  // Differential Evolution progress; deVariableCount stays 0 until the
+  // engine first publishes, which tells the view that DE progress exists.
+  int deVariableCount = 0;
+  int generation = 0;
+  long deEvaluations = 0;
+  double costDeviation = 0.0;
+  std::array<double, kMonitorVector + 1> bestVector{};
+  bool optimizationComplete = false;
+  DeSettingsView deSettings;
+
+  // Evaluation count of the design shown by the history replay.
+  int replayNfe = 0;
+};
+
+class RunMonitor {
+ public:
+  // Runs fn(MonitorState&) under the lock.
+  template <class Fn>
+  void Update(Fn&& fn) {
+    std::lock_guard lock(mutex_);
+    fn(state_);
+  }
+
+  // A consistent copy for painting.
+  MonitorState Snapshot() const {
+    std::lock_guard lock(mutex_);
+    return state_;
+  }
+
+  // Reads a few fields under the lock without copying the whole state.
+  template <class Fn>
+  auto Read(Fn&& fn) const {
+    std::lock_guard lock(mutex_);
+    return fn(static_cast<const MonitorState&>(state_));
+  }
+
+  int Nfe() const {
+    return Read([](const MonitorState& s) { return s.nfe; });
+  }
+
+  // Set by the Quit command, polled by the optimizer.
+  void RequestStop() { stopRequest_.store(true); }
+  void ClearStopRequest() { stopRequest_.store(false); }
+  bool StopRequested() const { return stopRequest_.load(); }
+
+ private:
+  mutable std::mutex mutex_;
+  MonitorState state_;
+  std::atomic<bool> stopRequest_{false};
+};
+
+}  // namespace korvane

@@ -1,0 +1,83 @@
+// The state of one run and the settings it shares with the program.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "design/constraints.h"
+#include "design/design_variables.h"
+#include "design/design_vector.h"
+#include "optim/numerics.h"
+#include "run/case_folder.h"
+#include "run/console.h"
+#include "run/records.h"
+#include "run/run_monitor.h"
+#include "run/window_services.h"
+
+namespace korvane {
+
+// Settings the window program keeps only in memory; the headless program
+// takes them from its command line. They outlive a run: the Differential
+// Evolution engine lowers the minimum value for later runs.
+struct SessionSettings {
+  bool nacaTarget = true;        // read profile targets in the NACA layout
+  double maxPanelLength = 0.04;  // longest blade surface panel, chord fractions
+  double minimumValue = 0.01;    // stop value of Differential Evolution
+};
+
+// Generator state that lives for the whole program: the annealing sequence
+// continues from one run to the next.
+struct SessionGenerators {
+  UniformMinimalState annealingShared;
+  int32_t annealingWord = -59746541;
+};
+
+// Everything a run reads from the option files, its counters and its
+// bookkeeping. One object per run target; each run re-initialises what it
+// uses.
+struct RunState {
+  TargetKind targetKind = TargetKind::kPressureDistribution;
+  GeometryKind geometryKind = GeometryKind::kBezier;
+  FlowConditions flow;
+  CascadeSpacing spacing;
+  TargetSpec target;
+  BezierDesignData bezier;
+
+  std::string optimizerKeyword;
+  std::string optimizerName;
+  double ftol = 0.0;
+
+  int flowCalculations = 0;  // successful evaluations
+  int failures = 0;          // designs rejected before a flow calculation
+  double bestError = -1.0;   // -1: no evaluation has finished yet
+  int finalOutput = 0;       // while set, evaluations write the single-design files
+
+  DesignVector design;
+  ShapeParameterTable shapeTable;
+  ConstraintTable constraints;
+
+  // Shared state of the combined generator (DE and the objective's draws).
+  UniformCombinedState combinedShared;
+};
+
+// What one run works with: its case folder, its state, the program's
+// settings and services, and its console output. A run started with
+// RunOptimization writes its console output to "stdout.out" in the case
+// folder and a copy to the console the caller passed.
+struct RunContext {
+  CaseFolder folder;
+  RunState& state;
+  RunMonitor& monitor;
+  WindowServices& services;
+  SessionSettings& settings;
+  SessionGenerators& generators;
+  Console& console;
+  // Where interactive answers (streamline prompts) are read from; nullptr
+  // means every such read fails, which counts as "no".
+  std::FILE* input = nullptr;
+  // Evaluations may run on this many threads at once.
+  int threads = 1;
+};
+
+}  // namespace korvane

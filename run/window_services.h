@@ -1,0 +1,42 @@
+// The few windowing services that logic outside the window program uses.
+//
+// The Qt program, the headless program and the tests each provide one
+// implementation; runs, optimizers and objectives only ever see this
+// interface.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+namespace korvane {
+
+enum class MessageButtons { kOk, kYesNo };
+enum class MessageAnswer { kOk, kYes, kNo };
+
+class WindowServices {
+ public:
+  virtual ~WindowServices() = default;
+
+  // A modal message: OK alone, or Yes and No with the answer. May be called
+  // from the worker thread; the caller waits for the answer. The text is
+  // shown exactly as the caller formatted it.
+  virtual MessageAnswer MessageBox(std::string_view text, MessageButtons buttons) = 0;
+
+  // Repaints the main window at once; returns only when the paint is done,
+  // so that the caller may rewrite the published best design afterwards.
+  virtual void RepaintMainWindow() = 0;
+
+  // Starts one worker on the entry routine and returns at once.
+  virtual void StartWorker(std::function<void()> entry) = 0;
+
+  // Dispatches the calling thread's waiting messages and idle work.
+  virtual void PumpWaitingMessages() = 0;
+
+  // Convenience for the common Yes/No question.
+  bool AskYesNo(std::string_view text) {
+    return MessageBox(text, MessageButtons::kYesNo) == MessageAnswer::kYes;
+  }
+  void ShowMessage(std::string_view text) { MessageBox(text, MessageButtons::kOk); }
+};
+
+}  // namespace korvane

@@ -1,0 +1,177 @@
+#include "run/run_driver.h"
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/scripted_services.h"
+#include "tests/support/temp_case.h"
+
+namespace korvane {
+namespace {
+
+using testing::ScriptedServices;
+using testing::TempCase;
+
+std::string OptionError(const std::string& what, const std::string& file, const std::string& group) {
+  return "Error opening " + what + " data file " + file + ".\nRedefine " + group + " options.";
+}
+
+class RunDriverTest : public ::testing::Test {
+ protected:
+  // Copies the bundled example case into the temporary folder.
+  void CopyExample() {
+    const std::filesystem::path example =
+        std::filesystem::path(KORVANE_SOURCE_DIR) / "examples" / "pd-bezier-de";
+    for (const auto& entry : std::filesystem::directory_iterator(example)) {
+      std::filesystem::copy_file(entry.path(), dir.Path(entry.path().filename().string()));
+    }
+  }
+
+  RunOutcome Run() {
+    const RunContext context{dir.Folder(), state,  monitor, services, settings,
+                             generators,   output, nullptr, 1};
+    return RunOptimization(context);
+  }
+
+  TempCase dir;
+  RunState state;
+  RunMonitor monitor;
+  ScriptedServices services;
+  SessionSettings settings;
+  SessionGenerators generators;
+  StringConsole output;
+};
+
+TEST_F(RunDriverTest, EmptyFolderStopsAtTheDeOptions) {
+  EXPECT_EQ(Run(), RunOutcome::kStopped);
+  ASSERT_EQ(services.Messages().size(), 1u);
+  EXPECT_EQ(services.Messages()[0], OptionError("DE", "DEin.r", "Optimization"));
+  EXPECT_EQ(dir.Read("stdout.out"), "\nError opening DEin.r");
+}
+
+TEST_F(RunDriverTest, ConsoleLogIsEmptiedAtTheStartOfEachRun) {
+  dir.Write("stdout.out", "left over from an earlier run\n");
+  Run();
+  EXPECT_EQ(dir.Read("stdout.out"), "\nError opening DEin.r");
+}
+
+// Removing one file at a time from a complete case stops the run at that
+// file's step with that file's message, and no result file is written.
+TEST_F(RunDriverTest, EachMissingOptionFileStopsWithItsMessage) {
+  struct Case {
+    const char* file;
+    const char* what;
+    const char* group;
+  };
+  const Case cases[] = {
+      {"DEin.r", "DE", "Optimization"},
+      {"InterDE.r", "DE", "Optimization"},
+      {"TargType.r", "Target", "Aerodynamic Target"},
+      {"InitFan.r", "initial angle and spacing", "Geometry"},
+      {"InterInF.r", "initial angle and spacing", "Geometry"},
+      {"Design.r", "flow angle", "Aerodynamic Target"},
+      {"InterDes.r", "flow angle", "Aerodynamic Target"},
+      {"Target.r", "Target descriptor", "Aerodynamic Target"},
+      {"target.dat", "Target", "Aerodynamic Target"},
+      {"InitCamb.r", "Initial Camber", "Geometry"},
+      {"camber.dat", "Initial Camber", "Geometry"},
+      {"InitThic.r", "Initial Thickness", "Geometry"},
+      {"thick.dat", "Initial Thickness", "Geometry"},
+      {"GeomType.r", "geometry type", "Geometry"},
+      {"Optimizr.r", "optimizer type", "Optimization"},
+      {"Cnstrain.r", "constraint", "Constraints"},
+      {"InterCon.r", "constraint", "Constraints"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempCase folder;
+    const std::filesystem::path example =
+        std::filesystem::path(KORVANE_SOURCE_DIR) / "examples" / "pd-bezier-de";
+    for (const auto& entry : std::filesystem::directory_iterator(example)) {
+      std::filesystem::copy_file(entry.path(), folder.Path(entry.path().filename().string()));
+    }
+    folder.Remove(c.file);
+    ScriptedServices scripted;
+    RunState runState;
+    const RunContext context{folder.Folder(), runState,   monitor, scripted, settings,
+                             generators,      output,     nullptr, 1};
+    EXPECT_EQ(RunOptimization(context), RunOutcome::kStopped);
+    ASSERT_EQ(scripted.Messages().size(), 1u);
+    EXPECT_EQ(scripted.Messages()[0], OptionError(c.what, c.file, c.group));
+    EXPECT_NE(folder.Read("stdout.out").find("\nError opening " + std::string(c.file)),
+              std::string::npos);
+    EXPECT_FALSE(folder.Exists("ConvHistory.prn"));
+  }
+}
+
+TEST_F(RunDriverTest, ProfileTargetNeedsNoFlowOptions) {
+  CopyExample();
+  dir.Write("TargType.r", "Profile\n0");
+  dir.Remove("InitFan.r");
+  dir.Remove("Design.r");
+  settings.nacaTarget = false;
+  Run();
+  for (const std::string& message : services.Messages()) {
+    EXPECT_EQ(message.find("initial angle and spacing"), std::string::npos) << message;
+    EXPECT_EQ(message.find("flow angle"), std::string::npos) << message;
+  }
+  EXPECT_EQ(state.targetKind, TargetKind::kProfile);
+}
+
+TEST_F(RunDriverTest, ReadsTheOptionsOfACompleteCase) {
+  CopyExample();
+  Run();
+  EXPECT_EQ(state.targetKind, TargetKind::kPressureDistribution);
+  EXPECT_EQ(state.geometryKind, GeometryKind::kBezier);
+  EXPECT_DOUBLE_EQ(state.flow.inletAngle, 30.0);
+  EXPECT_DOUBLE_EQ(state.spacing.pitchChord, 0.8);
+  EXPECT_DOUBLE_EQ(state.bezier.camber[7], 0.03);
+  EXPECT_EQ(state.optimizerKeyword, "DE");
+  EXPECT_DOUBLE_EQ(state.ftol, 1.0 / 1000);
+  // Both curves optimized, plus the two spacing variables.
+  EXPECT_EQ(state.design.n, 17);
+  EXPECT_DOUBLE_EQ(state.design[16], 0.5);
+  EXPECT_DOUBLE_EQ(state.design[17], 0.8);
+}
+
+TEST_F(RunDriverTest, RewritesTheDeParameterCount) {
+  CopyExample();
+  dir.Write("InitThic.r", "thick.dat\n0");
+  Run();
+  // 8 camber variables and the two spacing variables; the other lines keep
+  // their values in the file's formats.
+  EXPECT_EQ(dir.Read("InterDE.r"),
+            "7\n60\n10\n10\n40\n1.000000\n0.000000\n0.800000\n0.900000\n3\n0.000000\n"
+            "0 0.000000 0.000000 0.000000\n");
+}
+
+TEST_F(RunDriverTest, UnreadableDeFileIsLeftAlone) {
+  CopyExample();
+  dir.Write("InterDE.r", "7\n60\nten\n");
+  Run();
+  EXPECT_EQ(dir.Read("InterDE.r"), "7\n60\nten\n");
+  EXPECT_NE(dir.Read("stdout.out").find("Error reading InterDE.r"), std::string::npos);
+}
+
+TEST_F(RunDriverTest, UnknownOptimizerRunsNothingButCompletes) {
+  CopyExample();
+  dir.Write("Optimizr.r", "Nelder\n100");
+  EXPECT_EQ(Run(), RunOutcome::kCompleted);
+  EXPECT_TRUE(services.Messages().empty());
+}
+
+TEST_F(RunDriverTest, BothBezierCurvesFixedStopsTheRun) {
+  CopyExample();
+  dir.Write("InitCamb.r", "camber.dat\n0");
+  dir.Write("InitThic.r", "thick.dat\n0");
+  EXPECT_EQ(Run(), RunOutcome::kStopped);
+  ASSERT_EQ(services.Messages().size(), 1u);
+  EXPECT_EQ(services.Messages()[0],
+            "Camber and Thickness Bezier curves are both fixed.\nYou have to optimize something.");
+  EXPECT_NE(dir.Read("stdout.out").find("\nYou have to optimize something!\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korvane

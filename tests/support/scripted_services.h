@@ -1,0 +1,80 @@
+// Windowing services for tests: records every message and repaint, answers
+// Yes/No questions from a script, and runs a worker to its end at once.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "run/window_services.h"
+
+namespace korvane::testing {
+
+class ScriptedServices final : public WindowServices {
+ public:
+  explicit ScriptedServices(std::vector<MessageAnswer> answers = {},
+                            MessageAnswer whenExhausted = MessageAnswer::kNo)
+      : answers_(answers.begin(), answers.end()), whenExhausted_(whenExhausted) {}
+
+  MessageAnswer MessageBox(std::string_view text, MessageButtons buttons) override {
+    std::lock_guard lock(mutex_);
+    messages_.emplace_back(text);
+    if (buttons == MessageButtons::kOk) return MessageAnswer::kOk;
+    questions_.emplace_back(text);
+    if (answers_.empty()) return whenExhausted_;
+    const MessageAnswer answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+  }
+  void RepaintMainWindow() override {
+    std::function<void()> hook;
+    {
+      std::lock_guard lock(mutex_);
+      ++repaints_;
+      hook = onRepaint_;
+    }
+    if (hook) hook();
+  }
+  void StartWorker(std::function<void()> entry) override { entry(); }
+  void PumpWaitingMessages() override {
+    std::lock_guard lock(mutex_);
+    ++pumps_;
+  }
+
+  // Called on every repaint, as the window's paint would be.
+  void OnRepaint(std::function<void()> hook) {
+    std::lock_guard lock(mutex_);
+    onRepaint_ = std::move(hook);
+  }
+
+  std::vector<std::string> Messages() const {
+    std::lock_guard lock(mutex_);
+    return messages_;
+  }
+  std::vector<std::string> Questions() const {
+    std::lock_guard lock(mutex_);
+    return questions_;
+  }
+  int Repaints() const {
+    std::lock_guard lock(mutex_);
+    return repaints_;
+  }
+  int Pumps() const {
+    std::lock_guard lock(mutex_);
+    return pumps_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<MessageAnswer> answers_;
+  MessageAnswer whenExhausted_;
+  std::vector<std::string> messages_;
+  std::vector<std::string> questions_;
+  int repaints_ = 0;
+  int pumps_ = 0;
+  std::function<void()> onRepaint_;
+};
+
+}  // namespace korvane::testing
