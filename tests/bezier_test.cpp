@@ -178,10 +178,10 @@ TEST(CurveIsOneToOneTest, Cases) {
        CurvePart::kLeadingEdge, true},
       {"falling TE part", MakeCurve({0.45, 0.6, 0.8, 1}, {0.08, 0.08, 0.03, 0}),
        CurvePart::kTrailingEdge, true},
-      {"flat y on LE part", MakeCurve({0, 0.3, 0.6, 1}, {0.1, 0.1, 0.1, 0.1}),
-       CurvePart::kLeadingEdge, true},
-      {"flat y on TE part", MakeCurve({0, 0.3, 0.6, 1}, {0.1, 0.1, 0.1, 0.1}),
-       CurvePart::kTrailingEdge, true},
+      {"flat y on LE part", MakeCurve({0, 0.3, 0.6, 1}, {0, 0, 0, 0}), CurvePart::kLeadingEdge,
+       true},
+      {"flat y on TE part", MakeCurve({0, 0.3, 0.6, 1}, {0, 0, 0, 0}), CurvePart::kTrailingEdge,
+       true},
       {"x goes back slightly", MakeCurve({0, 1, -0.1, 1}, {0, 0, 0, 0}), CurvePart::kLeadingEdge,
        false},
       {"x barely keeps rising", MakeCurve({0, 1, 0.1, 1}, {0, 0, 0, 0}), CurvePart::kLeadingEdge,
@@ -279,9 +279,9 @@ TEST(CamberParameterAtTest, FallsBackToRegulaFalsiWhereSlopeVanishes) {
 TEST(CamberParameterAtTest, PositionBeyondCurveHasNoParameter) {
   StringConsole console;
   BasisScratch s;
-  const CoefficientTable table = TableFor(4);
-  const BezierCurve c = MakeCurve({0.45, 0.6, 0.8, 1}, {0.08, 0.08, 0.03, 0});
-  EXPECT_EQ(CamberParameterAt(1.5, 0.5, c, table, s, console), -1.0);
+  // x(t) = 2 t (1 - t) never reaches 0.8.
+  const BezierCurve c = MakeCurve({0, 1, 0}, {0, 0.1, 0});
+  EXPECT_EQ(CamberParameterAt(0.8, 0.0, c, TableFor(3), s, console), -1.0);
   EXPECT_NE(console.Text().find("LinInterp is not converging"), std::string::npos);
 }
 

@@ -100,8 +100,12 @@ TEST_F(RunDriverTest, EachMissingOptionFileStopsWithItsMessage) {
     EXPECT_EQ(RunOptimization(context), RunOutcome::kStopped);
     ASSERT_EQ(scripted.Messages().size(), 1u);
     EXPECT_EQ(scripted.Messages()[0], OptionError(c.what, c.file, c.group));
-    EXPECT_NE(folder.Read("stdout.out").find("\nError opening " + std::string(c.file)),
-              std::string::npos);
+    // The readers print their own line; the DE data file is opened by the
+    // run itself, which only shows the message box.
+    if (std::string(c.file) != "InterDE.r") {
+      EXPECT_NE(folder.Read("stdout.out").find("\nError opening " + std::string(c.file)),
+                std::string::npos);
+    }
     EXPECT_FALSE(folder.Exists("ConvHistory.prn"));
   }
 }

@@ -1,0 +1,38 @@
+#include "geometry/geometry.h"
+
+#include "geometry/parsec.h"
+
+namespace korvane {
+
+int BuildGeometry(const GeometryRequest& request, GeometryScratch& scratch, BladeProfile& blade,
+                  GeometryResult* result) {
+  NullConsole silent;
+  Console& console = request.console != nullptr ? *request.console : silent;
+  blade.count = 0;
+  if (result != nullptr) {
+    result->measures = ShapeMeasures{};
+    result->thicknessCount = 0;
+    result->camberCount = 0;
+  }
+  // The panel length divides the station spacing rule.
+  if (!(request.maxPanelLength > 0.0)) return 0;
+
+  switch (request.kind) {
+    case GeometryKind::kBezier: {
+      GeometryOutput output;
+      output.folder = request.finalOutput;
+      output.console = &console;
+      output.prefix = kBezierFilePrefix;
+      return BuildBezierGeometry(request.camber.data(), request.thickness.data(),
+                                 request.maxPanelLength, scratch, &blade,
+                                 request.finalOutput != nullptr ? &output : nullptr, console);
+    }
+    case GeometryKind::kParsec:
+      return BuildParsecGeometry(request, scratch, blade, result, console);
+    case GeometryKind::kBP3333:
+      return BuildBP3333Geometry(request, scratch, blade, result, console);
+  }
+  return 0;
+}
+
+}  // namespace korvane
