@@ -1,0 +1,273 @@
+#include "flow/contour_file.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "flow/cascade_solver.h"
+
+namespace korvane {
+namespace {
+
+// Two points closer than this fraction of the contour's extent coincide.
+constexpr double kCoincidenceTolerance = 1e-9;
+// Room for the raw points of a file: one more than a contour may hold, so
+// that an open trailing edge (which adds no point) and the count of an
+// overlong file can still be told.
+constexpr int kMaxRawPoints = kMaxContourPoints + 1;
+
+struct RawPoint {
+  double x = 0.0;
+  double y = 0.0;
+  int line = 0;  // source line; 0 for a point inserted by the reader
+};
+
+std::string Format(const char* format, double a, double b) {
+  char buffer[160];
+  std::snprintf(buffer, sizeof buffer, format, a, b);
+  return buffer;
+}
+
+int ParseNumber(std::string_view token, double* value) {
+  if (!token.empty() && token.front() == '+') token.remove_prefix(1);
+  const char* first = token.data();
+  const char* last = token.data() + token.size();
+  const auto result = std::from_chars(first, last, *value);
+  return result.ec == std::errc() && result.ptr == last && std::isfinite(*value) ? 1 : 0;
+}
+
+// Splits a line at blanks and tabs into at most `room` tokens; returns the
+// number of tokens found (which may exceed room).
+int SplitTokens(std::string_view line, std::string_view* tokens, int room) {
+  int count = 0;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i >= line.size()) break;
+    const size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    if (count < room) tokens[count] = line.substr(start, i - start);
+    ++count;
+  }
+  return count;
+}
+
+double Distance(const RawPoint& a, const RawPoint& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// Doubles the point count of a surface by splitting its longest elements
+// until it has `wanted` points.
+void Refine(std::vector<RawPoint>& surface, size_t wanted) {
+  while (surface.size() < wanted) {
+    size_t longest = 0;
+    for (size_t i = 1; i + 1 < surface.size(); ++i) {
+      if (Distance(surface[i], surface[i + 1]) > Distance(surface[longest], surface[longest + 1])) {
+        longest = i;
+      }
+    }
+    const RawPoint mid{(surface[longest].x + surface[longest + 1].x) / 2.0,
+                       (surface[longest].y + surface[longest + 1].y) / 2.0, 0};
+    surface.insert(surface.begin() + static_cast<long>(longest) + 1, mid);
+  }
+}
+
+int Reject(ContourPoints* out, std::string* error, std::string message) {
+  out->count = 0;
+  if (error != nullptr) *error = std::move(message);
+  return 0;
+}
+
+}  // namespace
+
+int ParseContourText(std::string_view text, ContourPoints* out, std::string* error) {
+  std::vector<RawPoint> raw;
+  raw.reserve(kMaxRawPoints);
+  int total = 0;  // points in the file, also beyond the room kept
+  bool named = false;
+  bool first = true;
+  int lineNumber = 0;
+  size_t pos = 0;
+  while (pos <= text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(pos, end - pos);
+    pos = end + 1;
+    ++lineNumber;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string_view tokens[3];
+    const int count = SplitTokens(line, tokens, 3);
+    if (count == 0 || tokens[0].front() == '#') continue;
+
+    double x = 0.0, y = 0.0;
+    const bool leadingNumber = ParseNumber(tokens[0], &x) != 0;
+    if (first) {
+      first = false;
+      // A first line that does not begin with a number names an airfoil.
+      if (!leadingNumber) {
+        named = true;
+        continue;
+      }
+    }
+    for (int t = 0; t < std::min(count, 2); ++t) {
+      double value = 0.0;
+      if (!ParseNumber(tokens[t], &value)) {
+        return Reject(out, error,
+                      "line " + std::to_string(lineNumber) + ": '" + std::string(tokens[t]) +
+                          "' is not a number");
+      }
+    }
+    if (count != 2) {
+      return Reject(out, error,
+                    "line " + std::to_string(lineNumber) + ": expected two numbers (x y), found " +
+                        std::to_string(count));
+    }
+    ParseNumber(tokens[1], &y);
+    ++total;
+    if (static_cast<int>(raw.size()) < kMaxRawPoints) raw.push_back({x, y, lineNumber});
+  }
+
+  if (total < kMinFlowPoints) {
+    return Reject(out, error,
+                  "the contour has " + std::to_string(total) + " points; at least " +
+                      std::to_string(kMinFlowPoints) + " are needed");
+  }
+  if (total > kMaxContourPoints) {
+    return Reject(out, error,
+                  "the contour has " + std::to_string(total) + " points; at most " +
+                      std::to_string(kMaxContourPoints) + " are allowed");
+  }
+
+  double lowX = raw[0].x, highX = raw[0].x, lowY = raw[0].y, highY = raw[0].y;
+  for (const RawPoint& p : raw) {
+    lowX = std::min(lowX, p.x);
+    highX = std::max(highX, p.x);
+    lowY = std::min(lowY, p.y);
+    highY = std::max(highY, p.y);
+  }
+  const double tolerance = kCoincidenceTolerance * std::max(highX - lowX, highY - lowY);
+  for (size_t i = 0; i + 1 < raw.size(); ++i) {
+    if (Distance(raw[i], raw[i + 1]) <= tolerance) {
+      return Reject(out, error,
+                    "line " + std::to_string(raw[i + 1].line) + " repeats the point of line " +
+                        std::to_string(raw[i].line) + " (coincident consecutive points)");
+    }
+  }
+  const bool closed = Distance(raw.front(), raw.back()) <= tolerance;
+
+  // The leading edge of an airfoil file is its foremost point; a named file
+  // whose points already start there is a plain contour with a title.
+  size_t leading = 0;
+  for (size_t i = 1; i < raw.size(); ++i) {
+    if (raw[i].x < raw[leading].x) leading = i;
+  }
+  const bool selig = named && !(closed && (leading == 0 || leading + 1 == raw.size()));
+
+  std::vector<RawPoint> contour;
+  contour.reserve(kMaxContourPoints + 2);
+  if (selig) {
+    if (leading == 0 || leading + 1 == raw.size()) {
+      return Reject(out, error,
+                    "the airfoil points must run from the trailing edge over the leading edge "
+                    "back to the trailing edge");
+    }
+    // Upper surface from the leading edge to the trailing edge, and lower
+    // surface from the trailing edge (the upper one when the edge is
+    // closed) back to the leading edge.
+    std::vector<RawPoint> upper(raw.rend() - static_cast<long>(leading) - 1, raw.rend());
+    std::vector<RawPoint> lower(raw.begin() + static_cast<long>(leading), raw.end());
+    // Both lists run from the leading edge to the trailing edge.
+    if (closed) lower.back() = upper.back();
+    const size_t points = std::max(upper.size(), lower.size());
+    Refine(upper, points);
+    Refine(lower, points);
+    contour = upper;
+    const size_t skip = closed ? 1 : 0;
+    for (size_t i = lower.size() - 1 - skip; i + 1 > 0; --i) contour.push_back(lower[i]);
+  } else {
+    if (!closed) {
+      return Reject(out, error,
+                    "the contour is not closed: the last point " +
+                        Format("(%g, %g)", raw.back().x, raw.back().y) + " differs from the first " +
+                        Format("(%g, %g)", raw.front().x, raw.front().y));
+    }
+    contour = raw;
+    contour.back() = contour.front();
+  }
+  if (static_cast<int>(contour.size()) > kMaxContourPoints) {
+    return Reject(out, error,
+                  "the contour has " + std::to_string(contour.size()) + " points once ordered; at most " +
+                      std::to_string(kMaxContourPoints) + " are allowed");
+  }
+
+  // Upper surface first means clockwise: a positive enclosed area says the
+  // contour runs the other way round.
+  double area = 0.0;
+  for (size_t i = 0; i + 1 < contour.size(); ++i) {
+    area += contour[i].x * contour[i + 1].y - contour[i + 1].x * contour[i].y;
+  }
+  if (area > 0.0) std::reverse(contour.begin(), contour.end());
+
+  out->count = static_cast<int>(contour.size());
+  for (int j = 1; j <= out->count; ++j) {
+    out->x[j] = contour[j - 1].x;
+    out->y[j] = contour[j - 1].y;
+  }
+  return 1;
+}
+
+int ReadContourFile(const std::string& path, ContourPoints* out, std::string* error) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return Reject(out, error, "cannot open contour file " + path);
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (file.bad()) return Reject(out, error, "cannot read contour file " + path);
+  return ParseContourText(text.str(), out, error);
+}
+
+int RunContourAnalysis(const ContourAnalysisRequest& request, Console& out, Console& err) {
+  if (!(request.pitchChord >= kMinPitchChord)) {
+    err.Print("pitch/chord ratio %g is below the smallest allowed, %g\n", request.pitchChord,
+              kMinPitchChord);
+    return 1;
+  }
+  if (!(request.W1 > 0.0) || !std::isfinite(request.W1)) {
+    err.Print("inlet velocity %g must be a positive number\n", request.W1);
+    return 1;
+  }
+  ContourPoints contour;
+  std::string message;
+  if (!ReadContourFile(request.contourFile, &contour, &message)) {
+    err.Print("%s: %s\n", request.contourFile.c_str(), message.c_str());
+    return 1;
+  }
+  FlowScratch scratch;
+  CascadeSolution solution;
+  if (!SolveCascadeFlow(&solution, contour.count, contour.x.data(), contour.y.data(),
+                        request.pitchChord, request.staggerDeg, request.W1, request.beta1Deg, nullptr,
+                        scratch)) {
+    err.Print("%s: no flow solution (the contour is degenerate or its system is singular)\n",
+              request.contourFile.c_str());
+    return 1;
+  }
+  std::FILE* file = std::fopen(request.outputFile.c_str(), "w");
+  if (file == nullptr) {
+    err.Print("cannot write %s\n", request.outputFile.c_str());
+    return 1;
+  }
+  for (int i = 1; i <= solution.pd.count; ++i) {
+    std::fprintf(file, "%10.6g %10.6g\n", solution.pd.xc[i], solution.pd.cp[i]);
+  }
+  if (std::fclose(file) != 0) {
+    err.Print("cannot write %s\n", request.outputFile.c_str());
+    return 1;
+  }
+  out.Print("%d-point pressure distribution in file '%s'\n", solution.pd.count,
+            request.outputFile.c_str());
+  out.Print("beta2 = %g deg\nCL = %g\ncirculation = %g\n", solution.beta2, solution.CL,
+            solution.circulation);
+  return 1 - 1;
+}
+
+}  // namespace korvane
