@@ -5,13 +5,20 @@
 // Each case folder is the working folder of its run: the option files are
 // read from it and the results are written into it.
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <algorithm>
 
 #include <CLI/CLI.hpp>
 
@@ -27,10 +34,58 @@ constexpr int kExitUsage = 2;
 struct RunOptions {
   std::vector<std::string> folders;
   std::string answer;
-  int threads = 1;
+  int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   std::string naca = "on";
   double maxPanelLength = 0.04;
   double minValue = 0.01;
+};
+
+// Turns Ctrl-C into a stop request: the first one asks the active run to
+// stop at the start of its next generation (it still writes its files), a
+// second one ends the program. SIGINT is blocked in every thread and taken
+// by a thread of its own, so no signal handler touches the run.
+class InterruptWatcher {
+ public:
+  InterruptWatcher() {
+    sigemptyset(&signals_);
+    sigaddset(&signals_, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+    thread_ = std::thread([this] { Watch(); });
+  }
+  ~InterruptWatcher() {
+    running_ = false;
+    thread_.join();
+  }
+  InterruptWatcher(const InterruptWatcher&) = delete;
+  InterruptWatcher& operator=(const InterruptWatcher&) = delete;
+
+  void Watch(korvane::RunMonitor* monitor) {
+    std::lock_guard lock(mutex_);
+    monitor_ = monitor;
+  }
+
+ private:
+  void Watch() {
+    const timespec poll{0, 200'000'000};
+    int interrupts = 0;
+    while (running_) {
+      if (sigtimedwait(&signals_, nullptr, &poll) != SIGINT) continue;
+      if (++interrupts >= 2) {
+        std::fputs("\nInterrupted again: ending now.\n", stderr);
+        std::_Exit(130);
+      }
+      std::fputs("\nStop requested: the run ends at the start of its next generation "
+                 "(Ctrl-C again ends the program).\n", stderr);
+      std::lock_guard lock(mutex_);
+      if (monitor_ != nullptr) monitor_->RequestStop();
+    }
+  }
+
+  sigset_t signals_;
+  std::atomic<bool> running_{true};
+  std::mutex mutex_;
+  korvane::RunMonitor* monitor_ = nullptr;
+  std::thread thread_;
 };
 
 korvane::AnswerMode ParseAnswer(const std::string& text) {
@@ -53,6 +108,7 @@ int RunCases(const RunOptions& options) {
   std::vector<std::string> folders = options.folders;
   if (folders.empty()) folders.emplace_back(".");
 
+  InterruptWatcher interrupts;
   int status = kExitCompleted;
   for (const std::string& folder : folders) {
     std::error_code ec;
@@ -74,10 +130,12 @@ int RunCases(const RunOptions& options) {
                                       generators, copy, stdinIsTerminal ? stdin : nullptr,
                                       options.threads};
     korvane::RunOutcome outcome = korvane::RunOutcome::kStopped;
+    interrupts.Watch(&monitor);
     services.StartProgress(monitor);
     services.StartWorker([&] { outcome = korvane::RunOptimization(context); });
     services.JoinWorkers();
     services.StopProgress();
+    interrupts.Watch(nullptr);
     if (outcome != korvane::RunOutcome::kCompleted) status = kExitStopped;
   }
   return status;
@@ -94,7 +152,7 @@ int main(int argc, char** argv) {
   run->add_option("--answer", options.answer,
                   "Answer to every Yes/No question (default: ask on a terminal, else no)")
       ->check(CLI::IsMember({"yes", "no", "ask"}));
-  run->add_option("--threads", options.threads, "Evaluations run on this many threads")
+  run->add_option("--threads", options.threads, "Evaluations run on this many threads (default: all cores)")
       ->check(CLI::Range(1, 256));
   run->add_option("--naca", options.naca, "Read profile targets in the NACA layout")
       ->check(CLI::IsMember({"on", "off"}));

@@ -11,6 +11,7 @@
 #include "optim/numerics.h"
 #include "run/case_folder.h"
 #include "run/console.h"
+#include "run/convergence_history.h"
 #include "run/records.h"
 #include "run/run_monitor.h"
 #include "run/window_services.h"
@@ -31,6 +32,9 @@ struct SessionSettings {
 struct SessionGenerators {
   UniformMinimalState annealingShared;
   int32_t annealingWord = -59746541;
+  // The objective's own state word for the random error of a rejected
+  // design; negated before every draw, kept from one run to the next.
+  int32_t objectiveSeed = 51238674;
 };
 
 // Everything a run reads from the option files, its counters and its
@@ -52,6 +56,10 @@ struct RunState {
   int failures = 0;          // designs rejected before a flow calculation
   double bestError = -1.0;   // -1: no evaluation has finished yet
   int finalOutput = 0;       // while set, evaluations write the single-design files
+  double lastPenalty = 0.0;  // penalty of the latest evaluation (immune system)
+
+  // Improvements of the latest run that recorded any.
+  ConvergenceHistory history;
 
   DesignVector design;
   ShapeParameterTable shapeTable;
