@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "geometry/blade.h"
+#include "geometry/geometry.h"
 #include "run/console.h"
 
 namespace korvane {
@@ -23,6 +24,66 @@ void BM_BuildBezierGeometry(benchmark::State& state) {
   state.counters["points"] = blade.count;
 }
 BENCHMARK(BM_BuildBezierGeometry);
+
+// The initial designs of the PARSEC and BP3333 example cases, 1-based in the
+// order of each parameterization.
+GeometryRequest Parsec3Request() {
+  GeometryRequest request;
+  request.kind = GeometryKind::kParsec;
+  request.leCamberPoints = 3;
+  // alpha_te b15 b17 b8 beta_te dzte gamma_le rle xc xt yc yt zte
+  request.shape = {0, 0.25, 0.8, 0.85, 0.03, 0.12, 0.0, 0.3, 0.008, 0.45, 0.35, 0.06, 0.035, 0.0};
+  return request;
+}
+
+GeometryRequest Parsec4Request() {
+  GeometryRequest request;
+  request.kind = GeometryKind::kParsec;
+  request.leCamberPoints = 4;
+  request.freeLeadingParameter = 0;
+  request.scaleFlag = 1;
+  // alpha_te b0 b15 b17 b2 b8 beta_te dzte gamma_le rle xc xt yc yt zte
+  // (the b-parameters as fractions of their ranges)
+  request.shape = {0,   0.25, 0.25, 0.6,  0.7,  0.5,  0.7,   0.12,
+                   0.0, 0.3,  0.008, 0.45, 0.35, 0.06, 0.035, 0.0};
+  return request;
+}
+
+GeometryRequest BP3333Request() {
+  GeometryRequest request;
+  request.kind = GeometryKind::kBP3333;
+  // alpha_te beta_te dzte gamma_le rle xc xt yc yt zte kc kt
+  request.shape = {0, 0.25, 0.12, 0.0, 0.3, 0.004, 0.45, 0.35, 0.06, 0.035, 0.0, -0.5, -0.5};
+  return request;
+}
+
+// One build with the shape measures and display lists that an evaluation
+// hands to the view.
+void BuildShapeGeometry(benchmark::State& state, const GeometryRequest& request) {
+  GeometryScratch scratch;
+  BladeProfile blade;
+  GeometryResult result;
+  if (!BuildGeometry(request, scratch, blade, &result)) {
+    state.SkipWithError(GeometryFailureText(result.failure));
+    return;
+  }
+  for (auto _ : state) {
+    const int ok = BuildGeometry(request, scratch, blade, &result);
+    benchmark::DoNotOptimize(ok);
+    benchmark::DoNotOptimize(blade);
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["points"] = blade.count;
+}
+
+void BM_BuildParsec3Geometry(benchmark::State& state) { BuildShapeGeometry(state, Parsec3Request()); }
+BENCHMARK(BM_BuildParsec3Geometry);
+
+void BM_BuildParsec4Geometry(benchmark::State& state) { BuildShapeGeometry(state, Parsec4Request()); }
+BENCHMARK(BM_BuildParsec4Geometry);
+
+void BM_BuildBP3333Geometry(benchmark::State& state) { BuildShapeGeometry(state, BP3333Request()); }
+BENCHMARK(BM_BuildBP3333Geometry);
 
 }  // namespace
 }  // namespace korvane

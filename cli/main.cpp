@@ -1,6 +1,7 @@
 // korvane-cli: runs Korvane design cases without a window.
 //
 //   korvane-cli run [CASE_DIR ...]
+//   korvane-cli blade [CASE_DIR]
 //
 // Each case folder is the working folder of its run: the option files are
 // read from it and the results are written into it.
@@ -22,6 +23,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/blade_command.h"
 #include "run/headless_services.h"
 #include "run/run_driver.h"
 
@@ -159,6 +161,8 @@ int main(int argc, char** argv) {
   run->add_option("--max-panel-length", options.maxPanelLength, "Longest blade surface panel (chords)")
       ->check(CLI::PositiveNumber);
   run->add_option("--min-value", options.minValue, "Stop value of Differential Evolution");
+  korvane::cli::BladeOptions bladeOptions;
+  CLI::App* blade = korvane::cli::AddBladeCommand(app, bladeOptions);
 
   try {
     app.parse(argc, argv);
@@ -167,5 +171,6 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : kExitUsage;
   }
   if (run->parsed()) return RunCases(options);
+  if (blade->parsed()) return korvane::cli::RunBladeCommand(bladeOptions);
   return kExitUsage;
 }

@@ -1,5 +1,8 @@
 #include "design/constraints.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "run/option_files.h"
 #include "run/run_state.h"
 
@@ -12,10 +15,40 @@ constexpr std::array<int, 21> kParsec4Rows = {1,  2,  3,  4,  5,  6,  7,  8,  9,
                                               12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
 constexpr std::array<int, 21> kParsec3Rows = {1, 0,  2,  3,  0,  4,  5,  6,  7,  8, 9,
                                               10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
-constexpr std::array<int, 21> kBP3333Rows = {1, 0, 0, 0, 0, 0, 0, 2, 3, 4, 5,
-                                             6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+constexpr std::array<int, 21> kBP3333Rows = {1, 0, 0, 0, 0, 0, 2, 3,  4,  5,  6,
+                                             7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
 constexpr double kPercent = 0.01;
+
+// Bounds whose midpoint is at most this are not normalised by it.
+constexpr double kSmallestMidpoint = 1e-6;
+
+// Violation of a bounded quantity: how far it lies beyond the bound it
+// breaks; with crossed bounds the upper one wins.
+double BoundViolation(double x, double lower, double upper) {
+  double v = 0.0;
+  if (x < lower) v = x - lower;
+  if (x > upper) v = x - upper;
+  return v;
+}
+
+// Curvature: the bounds limit its magnitude, the violation keeps its sign.
+double CurvatureViolation(double kappa, double lower, double upper) {
+  double v = 0.0;
+  if (std::fabs(kappa) < lower) v = kappa - lower;
+  if (std::fabs(kappa) > upper) v = kappa - upper;
+  return v;
+}
+
+// Inflection positions: the root of the summed squared excursions.
+double PositionsViolation(const double* x, int count, double lower, double upper) {
+  double v = 0.0;
+  for (int j = 0; j < count; ++j) {
+    if (x[j] < lower) v += (x[j] - lower) * (x[j] - lower);
+    if (x[j] > upper) v += (x[j] - upper) * (x[j] - upper);
+  }
+  return std::sqrt(v);
+}
 
 }  // namespace
 
@@ -43,6 +76,62 @@ int ReadRunConstraints(const RunContext& context, std::string_view dataFile) {
   }
   context.state.constraints = table;
   return 1;
+}
+
+double ConstraintPenalty(GeometryKind geometry, const ConstraintTable& constraints,
+                         const ShapeParameterTable& table, const ShapeMeasures& measures) {
+  if (geometry == GeometryKind::kBezier) return 0.0;
+  const int size = table.size;
+  const int last = size + kShapeMeasureConstraints;
+  if (size < 0 || last > kMaxConstraints) return 0.0;
+
+  std::array<double, kMaxConstraints + 1> violation{};
+  const auto active = [&](int i) { return constraints.flag[static_cast<size_t>(i)] != 0; };
+  const auto lower = [&](int i) { return constraints.lower[static_cast<size_t>(i)]; };
+  const auto upper = [&](int i) { return constraints.upper[static_cast<size_t>(i)]; };
+  const auto v = [&](int i) -> double& { return violation[static_cast<size_t>(i)]; };
+
+  for (int i = 1; i <= size; ++i) {
+    if (active(i)) v(i) = BoundViolation(table.value[static_cast<size_t>(i)], lower(i), upper(i));
+  }
+
+  // Each curve has three measures: crest curvature, inflection positions
+  // and inflection count.
+  struct CurveMeasures {
+    double curvature;
+    const double* inflectionX;
+    int inflections;
+  };
+  const CurveMeasures curves[2] = {
+      {measures.camberCurvature, measures.camberInflectionX.data(), measures.camberInflections},
+      {measures.thicknessCurvature, measures.thicknessInflectionX.data(),
+       measures.thicknessInflections},
+  };
+  for (int c = 0; c < 2; ++c) {
+    const CurveMeasures& m = curves[c];
+    const int curvature = size + 3 * c + 1;
+    const int positions = curvature + 1;
+    const int number = curvature + 2;
+    const int listed = std::clamp(m.inflections, 0, kMaxInflectionPoints);
+    if (active(curvature)) {
+      v(curvature) = CurvatureViolation(m.curvature, lower(curvature), upper(curvature));
+    }
+    if (active(positions)) {
+      v(positions) = PositionsViolation(m.inflectionX, listed, lower(positions), upper(positions));
+    }
+    if (active(number)) {
+      v(number) = BoundViolation(static_cast<double>(m.inflections), lower(number), upper(number));
+    }
+  }
+
+  double sum = 0.0;
+  for (int i = 1; i <= last; ++i) {
+    const double mid = (upper(i) + lower(i)) / 2.0;
+    double scaled = v(i) * constraints.weight[static_cast<size_t>(i)];
+    if (mid > kSmallestMidpoint) scaled /= mid;
+    sum += scaled * scaled;
+  }
+  return std::sqrt(sum);
 }
 
 }  // namespace korvane

@@ -4,12 +4,20 @@
 #include <array>
 #include <string_view>
 
+#include "design/design_variables.h"
+#include "run/records.h"
+#include "run/run_monitor.h"
+
 namespace korvane {
 
 struct RunContext;
 
+// Constraints on the shape measures of a blade, after those on its shape
+// parameters: camber curvature at xc, camber inflection positions, their
+// count, then the same three for the thickness curve.
+inline constexpr int kShapeMeasureConstraints = 6;
 // Shape parameters (at most 15) plus the six shape measures.
-inline constexpr int kMaxConstraints = 21;
+inline constexpr int kMaxConstraints = 15 + kShapeMeasureConstraints;
 
 struct ConstraintTable {
   int method = 1;  // 0 = immune system, 1 = penalty function
@@ -26,5 +34,13 @@ struct ConstraintTable {
 // each row at the index its geometry gives it. Returns 0 if the file cannot
 // be opened.
 int ReadRunConstraints(const RunContext& context, std::string_view dataFile);
+
+// The penalty of a design's user-defined constraints: every active
+// constraint's violation, weighted and divided by the midpoint of its bounds
+// when that midpoint is positive, combined as the root of the sum of
+// squares. Indices 1..size bound the table values, size+1..size+6 the shape
+// measures of the blade just built. Bezier designs are never penalised.
+double ConstraintPenalty(GeometryKind geometry, const ConstraintTable& constraints,
+                         const ShapeParameterTable& table, const ShapeMeasures& measures);
 
 }  // namespace korvane

@@ -100,6 +100,35 @@ void CollectParameterVariables(const ShapeParameterTable& table, DesignVector* d
   }
 }
 
+int LastVariableSlot(const ShapeParameterTable& table, TargetKind target) {
+  return target == TargetKind::kPressureDistribution ? table.size + 2 : table.size;
+}
+
+void CollectParameterBounds(const ShapeParameterTable& table, TargetKind target, DesignVector* upper,
+                            DesignVector* lower) {
+  int k = 0;
+  const int last = LastVariableSlot(table, target);
+  for (int i = 1; i <= last; ++i) {
+    const auto at = static_cast<size_t>(i);
+    if (table.flag[at] == 0) continue;
+    ++k;
+    (*upper)[k] = table.upper[at];
+    (*lower)[k] = table.lower[at];
+  }
+  upper->n = k;
+  lower->n = k;
+}
+
+void ScatterParameterVariables(const DesignVector& design, TargetKind target,
+                               ShapeParameterTable* table) {
+  int k = 1;
+  const int last = LastVariableSlot(*table, target);
+  for (int i = 1; i <= last; ++i) {
+    const auto at = static_cast<size_t>(i);
+    if (table->flag[at] != 0) table->value[at] = design[k++];
+  }
+}
+
 int SetUpDesignVariables(const RunContext& context) {
   RunState& state = context.state;
   DesignVector& design = state.design;

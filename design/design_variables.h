@@ -8,6 +8,7 @@
 #include "design/design_vector.h"
 #include "run/case_folder.h"
 #include "run/console.h"
+#include "run/records.h"
 
 namespace korvane {
 
@@ -50,5 +51,22 @@ int ReadShapeParameterTable(const CaseFolder& folder, std::string_view dataFile,
 
 // design = the flagged parameter values of indices 1..size, in order.
 void CollectParameterVariables(const ShapeParameterTable& table, DesignVector* design);
+
+// The last table index that can hold a design variable: size + 2 for
+// pressure-distribution targets, whose spacing slots follow the shape
+// parameters, and size for profile targets. A profile target has no spacing
+// variables; with 3 leading-edge camber points indices 14 and 15 then hold
+// the kc and kt rows of the data file, which are not design variables.
+int LastVariableSlot(const ShapeParameterTable& table, TargetKind target);
+
+// upper and lower = the bounds of every flagged slot 1..LastVariableSlot, in
+// order; both get the count as n.
+void CollectParameterBounds(const ShapeParameterTable& table, TargetKind target, DesignVector* upper,
+                            DesignVector* lower);
+
+// Writes the design's entries back into the flagged slots
+// 1..LastVariableSlot, in order.
+void ScatterParameterVariables(const DesignVector& design, TargetKind target,
+                               ShapeParameterTable* table);
 
 }  // namespace korvane

@@ -42,42 +42,121 @@ double SlopeAngle(double sn, double cs, int i, int T) {
   return (sn > 0.0 ? 1.0 : -1.0) * kPi / 2.0;
 }
 
-// Sum of (x - x) over a column: 0 when every entry is finite, NaN otherwise.
+// Sum of (x - x) over a list: 0 when every entry is finite, NaN otherwise.
 double NonFiniteProbe(const double* a, int count) {
   double probe = 0.0;
   for (int i = 0; i < count; ++i) probe += a[i] - a[i];
   return probe;
 }
 
-// Cascade kernel, column n: coupling of every other element m with the
-// vortex sheet of element n. exp(A), sin B and cos B of the pair come from
-// the per-element factors ea = exp(a), eb = exp(-a), sb = sin b, cb = cos b
-// with A = a_m - a_n and B = b_m - b_n, so no pair needs a transcendental.
-void CascadeColumn(double* __restrict col, int begin, int end, int n, double factor,
-                   const double* __restrict ea, const double* __restrict eb,
-                   const double* __restrict sb, const double* __restrict cb,
-                   const double* __restrict sinPhi, const double* __restrict cosPhi) {
-  const double ean = ea[n], ebn = eb[n], sbn = sb[n], cbn = cb[n];
-  for (int m = begin; m < end; ++m) {
-    const double e = ea[m] * ebn;      // exp(A)
-    const double ie = eb[m] * ean;     // exp(-A)
-    const double sinhA = (e - ie) / 2.0;
-    const double coshA = (e + ie) / 2.0;
-    const double sinB = sb[m] * cbn - cb[m] * sbn;
-    const double cosB = cb[m] * cbn + sb[m] * sbn;
-    col[m] = factor * (sinhA * sinPhi[m] - sinB * cosPhi[m]) / (coshA - cosB);
-  }
+// Coupling of the pair (m, n), m != n: K_mn and K_nm from one evaluation
+// of the cascade kernel. A, B and the kernel are formed exactly as written
+// out in the method (no rearranged exponentials) so that the coefficients
+// carry no rounding beyond that of the plain formula.
+struct PairCoupling {
+  double mn;
+  double nm;
+};
+
+inline PairCoupling CascadePair(double DX, double DY, double s, double dsM, double dsN,
+                                double sinPhiM, double cosPhiM, double sinPhiN, double cosPhiN) {
+  const double A = kTwoPi * DX / s;
+  const double B = kTwoPi * DY / s;
+  const double e = std::exp(A);
+  const double sinhA = (e - 1.0 / e) / 2.0;
+  const double coshA = (e + 1.0 / e) / 2.0;
+  const double sinB = std::sin(B);
+  const double den = 2.0 * s * (coshA - std::cos(B));
+  return {-dsN * (sinhA * sinPhiM - sinB * cosPhiM) / den,
+          -dsM * (-sinhA * sinPhiN + sinB * cosPhiN) / den};
 }
 
-// Isolated-aerofoil kernel, column n, from the rotated midpoints (px, py).
-void IsolatedColumn(double* __restrict col, int begin, int end, int n, double factor,
-                    const double* __restrict px, const double* __restrict py,
-                    const double* __restrict sinPhi, const double* __restrict cosPhi) {
-  const double pxn = px[n], pyn = py[n];
-  for (int m = begin; m < end; ++m) {
-    const double DX = px[m] - pxn;
-    const double DY = py[m] - pyn;
-    col[m] = factor * (DY * cosPhi[m] - DX * sinPhi[m]) / (DX * DX + DY * DY);
+inline PairCoupling IsolatedPair(double DX, double DY, double dsM, double dsN, double sinPhiM,
+                                 double cosPhiM, double sinPhiN, double cosPhiN) {
+  const double r2 = DX * DX + DY * DY;
+  return {dsN * (DY * cosPhiM - DX * sinPhiM) / (kTwoPi * r2),
+          dsM * (-DY * cosPhiN + DX * sinPhiN) / (kTwoPi * r2)};
+}
+
+// Two doubles in one register; loads and stores need no alignment.
+typedef double Pair __attribute__((vector_size(16)));
+
+inline Pair LoadPair(const double* p) {
+  Pair v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void StorePair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
+
+// Elimination step k of the factorization on its own column: the pivot
+// search, the row interchange (whole rows, right-hand sides included) and
+// the multipliers below the pivot. Returns 0 for a pivot at most tolerance
+// in size.
+int PivotStep(double* a, int ld, int N, int k, int* pivot, double* b1, double* b2,
+              double tolerance) {
+  double* __restrict colk = a + static_cast<long>(k) * ld;
+  int p = k;
+  double largest = std::fabs(colk[k]);
+  for (int i = k + 1; i < N; ++i) {
+    const double value = std::fabs(colk[i]);
+    if (value > largest) {
+      largest = value;
+      p = i;
+    }
+  }
+  if (!(largest > tolerance)) return 0;
+  pivot[k] = p;
+  if (p != k) {
+    for (int j = 0; j < N; ++j) {
+      std::swap(a[static_cast<long>(j) * ld + k], a[static_cast<long>(j) * ld + p]);
+    }
+    std::swap(b1[k], b1[p]);
+    std::swap(b2[k], b2[p]);
+  }
+  const double inverse = 1.0 / colk[k];
+  for (int i = k + 1; i < N; ++i) colk[i] *= inverse;
+  return 1;
+}
+
+// Applies elimination steps k and k + 1 together to column col: with the
+// multiplier columns l0 (step k) and l1 (step k + 1),
+// col[k+1] -= col[k] l0[k+1], then col[i] -= col[k] l0[i] + col[k+1] l1[i]
+// below. Two steps per pass halve the traffic through the trailing matrix.
+inline void UpdateColumnTwice(double* __restrict col, const double* __restrict l0,
+                              const double* __restrict l1, int k, int N) {
+  const double f0 = col[k];
+  col[k + 1] -= f0 * l0[k + 1];
+  const double f1 = col[k + 1];
+  const Pair v0 = {f0, f0}, v1 = {f1, f1};
+  int i = k + 2;
+  for (; i + 2 <= N; i += 2) {
+    StorePair(col + i, LoadPair(col + i) - (v0 * LoadPair(l0 + i) + v1 * LoadPair(l1 + i)));
+  }
+  for (; i < N; ++i) col[i] -= f0 * l0[i] + f1 * l1[i];
+}
+
+// The same for two adjacent columns at once (leading dimension ld).
+inline void UpdateTwoColumnsTwice(double* __restrict c0, double* __restrict c1,
+                                  const double* __restrict l0, const double* __restrict l1, int k,
+                                  int N) {
+  const double f00 = c0[k];
+  const double f10 = c1[k];
+  c0[k + 1] -= f00 * l0[k + 1];
+  c1[k + 1] -= f10 * l0[k + 1];
+  const double f01 = c0[k + 1];
+  const double f11 = c1[k + 1];
+  const Pair v00 = {f00, f00}, v01 = {f01, f01}, v10 = {f10, f10}, v11 = {f11, f11};
+  int i = k + 2;
+  for (; i + 2 <= N; i += 2) {
+    const Pair a0 = LoadPair(l0 + i);
+    const Pair a1 = LoadPair(l1 + i);
+    StorePair(c0 + i, LoadPair(c0 + i) - (v00 * a0 + v01 * a1));
+    StorePair(c1 + i, LoadPair(c1 + i) - (v10 * a0 + v11 * a1));
+  }
+  for (; i < N; ++i) {
+    c0[i] -= f00 * l0[i] + f01 * l1[i];
+    c1[i] -= f10 * l0[i] + f11 * l1[i];
   }
 }
 
@@ -86,33 +165,21 @@ void IsolatedColumn(double* __restrict col, int begin, int end, int n, double fa
 // sides in place. Returns 0 when a pivot is at most tolerance in size.
 int FactorAndSolve(double* a, int ld, int N, int* pivot, double* b1, double* b2,
                    double tolerance) {
-  for (int k = 0; k < N; ++k) {
-    double* __restrict colk = a + static_cast<long>(k) * ld;
-    int p = k;
-    double largest = std::fabs(colk[k]);
-    for (int i = k + 1; i < N; ++i) {
-      const double value = std::fabs(colk[i]);
-      if (value > largest) {
-        largest = value;
-        p = i;
-      }
-    }
-    if (!(largest > tolerance)) return 0;
-    pivot[k] = p;
-    if (p != k) {
-      for (int j = 0; j < N; ++j) std::swap(a[static_cast<long>(j) * ld + k], a[static_cast<long>(j) * ld + p]);
-      std::swap(b1[k], b1[p]);
-      std::swap(b2[k], b2[p]);
-    }
-    const double inverse = 1.0 / colk[k];
-    for (int i = k + 1; i < N; ++i) colk[i] *= inverse;
-    for (int j = k + 1; j < N; ++j) {
-      double* __restrict colj = a + static_cast<long>(j) * ld;
-      const double f = colj[k];
-      if (f == 0.0) continue;
-      for (int i = k + 1; i < N; ++i) colj[i] -= f * colk[i];
-    }
+  auto column = [a, ld](int j) { return a + static_cast<long>(j) * ld; };
+  int k = 0;
+  for (; k + 1 < N; k += 2) {
+    if (!PivotStep(a, ld, N, k, pivot, b1, b2, tolerance)) return 0;
+    const double* l0 = column(k);
+    double* next = column(k + 1);
+    const double f = next[k];
+    for (int i = k + 1; i < N; ++i) next[i] -= f * l0[i];
+    if (!PivotStep(a, ld, N, k + 1, pivot, b1, b2, tolerance)) return 0;
+    const double* l1 = column(k + 1);
+    int j = k + 2;
+    for (; j + 2 <= N; j += 2) UpdateTwoColumnsTwice(column(j), column(j + 1), l0, l1, k, N);
+    for (; j < N; ++j) UpdateColumnTwice(column(j), l0, l1, k, N);
   }
+  if (k < N && !PivotStep(a, ld, N, k, pivot, b1, b2, tolerance)) return 0;
   // Forward substitution with the unit lower factor, then back substitution.
   for (int k = 0; k < N; ++k) {
     const double* __restrict colk = a + static_cast<long>(k) * ld;
@@ -156,8 +223,7 @@ void ReserveFlowScratch(FlowScratch& scratch, int points) {
   scratch.matrix.resize(size * size);
   for (std::vector<double>* list :
        {&scratch.ds, &scratch.xm, &scratch.ym, &scratch.beta, &scratch.sinPhi, &scratch.cosPhi,
-        &scratch.kernelA, &scratch.kernelB, &scratch.kernelC, &scratch.kernelD, &scratch.gx,
-        &scratch.gy, &scratch.v}) {
+        &scratch.gx, &scratch.gy, &scratch.v}) {
     list->resize(size);
   }
   scratch.pivot.resize(size);
@@ -179,7 +245,9 @@ int SolveCascadeFlow(CascadeSolution* out, int n, const double* X, const double*
   // Set-up.
   const int E = n - 1;
   const int T = E / 2;
-  const double chord = std::hypot(X[T + 1] - X[1], Y[T + 1] - Y[1]);
+  const double chordX = X[T + 1] - X[1];
+  const double chordY = Y[T + 1] - Y[1];
+  const double chord = std::sqrt(chordX * chordX + chordY * chordY);
   if (!(chord > 0.0)) return Fail(out, finalOutput);
   const double s = pitchChord * chord;
   const double lambda = staggerDeg * kDegToRad;
@@ -213,45 +281,23 @@ int SolveCascadeFlow(CascadeSolution* out, int n, const double* X, const double*
     cosPhi[i] = std::cos(lambda + beta[i]);
   }
 
-  // Mutual coupling. The coordinate differences are rotated by the stagger;
-  // rotating the midpoints once gives the same differences.
-  double* const fa = scratch.kernelA.data();
-  double* const fb = scratch.kernelB.data();
-  double* const fc = scratch.kernelC.data();
-  double* const fd = scratch.kernelD.data();
-  double lowX = 0.0, highX = 0.0, lowY = 0.0, highY = 0.0;
-  for (int i = 0; i < E; ++i) {
-    fa[i] = xm[i] * cosLambda - ym[i] * sinLambda;
-    fb[i] = xm[i] * sinLambda + ym[i] * cosLambda;
-    if (i == 0 || fa[i] < lowX) lowX = fa[i];
-    if (i == 0 || fa[i] > highX) highX = fa[i];
-    if (i == 0 || fb[i] < lowY) lowY = fb[i];
-    if (i == 0 || fb[i] > highY) highY = fb[i];
-  }
-  if (pitchChord <= kIsolatedPitchChord) {
-    // Centring the scaled coordinates keeps exp(+a) and exp(-a) of every
-    // element within range whenever exp(A) of every pair is.
-    const double scale = kTwoPi / s;
-    const double centreX = (lowX + highX) / 2.0;
-    const double centreY = (lowY + highY) / 2.0;
-    for (int i = 0; i < E; ++i) {
-      const double a = scale * (fa[i] - centreX);
-      const double b = scale * (fb[i] - centreY);
-      fa[i] = std::exp(a);
-      fb[i] = std::exp(-a);
-      fc[i] = std::sin(b);
-      fd[i] = std::cos(b);
-    }
-    for (int c = 0; c < E; ++c) {
-      const double factor = -ds[c] / (2.0 * s);
-      CascadeColumn(column(c), 0, c, c, factor, fa, fb, fc, fd, sinPhi, cosPhi);
-      CascadeColumn(column(c), c + 1, E, c, factor, fa, fb, fc, fd, sinPhi, cosPhi);
-    }
-  } else {
-    for (int c = 0; c < E; ++c) {
-      const double factor = ds[c] / kTwoPi;
-      IsolatedColumn(column(c), 0, c, c, factor, fa, fb, sinPhi, cosPhi);
-      IsolatedColumn(column(c), c + 1, E, c, factor, fa, fb, sinPhi, cosPhi);
+  // Mutual coupling: each unordered pair once, both entries from it. The
+  // coordinate differences are rotated into the cascade frame.
+  const bool cascade = pitchChord <= kIsolatedPitchChord;
+  for (int c = 0; c < E; ++c) {
+    double* const colC = column(c);
+    const double xc = xm[c], yc = ym[c], dsC = ds[c], sinC = sinPhi[c], cosC = cosPhi[c];
+    for (int m = c + 1; m < E; ++m) {
+      // The pair as row c, column m; the same evaluation gives row m, column c.
+      const double dx = xc - xm[m];
+      const double dy = yc - ym[m];
+      const double DX = dx * cosLambda - dy * sinLambda;
+      const double DY = dx * sinLambda + dy * cosLambda;
+      const PairCoupling k =
+          cascade ? CascadePair(DX, DY, s, dsC, ds[m], sinC, cosC, sinPhi[m], cosPhi[m])
+                  : IsolatedPair(DX, DY, dsC, ds[m], sinC, cosC, sinPhi[m], cosPhi[m]);
+      column(m)[c] = k.mn;
+      colC[m] = k.nm;
     }
   }
 
@@ -275,8 +321,9 @@ int SolveCascadeFlow(CascadeSolution* out, int n, const double* X, const double*
     const double* col = column(c);
     const int back = E - 1 - c;
     double sum = 0.0;
-    for (int m = 0; m < E; ++m) sum += col[m] * ds[m];
-    sum -= col[back] * ds[back];
+    for (int m = 0; m < E; ++m) {
+      if (m != back) sum += col[m] * ds[m];
+    }
     column(c)[back] = -sum / ds[back];
   }
 
@@ -311,7 +358,10 @@ int SolveCascadeFlow(CascadeSolution* out, int n, const double* X, const double*
   for (int c = 0; c < N; ++c) {
     const double* col = column(c);
     probe += NonFiniteProbe(col, N);
-    for (int m = 0; m < N; ++m) largest = std::fmax(largest, std::fabs(col[m]));
+    for (int m = 0; m < N; ++m) {
+      const double size = std::fabs(col[m]);
+      if (size > largest) largest = size;
+    }
   }
   if (probe != 0.0 || !(largest > 0.0)) return Fail(out, finalOutput);
   if (!FactorAndSolve(K, ld, N, scratch.pivot.data(), rx, ry, kPivotTolerance * largest)) {

@@ -67,9 +67,6 @@ struct FlowScratch {
   std::vector<double> xm, ym;   // midpoints, blade coordinates
   std::vector<double> beta;     // slope angles, radians
   std::vector<double> sinPhi, cosPhi;  // of stagger + slope angle
-  // Per-element kernel factors: the rotated midpoints, or for the cascade
-  // kernel exp(+a), exp(-a), sin b and cos b of the scaled rotated midpoints.
-  std::vector<double> kernelA, kernelB, kernelC, kernelD;
   std::vector<double> gx, gy;   // right-hand sides, then unit solutions
   std::vector<double> v;        // surface velocities
   std::vector<int> pivot;       // row interchanges of the factorization

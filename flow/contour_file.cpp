@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "flow/cascade_solver.h"
 
@@ -18,6 +19,9 @@ constexpr double kCoincidenceTolerance = 1e-9;
 // that an open trailing edge (which adds no point) and the count of an
 // overlong file can still be told.
 constexpr int kMaxRawPoints = kMaxContourPoints + 1;
+
+constexpr int kExitOk = 0;
+constexpr int kExitBadInput = 1;
 
 struct RawPoint {
   double x = 0.0;
@@ -57,8 +61,8 @@ int SplitTokens(std::string_view line, std::string_view* tokens, int room) {
 
 double Distance(const RawPoint& a, const RawPoint& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
-// Doubles the point count of a surface by splitting its longest elements
-// until it has `wanted` points.
+// Splits the longest elements of a surface at their midpoints until it has
+// `wanted` points; the shape stays the same.
 void Refine(std::vector<RawPoint>& surface, size_t wanted) {
   while (surface.size() < wanted) {
     size_t longest = 0;
@@ -162,16 +166,11 @@ int ParseContourText(std::string_view text, ContourPoints* out, std::string* err
   for (size_t i = 1; i < raw.size(); ++i) {
     if (raw[i].x < raw[leading].x) leading = i;
   }
-  const bool selig = named && !(closed && (leading == 0 || leading + 1 == raw.size()));
+  const bool selig = named && leading != 0 && leading + 1 != raw.size();
 
   std::vector<RawPoint> contour;
   contour.reserve(kMaxContourPoints + 2);
   if (selig) {
-    if (leading == 0 || leading + 1 == raw.size()) {
-      return Reject(out, error,
-                    "the airfoil points must run from the trailing edge over the leading edge "
-                    "back to the trailing edge");
-    }
     // Upper surface from the leading edge to the trailing edge, and lower
     // surface from the trailing edge (the upper one when the edge is
     // closed) back to the leading edge.
@@ -230,17 +229,17 @@ int RunContourAnalysis(const ContourAnalysisRequest& request, Console& out, Cons
   if (!(request.pitchChord >= kMinPitchChord)) {
     err.Print("pitch/chord ratio %g is below the smallest allowed, %g\n", request.pitchChord,
               kMinPitchChord);
-    return 1;
+    return kExitBadInput;
   }
   if (!(request.W1 > 0.0) || !std::isfinite(request.W1)) {
     err.Print("inlet velocity %g must be a positive number\n", request.W1);
-    return 1;
+    return kExitBadInput;
   }
   ContourPoints contour;
   std::string message;
   if (!ReadContourFile(request.contourFile, &contour, &message)) {
     err.Print("%s: %s\n", request.contourFile.c_str(), message.c_str());
-    return 1;
+    return kExitBadInput;
   }
   FlowScratch scratch;
   CascadeSolution solution;
@@ -249,25 +248,25 @@ int RunContourAnalysis(const ContourAnalysisRequest& request, Console& out, Cons
                         scratch)) {
     err.Print("%s: no flow solution (the contour is degenerate or its system is singular)\n",
               request.contourFile.c_str());
-    return 1;
+    return kExitBadInput;
   }
   std::FILE* file = std::fopen(request.outputFile.c_str(), "w");
   if (file == nullptr) {
     err.Print("cannot write %s\n", request.outputFile.c_str());
-    return 1;
+    return kExitBadInput;
   }
   for (int i = 1; i <= solution.pd.count; ++i) {
     std::fprintf(file, "%10.6g %10.6g\n", solution.pd.xc[i], solution.pd.cp[i]);
   }
   if (std::fclose(file) != 0) {
     err.Print("cannot write %s\n", request.outputFile.c_str());
-    return 1;
+    return kExitBadInput;
   }
   out.Print("%d-point pressure distribution in file '%s'\n", solution.pd.count,
             request.outputFile.c_str());
   out.Print("beta2 = %g deg\nCL = %g\ncirculation = %g\n", solution.beta2, solution.CL,
             solution.circulation);
-  return 1 - 1;
+  return kExitOk;
 }
 
 }  // namespace korvane

@@ -95,29 +95,29 @@ int SampleLeadingEdge(GeometryScratch& s, double maxPanelLength) {
 }
 
 // Stations of the thickness trailing-edge part, the first measured from the
-// last leading-edge station. 0 when it needs too many or has no first one.
-int SampleTrailingEdge(GeometryScratch& s, double maxPanelLength) {
+// last leading-edge station. Fails when it needs too many or has no first one.
+GeometryFailure SampleTrailingEdge(GeometryScratch& s, double maxPanelLength) {
   const BezierCurve& curve = s.curves.thicknessTe();
   const CoefficientTable& table = s.curves.TableOf(kThicknessTe);
   ThicknessStations& st = s.thickness;
   st.teCount = 0;
   StationRule first(curve, table, s.basis, st.le[st.leCount - 1], maxPanelLength);
   double t = SolveStation(0.0, 1.0, first);
-  if (t == -1.0) return 0;
+  if (t == -1.0) return GeometryFailure::kNoTrailingEdgeStation;
   st.te[0] = first.Candidate();
   st.teCount = 1;
   const ThicknessPoint trailingEdge{curve.x[curve.n - 1], curve.y[curve.n - 1]};
   for (;;) {
     StationRule rule(curve, table, s.basis, st.te[st.teCount - 1], maxPanelLength);
     const double r = SolveStation(t, 1.0, rule);
-    if (st.teCount >= kMaxStations) return 0;
+    if (st.teCount >= kMaxStations) return GeometryFailure::kTooManyPoints;
     const ThicknessPoint candidate = rule.Candidate();
     if (r == -1.0 || candidate.y < kMinStationHalfThickness) {
       st.te[st.teCount++] = trailingEdge;
-      return 1;
+      return GeometryFailure::kNone;
     }
     st.te[st.teCount++] = candidate;
-    if (r == 1.0) return 1;
+    if (r == 1.0) return GeometryFailure::kNone;
     t = r;
   }
 }
@@ -130,9 +130,9 @@ const CamberStation& CamberStationAt(const CamberStations& cs, int k) {
   return k < cs.leCount ? cs.le[k] : cs.te[k - cs.leCount];
 }
 
-// One camber station per thickness station. 0 when a station has no camber
-// parameter or a camber part would need more stations than it can hold.
-int FindCamberStations(GeometryScratch& s, Console& console) {
+// One camber station per thickness station. Fails when a station has no
+// camber parameter or a camber part would need more stations than it holds.
+GeometryFailure FindCamberStations(GeometryScratch& s, Console& console) {
   const BladeCurves& curves = s.curves;
   const BezierCurve& le = curves.camberLe();
   const BezierCurve& te = curves.camberTe();
@@ -160,19 +160,19 @@ int FindCamberStations(GeometryScratch& s, Console& console) {
       }
       t = onTrailingPart ? CamberParameterAt(X, previousT, te, teTable, s.basis, console)
                          : CamberParameterAt(X, previousT, le, leTable, s.basis, console);
-      if (t == -1.0) return 0;
+      if (t == -1.0) return GeometryFailure::kNoCamberParameter;
     }
     const BezierCurve& curve = onTrailingPart ? te : le;
     const CoefficientTable& table = onTrailingPart ? teTable : leTable;
     int& count = onTrailingPart ? cs.teCount : cs.leCount;
     // A camber part with more than 200 stations means more than 200
     // stations in all, which the contour limit rejects anyway.
-    if (count >= kMaxStations) return 0;
+    if (count >= kMaxStations) return GeometryFailure::kTooManyPoints;
     const CurveDerivatives d = EvaluateWithDerivatives(curve, table, t, false, s.basis);
     (onTrailingPart ? cs.te : cs.le)[count++] = {t, d.x, d.y, d.dx, d.dy};
     previousT = t;
   }
-  return 1;
+  return GeometryFailure::kNone;
 }
 
 int OrderIsKept(const GeometryScratch& s) {
@@ -311,12 +311,14 @@ void WriteGeometryFiles(const GeometryScratch& scratch, const GeometryOutput& ou
   }
 }
 
-int BuildBlade(GeometryScratch& scratch, bool bezierKind, double maxPanelLength,
-               BladeProfile* blade, const GeometryOutput* finalOutput, Console& console) {
-  if (blade == nullptr) return 0;
+namespace {
+
+GeometryFailure AssembleBlade(GeometryScratch& scratch, bool bezierKind, double maxPanelLength,
+                              BladeProfile* blade, const GeometryOutput* finalOutput,
+                              Console& console) {
   blade->count = 0;
   // The panel length divides the spacing rule: only a positive one is usable.
-  if (!(maxPanelLength > 0.0)) return 0;
+  if (!(maxPanelLength > 0.0)) return GeometryFailure::kPanelLength;
   scratch.thickness.leCount = 0;
   scratch.thickness.teCount = 0;
   scratch.camber.leCount = 0;
@@ -327,38 +329,106 @@ int BuildBlade(GeometryScratch& scratch, bool bezierKind, double maxPanelLength,
 
   if (!CurveIsOneToOne(curves.thicknessLe(), curves.TableOf(kThicknessLe), CurvePart::kLeadingEdge,
                        scratch.basis)) {
-    return 0;
+    return GeometryFailure::kCurveNotOneToOne;
   }
-  if (!SampleLeadingEdge(scratch, maxPanelLength)) return 0;
+  if (!SampleLeadingEdge(scratch, maxPanelLength)) return GeometryFailure::kTooManyPoints;
   if (!CurveIsOneToOne(curves.thicknessTe(), curves.TableOf(kThicknessTe),
                        CurvePart::kTrailingEdge, scratch.basis)) {
-    return 0;
+    return GeometryFailure::kCurveNotOneToOne;
   }
-  if (!SampleTrailingEdge(scratch, maxPanelLength)) return 0;
+  const GeometryFailure trailing = SampleTrailingEdge(scratch, maxPanelLength);
+  if (trailing != GeometryFailure::kNone) return trailing;
   if (!CurveIsOneToOne(curves.camberLe(), curves.TableOf(kCamberLe), CurvePart::kLeadingEdge,
                        scratch.basis) ||
       !CurveIsOneToOne(curves.camberTe(), curves.TableOf(kCamberTe), CurvePart::kTrailingEdge,
                        scratch.basis)) {
-    return 0;
+    return GeometryFailure::kCurveNotOneToOne;
   }
-  if (!FindCamberStations(scratch, console)) return 0;
+  const GeometryFailure camber = FindCamberStations(scratch, console);
+  if (camber != GeometryFailure::kNone) return camber;
 
   const int stations = scratch.camber.Total();
   const int last = 2 * stations - 2;  // N: the contour is P_0..P_N
-  if (last + 1 > kMaxContourPoints) return 0;
+  if (last + 1 > kMaxContourPoints) return GeometryFailure::kTooManyPoints;
 
   if (!OrderIsKept(scratch)) {
     if (finalOutput != nullptr) WriteGeometryFiles(scratch, *finalOutput, nullptr, 0);
-    return 0;
+    return GeometryFailure::kStationOrder;
   }
 
   LayOffSurfaces(scratch, last, *blade);
   if (!SurfacesAreFunctions(*blade, stations)) {
     if (finalOutput != nullptr) WriteGeometryFiles(scratch, *finalOutput, blade, last);
-    return 0;
+    return GeometryFailure::kSurfacesNotFunctions;
   }
   blade->count = last + 1;
-  return 1;
+  return GeometryFailure::kNone;
+}
+
+GeometryFailure AssembleBezierBlade(const double camber[kBezierCamberVariables],
+                                    const double thickness[kBezierThicknessVariables],
+                                    double maxPanelLength, GeometryScratch& scratch,
+                                    BladeProfile* blade, const GeometryOutput* finalOutput,
+                                    Console& console) {
+  blade->count = 0;
+  if (!BezierVariablesAcceptable(camber, thickness)) return GeometryFailure::kVariableChecks;
+  SetBezierControlPoints(camber, thickness, scratch.curves);
+  const GeometryFailure failure =
+      AssembleBlade(scratch, true, maxPanelLength, blade, finalOutput, console);
+  if (failure != GeometryFailure::kNone) return failure;
+  if (blade->count > kMaxContourPoints) {
+    blade->count = 0;
+    return GeometryFailure::kTooManyPoints;
+  }
+  if (finalOutput != nullptr) WriteGeometryFiles(scratch, *finalOutput, blade, blade->count);
+  return GeometryFailure::kNone;
+}
+
+}  // namespace
+
+const char* GeometryFailureText(GeometryFailure failure) {
+  switch (failure) {
+    case GeometryFailure::kNone:
+      return "no check failed";
+    case GeometryFailure::kPanelLength:
+      return "the maximum panel length must be positive";
+    case GeometryFailure::kVariableChecks:
+      return "the Bezier variables fail their checks (positive thicknesses, control-point "
+             "abscissae strictly inside (0, 1) and increasing, crests at least 0.05 from "
+             "their neighbours)";
+    case GeometryFailure::kParameterChecks:
+      return "the shape parameters are out of range or inadmissible";
+    case GeometryFailure::kB8OutOfRange:
+      return "(3)  0 <= b8 < sqrt( 2 |rle| xt / 3 ).";
+    case GeometryFailure::kNoControlPoints:
+      return "the shape parameters give no control points (no admissible camber root or "
+             "thickness bracket)";
+    case GeometryFailure::kCurveNotOneToOne:
+      return "(1)  Each Bezier curve is a 1-1 function.";
+    case GeometryFailure::kNoTrailingEdgeStation:
+      return "no thickness station can be placed on the trailing-edge part";
+    case GeometryFailure::kNoCamberParameter:
+      return "a thickness station has no camber point at its chordwise position";
+    case GeometryFailure::kStationOrder:
+      return "the stations do not advance from the leading edge to the trailing edge";
+    case GeometryFailure::kSurfacesNotFunctions:
+      return "(2)  Lower and upper blades are functions.";
+    case GeometryFailure::kTooManyPoints:
+      return "(4)  Blade has fewer than 400 data points.";
+    case GeometryFailure::kUnknownKind:
+      return "the geometry kind is unknown";
+  }
+  return "the geometry kind is unknown";
+}
+
+int BuildBlade(GeometryScratch& scratch, bool bezierKind, double maxPanelLength,
+               BladeProfile* blade, const GeometryOutput* finalOutput, Console& console,
+               GeometryFailure* failure) {
+  if (blade == nullptr) return 0;
+  const GeometryFailure reason =
+      AssembleBlade(scratch, bezierKind, maxPanelLength, blade, finalOutput, console);
+  if (failure != nullptr) *failure = reason;
+  return reason == GeometryFailure::kNone ? 1 : 0;
 }
 
 int BezierVariablesAcceptable(const double camber[kBezierCamberVariables],
@@ -419,18 +489,13 @@ void SetBezierControlPoints(const double camber[kBezierCamberVariables],
 int BuildBezierGeometry(const double camber[kBezierCamberVariables],
                         const double thickness[kBezierThicknessVariables], double maxPanelLength,
                         GeometryScratch& scratch, BladeProfile* blade,
-                        const GeometryOutput* finalOutput, Console& console) {
+                        const GeometryOutput* finalOutput, Console& console,
+                        GeometryFailure* failure) {
   if (blade == nullptr) return 0;
-  blade->count = 0;
-  if (!BezierVariablesAcceptable(camber, thickness)) return 0;
-  SetBezierControlPoints(camber, thickness, scratch.curves);
-  if (!BuildBlade(scratch, true, maxPanelLength, blade, finalOutput, console)) return 0;
-  if (blade->count > kMaxContourPoints) {
-    blade->count = 0;
-    return 0;
-  }
-  if (finalOutput != nullptr) WriteGeometryFiles(scratch, *finalOutput, blade, blade->count);
-  return 1;
+  const GeometryFailure reason = AssembleBezierBlade(camber, thickness, maxPanelLength, scratch,
+                                                     blade, finalOutput, console);
+  if (failure != nullptr) *failure = reason;
+  return reason == GeometryFailure::kNone ? 1 : 0;
 }
 
 }  // namespace korvane

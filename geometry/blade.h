@@ -34,6 +34,30 @@ inline constexpr std::string_view kParsec3FilePrefix = "BP24";  // 3 LE camber p
 inline constexpr std::string_view kParsec4FilePrefix = "BP34";  // 4 LE camber points
 inline constexpr std::string_view kBP3333FilePrefix = "BP33";
 
+// Why a geometry build rejected its design. The four absolute constraints of
+// a blade are kCurveNotOneToOne ("(1)"), kSurfacesNotFunctions ("(2)"),
+// kB8OutOfRange ("(3)") and kTooManyPoints ("(4)"); the other reasons are
+// inputs that cannot give a blade at all.
+enum class GeometryFailure {
+  kNone = 0,
+  kPanelLength,            // the maximum panel length is not positive
+  kVariableChecks,         // Bezier variables out of range or out of order
+  kParameterChecks,        // PARSEC / BP3333 parameters out of range or inadmissible
+  kB8OutOfRange,           // PARSEC b8 outside [0, sqrt(2 rle xt / 3)), or not below yt
+  kNoControlPoints,        // BP3333: no admissible camber root or thickness bracket
+  kCurveNotOneToOne,       // a section curve is not a 1-1 function
+  kNoTrailingEdgeStation,  // no first station on the thickness trailing-edge part
+  kNoCamberParameter,      // a station has no camber point at its chordwise position
+  kStationOrder,           // stations do not advance from leading to trailing edge
+  kSurfacesNotFunctions,   // a blade surface folds back on itself
+  kTooManyPoints,          // the contour would need more than kMaxContourPoints points
+  kUnknownKind,            // no parameterization of that kind
+};
+
+// One line naming the failed check; the absolute constraints carry the
+// wording of the constraints dialog.
+const char* GeometryFailureText(GeometryFailure failure);
+
 // The closed contour, 0-based: points P_0..P_(count-1) are x[0..count-1],
 // y[0..count-1]. P_0 is the leading edge; the points run along the upper
 // surface to the trailing edge and back along the lower surface, and the
@@ -117,8 +141,10 @@ int SurfacesAreFunctions(const BladeProfile& blade, int stations);
 // With finalOutput set, a blade that fails its order or surface checks still
 // writes its diagnostic files; a successful one writes nothing here (the
 // caller writes the full set after its own checks).
+// failure, when given, receives the reason (kNone on success).
 int BuildBlade(GeometryScratch& scratch, bool bezierKind, double maxPanelLength,
-               BladeProfile* blade, const GeometryOutput* finalOutput, Console& console);
+               BladeProfile* blade, const GeometryOutput* finalOutput, Console& console,
+               GeometryFailure* failure = nullptr);
 
 // The variable checks of the Bezier parameterization: 1 when the set can be
 // built, 0 when it is rejected.
@@ -132,10 +158,12 @@ void SetBezierControlPoints(const double camber[kBezierCamberVariables],
 
 // The Bezier branch of the geometry build: checks the variables, sets the
 // control points, builds the blade and, with finalOutput, writes all
-// geometry files with the prefix of finalOutput. Returns 1 on success.
+// geometry files with the prefix of finalOutput. Returns 1 on success;
+// failure, when given, receives the reason.
 int BuildBezierGeometry(const double camber[kBezierCamberVariables],
                         const double thickness[kBezierThicknessVariables], double maxPanelLength,
                         GeometryScratch& scratch, BladeProfile* blade,
-                        const GeometryOutput* finalOutput, Console& console);
+                        const GeometryOutput* finalOutput, Console& console,
+                        GeometryFailure* failure = nullptr);
 
 }  // namespace korvane

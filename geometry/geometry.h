@@ -59,6 +59,8 @@ struct GeometryRequest {
 // What a PARSEC or BP3333 build leaves for the view besides the contour.
 // A Bezier build leaves the measures at zero and the lists empty.
 struct GeometryResult {
+  // Why the build rejected its design; kNone after a successful build.
+  GeometryFailure failure = GeometryFailure::kNone;
   ShapeMeasures measures;
   // Thickness distribution (X, Y) and camber line (x, y) from the leading
   // edge to the trailing edge, 1-based (index 0 unused).
@@ -72,8 +74,9 @@ struct GeometryResult {
 
 // Builds the blade of one design. Returns 1 with blade.count contour points
 // on success, 0 when the design is rejected (parameters out of range, no
-// solution for the control points, failed assembly, or an unknown kind).
-// result may be nullptr when the caller needs only the contour.
+// solution for the control points, failed assembly, or an unknown kind);
+// result->failure then names the reason. result may be nullptr when the
+// caller needs only the contour.
 int BuildGeometry(const GeometryRequest& request, GeometryScratch& scratch, BladeProfile& blade,
                   GeometryResult* result);
 

@@ -54,19 +54,22 @@ int CompleteLeadingPair(ParsecParameters& p) {
 
 // Builds the blade from the control points in the scratch, writes the final
 // output and leaves the shape measures and display lists.
-int FinishBuild(const GeometryRequest& request, std::string_view prefix, double kappaT,
-                double kappaC, GeometryScratch& scratch, BladeProfile& blade,
-                GeometryResult* result, Console& console) {
+GeometryFailure FinishBuild(const GeometryRequest& request, std::string_view prefix,
+                            double kappaT, double kappaC, GeometryScratch& scratch,
+                            BladeProfile& blade, GeometryResult* result, Console& console) {
   GeometryOutput output;
   output.folder = request.finalOutput;
   output.console = &console;
   output.prefix = prefix;
   const GeometryOutput* finalOutput = request.finalOutput != nullptr ? &output : nullptr;
 
-  if (!BuildBlade(scratch, false, request.maxPanelLength, &blade, finalOutput, console)) return 0;
+  GeometryFailure failure = GeometryFailure::kNone;
+  if (!BuildBlade(scratch, false, request.maxPanelLength, &blade, finalOutput, console, &failure)) {
+    return failure;
+  }
   if (blade.count > kMaxContourPoints) {
     blade.count = 0;
-    return 0;
+    return GeometryFailure::kTooManyPoints;
   }
   if (finalOutput != nullptr) WriteGeometryFiles(scratch, output, &blade, blade.count);
   if (result != nullptr) {
@@ -74,7 +77,13 @@ int FinishBuild(const GeometryRequest& request, std::string_view prefix, double 
     result->measures.camberCurvature = kappaC;
     FillShapeResult(scratch, *result);
   }
-  return 1;
+  return GeometryFailure::kNone;
+}
+
+// The two branches report their reason through the result when there is one.
+int Report(GeometryFailure failure, GeometryResult* result) {
+  if (result != nullptr) result->failure = failure;
+  return failure == GeometryFailure::kNone ? 1 : 0;
 }
 
 }  // namespace
@@ -145,14 +154,20 @@ int MapBP3333Parameters(const ShapeParameters& shape, BP3333Parameters& p) {
   return 1;
 }
 
-int PrepareParsecParameters(bool scale, ParsecParameters& p) {
+int PrepareParsecParameters(bool scale, ParsecParameters& p, GeometryFailure* failure) {
+  GeometryFailure ignored = GeometryFailure::kNone;
+  GeometryFailure& reason = failure != nullptr ? *failure : ignored;
+  reason = GeometryFailure::kParameterChecks;
   const bool fourPoints = p.leCamberPoints == 4;
   // Upper limit of b8: the second thickness control point must stay below
   // the height that the leading-edge radius allows.
   const double b8LimitSquared = 2.0 * p.rle * p.xt / 3.0;
 
   if (scale) {
-    if (!(p.b8 >= 0.0 && p.b8 < 1.0)) return 0;
+    if (!(p.b8 >= 0.0 && p.b8 < 1.0)) {
+      reason = GeometryFailure::kB8OutOfRange;
+      return 0;
+    }
     // The leading-edge radius divides the control-point offset e_t, and the
     // limit of b8 is a square root: both must be defined.
     if (!(p.rle > 0.0) || b8LimitSquared < 0.0) return 0;
@@ -166,13 +181,15 @@ int PrepareParsecParameters(bool scale, ParsecParameters& p) {
       } else {
         p.b0 = p.b0 * p.xc;
       }
-      return CompleteLeadingPair(p);
+      if (!CompleteLeadingPair(p)) return 0;
     }
+    reason = GeometryFailure::kNone;
     return 1;
   }
 
-  // Without scaling every entry must lie in [0, 1] as given.
-  for (double v : {p.alphaTe, p.b15, p.b17, p.b8, p.betaTe, p.dzte, p.gammaLe, p.rle, p.xc, p.xt,
+  // Without scaling every entry must lie in [0, 1] as given; b8 is checked
+  // with its own conditions below.
+  for (double v : {p.alphaTe, p.b15, p.b17, p.betaTe, p.dzte, p.gammaLe, p.rle, p.xc, p.xt,
                    p.yc, p.yt, p.zte}) {
     if (!InUnitInterval(v)) return 0;
   }
@@ -180,8 +197,12 @@ int PrepareParsecParameters(bool scale, ParsecParameters& p) {
   if (!(p.xc < p.b17) || !(p.xt < p.b15)) return 0;
   // With rle and xt in [0, 1] the limit is real; b8 >= 0 below it also
   // makes rle > 0, so e_t is defined.
-  if (!(p.b8 < p.yt) || !(p.b8 < std::sqrt(b8LimitSquared))) return 0;
-  if (fourPoints) return CompleteLeadingPair(p);
+  if (!InUnitInterval(p.b8) || !(p.b8 < p.yt) || !(p.b8 < std::sqrt(b8LimitSquared))) {
+    reason = GeometryFailure::kB8OutOfRange;
+    return 0;
+  }
+  if (fourPoints && !CompleteLeadingPair(p)) return 0;
+  reason = GeometryFailure::kNone;
   return 1;
 }
 
@@ -407,26 +428,34 @@ int BuildParsecGeometry(const GeometryRequest& request, GeometryScratch& scratch
   ParsecParameters p;
   if (!MapParsecParameters(request.shape, request.leCamberPoints, request.freeLeadingParameter,
                            p)) {
-    return 0;
+    return Report(GeometryFailure::kParameterChecks, result);
   }
-  if (!PrepareParsecParameters(request.scaleFlag != 0, p)) return 0;
+  GeometryFailure failure = GeometryFailure::kNone;
+  if (!PrepareParsecParameters(request.scaleFlag != 0, p, &failure)) return Report(failure, result);
   double kappaT = 0.0;
   double kappaC = 0.0;
-  if (!SetParsecControlPoints(p, scratch.curves, kappaT, kappaC)) return 0;
+  if (!SetParsecControlPoints(p, scratch.curves, kappaT, kappaC)) {
+    return Report(GeometryFailure::kParameterChecks, result);
+  }
   const std::string_view prefix = p.leCamberPoints == 3 ? kParsec3FilePrefix : kParsec4FilePrefix;
-  return FinishBuild(request, prefix, kappaT, kappaC, scratch, blade, result, console);
+  return Report(FinishBuild(request, prefix, kappaT, kappaC, scratch, blade, result, console),
+                result);
 }
 
 int BuildBP3333Geometry(const GeometryRequest& request, GeometryScratch& scratch,
                         BladeProfile& blade, GeometryResult* result, Console& console) {
   blade.count = 0;
   BP3333Parameters p;
-  if (!MapBP3333Parameters(request.shape, p)) return 0;
-  if (!SetBP3333Camber(p, scratch.curves)) return 0;
-  if (!SetBP3333Thickness(p, scratch.curves, console)) return 0;
+  if (!MapBP3333Parameters(request.shape, p)) {
+    return Report(GeometryFailure::kParameterChecks, result);
+  }
+  if (!SetBP3333Camber(p, scratch.curves) || !SetBP3333Thickness(p, scratch.curves, console)) {
+    return Report(GeometryFailure::kNoControlPoints, result);
+  }
   // The control polygons next to the crests realise the requested crest
   // curvatures exactly, so kc and kt are the curvatures of the curves.
-  return FinishBuild(request, kBP3333FilePrefix, p.kt, p.kc, scratch, blade, result, console);
+  return Report(FinishBuild(request, kBP3333FilePrefix, p.kt, p.kc, scratch, blade, result, console),
+                result);
 }
 
 }  // namespace korvane

@@ -60,8 +60,10 @@ int MapBP3333Parameters(const ShapeParameters& shape, BP3333Parameters& p);
 
 // Scales the b-parameters into their admissible ranges (scale flag set) or
 // checks that the parameters are admissible as given, and completes b0/b1
-// from the leading-edge camber angle. Returns 0 when the set is rejected.
-int PrepareParsecParameters(bool scale, ParsecParameters& p);
+// from the leading-edge camber angle. Returns 0 when the set is rejected;
+// failure, when given, receives the reason (kB8OutOfRange for the b8
+// conditions, kParameterChecks for the others).
+int PrepareParsecParameters(bool scale, ParsecParameters& p, GeometryFailure* failure = nullptr);
 
 // Sets the control points of the four curves and the crest curvatures
 // (kappaT of the thickness curve at xt, kappaC of the camber line at xc).
@@ -98,7 +100,8 @@ int FindInflectionPoints(const BezierCurve& curve, const CoefficientTable& table
 // the curves and stations that a successful build left in the scratch.
 void FillShapeResult(GeometryScratch& scratch, GeometryResult& result);
 
-// The PARSEC and BP3333 branches of BuildGeometry.
+// The PARSEC and BP3333 branches of BuildGeometry; a rejection leaves its
+// reason in result->failure.
 int BuildParsecGeometry(const GeometryRequest& request, GeometryScratch& scratch,
                         BladeProfile& blade, GeometryResult* result, Console& console);
 int BuildBP3333Geometry(const GeometryRequest& request, GeometryScratch& scratch,

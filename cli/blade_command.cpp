@@ -1,0 +1,77 @@
+#include "cli/blade_command.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+
+#include "design/initial_blade.h"
+#include "run/case_folder.h"
+#include "run/console.h"
+
+namespace korvane::cli {
+namespace {
+
+constexpr int kExitBuilt = 0;
+constexpr int kExitRejected = 1;
+constexpr int kExitUsage = 2;
+
+// The geometry's console lines (reader diagnostics, output-file notes) go to
+// standard output. Those lines start rather than end with a line end, so
+// the console remembers whether one is still owed.
+class StandardOutputConsole final : public Console {
+ public:
+  void Write(std::string_view text) override {
+    if (text.empty()) return;
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    openLine_ = text.back() != '\n';
+  }
+  // Ends a line left open, so that what follows starts on a line of its own.
+  void EndLine() {
+    if (openLine_) Write("\n");
+    std::fflush(stdout);
+  }
+
+ private:
+  bool openLine_ = false;
+};
+
+}  // namespace
+
+CLI::App* AddBladeCommand(CLI::App& app, BladeOptions& options) {
+  CLI::App* blade = app.add_subcommand(
+      "blade",
+      "Build the initial blade of a case folder and write its geometry files (default: .)");
+  blade->add_option("CASE_DIR", options.folder, "Case folder holding the option files");
+  blade
+      ->add_option("--max-panel-length", options.maxPanelLength,
+                   "Longest blade surface panel (chords)")
+      ->check(CLI::PositiveNumber);
+  return blade;
+}
+
+int RunBladeCommand(const BladeOptions& options) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(options.folder, ec)) {
+    std::fprintf(stderr, "korvane-cli: %s is not a case folder\n", options.folder.c_str());
+    return kExitUsage;
+  }
+  const CaseFolder folder(options.folder);
+  StandardOutputConsole console;
+  BladeProfile blade;
+  GeometryResult result;
+  GeometryRequest design;
+  std::string error;
+  const int built =
+      BuildInitialBlade(folder, options.maxPanelLength, console, &blade, &result, &error, &design);
+  console.EndLine();
+  if (!built) {
+    std::fprintf(stderr, "korvane-cli: %s: %s\n", options.folder.c_str(), error.c_str());
+    return kExitRejected;
+  }
+  const std::string_view prefix = GeometryFilePrefix(design);
+  std::printf("Initial blade: %d points in %.*sdata.prn\n", blade.count,
+              static_cast<int>(prefix.size()), prefix.data());
+  return kExitBuilt;
+}
+
+}  // namespace korvane::cli

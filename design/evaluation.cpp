@@ -1,0 +1,182 @@
+#include "design/evaluation.h"
+
+#include <cstdio>
+
+#include "run/run_state.h"
+
+namespace korvane {
+namespace {
+
+// (xt - a)(xt - b) > 0: xt lies outside the interval between a and b.
+bool Outside(double xt, double a, double b) { return (xt - a) * (xt - b) > 0.0; }
+
+// Linear interpolation on the segment (k-1, k), extrapolating beyond it.
+double OnSegment(double xt, const double* x, const double* y, int k) {
+  if (x[k] == x[k - 1]) return y[k];
+  return y[k - 1] + (xt - x[k - 1]) * (y[k] - y[k - 1]) / (x[k] - x[k - 1]);
+}
+
+// True when the target turns back towards the leading edge after point i:
+// the end of its first surface. The last point has no successor.
+bool TurnsBack(const double* targetX, int targetCount, int i) {
+  return i < targetCount && targetX[i] > 0.0 && targetX[i + 1] < targetX[i];
+}
+
+}  // namespace
+
+int BuildDesignBlade(const RunContext& context, const DesignVector& design, DesignEvaluation& out,
+                     EvaluationScratch& scratch, Console& console) {
+  const RunState& state = context.state;
+  GeometryRequest request;
+  request.kind = state.geometryKind;
+  request.maxPanelLength = context.settings.maxPanelLength;
+  request.finalOutput = state.finalOutput != 0 ? &context.folder : nullptr;
+  request.console = &console;
+
+  out.table = state.shapeTable;
+  out.scattered = false;
+  if (state.geometryKind == GeometryKind::kBezier) {
+    const BezierDesignData& bezier = state.bezier;
+    int next = 1;
+    request.camber = bezier.camber;
+    request.thickness = bezier.thickness;
+    if (bezier.optimizeCamber != 0) {
+      for (double& c : request.camber) c = design[next++];
+    }
+    if (bezier.optimizeThickness != 0) {
+      for (double& t : request.thickness) t = design[next++];
+    }
+  } else {
+    ScatterParameterVariables(design, state.targetKind, &out.table);
+    out.scattered = true;
+    request.shape = out.table.value;
+    request.upper = out.table.upper;
+    request.lower = out.table.lower;
+    request.leCamberPoints = out.table.leCamberPoints;
+    request.freeLeadingParameter = out.table.freeLeadingParameter;
+    request.scaleFlag = out.table.scaleFlag;
+  }
+  return BuildGeometry(request, scratch.geometry, out.blade, &out.shape);
+}
+
+int EvaluateDesign(const RunContext& context, const DesignVector& design, DesignEvaluation& out,
+                   int* count, EvaluationScratch& scratch, Console& console) {
+  const RunState& state = context.state;
+  out.table = state.shapeTable;
+  out.scattered = false;
+  out.flow.count = 0;
+  out.flow.solution.pd.count = 0;
+  *count = 0;
+  // The spacing variables are the last two entries.
+  if (design.n < 2) return 0;
+  const double stagger = kStaggerScale * design[design.n - 1] - kStaggerOffset;
+  const double pitchChord = design[design.n];
+  if (!(pitchChord >= kMinPitchChord)) return 0;
+
+  if (!BuildDesignBlade(context, design, out, scratch, console)) return 0;
+
+  const BladeProfile& blade = out.blade;
+  FlowRecord& flow = out.flow;
+  flow.count = blade.count;
+  for (int j = 1; j <= blade.count; ++j) {
+    flow.x[static_cast<size_t>(j)] = blade.x[static_cast<size_t>(j - 1)];
+    flow.y[static_cast<size_t>(j)] = blade.y[static_cast<size_t>(j - 1)];
+  }
+  *count = flow.count;
+
+  const bool finalOutput = state.finalOutput != 0;
+  FlowReport report;
+  report.folder = &context.folder;
+  report.console = &console;
+  report.input = context.input;
+  if (!SolveCascadeFlow(&flow.solution, flow.count, flow.x.data(), flow.y.data(), pitchChord,
+                        stagger, state.flow.inletVelocity, state.flow.inletAngle,
+                        finalOutput ? &report : nullptr, scratch.flow)) {
+    return 0;
+  }
+
+  if (finalOutput) {
+    console.Print("\n%d variables in file 'Vbles.prn'\n", design.n);
+    std::FILE* file = std::fopen(context.folder.Resolve("Vbles.prn").c_str(), "w");
+    if (file == nullptr) {
+      console.Print("\nError opening %s", "Vbles.prn");
+    } else {
+      for (int i = 1; i <= design.n; ++i) std::fprintf(file, "%g\n", design[i]);
+      std::fclose(file);
+    }
+  }
+  return 1;
+}
+
+double PressureDeviation(const double* targetX, const double* targetCp, int targetCount,
+                         const double* X, const double* Cp, int points, std::FILE* file) {
+  double sum = 0.0;
+  if (points < 2) return sum;
+  int k = 2;
+  int limit = points / 2;
+  bool switched = false;
+  for (int i = 1; i <= targetCount; ++i) {
+    const double xt = targetX[i];
+    if (xt < 0.0) {
+      while (k < points && X[k] < X[k - 1] && Outside(xt, X[k], X[k - 1])) ++k;
+    }
+    if (!(xt < 0.0 && X[k] < X[k - 1])) {
+      while (Outside(xt, X[k], X[k - 1]) && k < limit) ++k;
+    }
+    const double v = OnSegment(xt, X, Cp, k);
+    sum += (targetCp[i] - v) * (targetCp[i] - v);
+    if (file != nullptr) std::fprintf(file, "%10.6g %10.6g\n", xt, v);
+    if (!switched && TurnsBack(targetX, targetCount, i)) {
+      k = points / 2 + 1;
+      limit = points;
+      switched = true;
+    }
+  }
+  return sum;
+}
+
+double ProfileDeviation(const double* targetX, const double* targetY, int targetCount,
+                        const double* x, const double* y, int points, std::FILE* file) {
+  double sum = 0.0;
+  if (points < 2) return sum;
+  const int last = points - 1;
+  int k = 1;
+  int limit = points / 2;
+  bool switched = false;
+  for (int i = 1; i <= targetCount; ++i) {
+    const double xt = targetX[i];
+    if (xt == 0.0) continue;
+    if (xt < 0.0) {
+      while (k < last && x[k] < x[k - 1] && Outside(xt, x[k], x[k - 1])) ++k;
+      while (k < last && x[k] > x[k - 1] && Outside(xt, x[k], x[k - 1])) ++k;
+    }
+    if (!(xt < 0.0 && x[k] < x[k - 1])) {
+      const int stop = limit < last ? limit : last;
+      while (Outside(xt, x[k], x[k - 1]) && k < stop) ++k;
+    }
+    const double v = OnSegment(xt, x, y, k);
+    sum += (targetY[i] - v) * (targetY[i] - v);
+    if (file != nullptr) std::fprintf(file, "%10.6g %10.6g\n", xt, v);
+    if (!switched && TurnsBack(targetX, targetCount, i)) {
+      k = points / 2;
+      limit = points;
+      switched = true;
+      if (file != nullptr) std::fputs("1.0 0.0\n", file);
+    }
+  }
+  return sum;
+}
+
+const char* InterpolatedProfileFile(GeometryKind geometry, int leCamberPoints) {
+  switch (geometry) {
+    case GeometryKind::kBezier:
+      return "Bintr.prn";
+    case GeometryKind::kBP3333:
+      return "BP33intr.prn";
+    case GeometryKind::kParsec:
+      break;
+  }
+  return leCamberPoints == 3 ? "BP24intr.prn" : "BP34intr.prn";
+}
+
+}  // namespace korvane

@@ -1,0 +1,93 @@
+// From a design vector to a blade and, for pressure-distribution targets, to
+// its cascade flow.
+//
+// The routines here change nothing of the run: they read the run's options
+// and write into caller-owned records and scratch, so several designs may be
+// evaluated at once on different threads, each with its own scratch and
+// record. Only with the run's final-output flag set do they write files and
+// console lines, and such an evaluation runs alone.
+#pragma once
+
+#include <array>
+
+#include "design/design_variables.h"
+#include "design/design_vector.h"
+#include "flow/cascade_solver.h"
+#include "geometry/blade.h"
+#include "geometry/geometry.h"
+#include "run/console.h"
+
+namespace korvane {
+
+struct RunContext;
+
+// Smallest pitch/chord ratio a design may have.
+inline constexpr double kMinPitchChord = 0.01;
+
+// The scaled stagger s stands for the stagger angle 30 s - 15 degrees.
+inline constexpr double kStaggerScale = 30.0;
+inline constexpr double kStaggerOffset = 15.0;
+
+// The blade points and the flow of one evaluated design.
+struct FlowRecord {
+  int count = 0;                                  // blade points m
+  std::array<double, kMaxContourPoints + 1> x{};  // blade points x[1..m]
+  std::array<double, kMaxContourPoints + 1> y{};
+  CascadeSolution solution;  // pressure distribution (X, Cp)[1..m-1], outlet angle
+};
+
+// Working storage of the evaluations on one thread.
+struct EvaluationScratch {
+  GeometryScratch geometry;
+  FlowScratch flow;
+};
+
+// Everything one evaluation produces before the run's bookkeeping.
+struct DesignEvaluation {
+  // The run's shape parameter table with the design's values scattered into
+  // it (PARSEC and BP3333, once scattered is set).
+  ShapeParameterTable table;
+  bool scattered = false;
+  BladeProfile blade;    // the contour built, 0-based
+  GeometryResult shape;  // its shape measures and display lists
+  FlowRecord flow;       // pressure-distribution targets
+  int built = 0;         // 1 = the blade was built (and, for PD targets, solved)
+  double error = 0.0;    // the error including the penalty under the penalty method
+  double penalty = 0.0;  // P
+};
+
+// Sets the blade inputs of the design (Bezier variables, or the scattered
+// shape parameters in out.table) and builds the blade into out.blade and
+// out.shape. With the final-output flag set the geometry files are written.
+// Returns 1 if a blade was built, 0 if the design is rejected.
+int BuildDesignBlade(const RunContext& context, const DesignVector& design, DesignEvaluation& out,
+                     EvaluationScratch& scratch, Console& console);
+
+// Builds and solves a design of a pressure-distribution target: the spacing
+// comes from the last two entries, the blade from the others. Fills
+// out.flow (blade points, pressure distribution, outlet angle); *count
+// receives the number of blade points. Returns 1 if the blade was built and
+// solved, 0 if the design is rejected (pitch/chord below 0.01, a rejected
+// blade or no flow solution). With the final-output flag set it also writes
+// the design variables to "Vbles.prn".
+int EvaluateDesign(const RunContext& context, const DesignVector& design, DesignEvaluation& out,
+                   int* count, EvaluationScratch& scratch, Console& console);
+
+// Deviation of a computed pressure distribution (X, Cp)[1..points] from the
+// target points (x, y)[1..targetCount], summed squares of the interpolated
+// differences. When file is not null every target point's x and
+// interpolated Cp are written to it.
+double PressureDeviation(const double* targetX, const double* targetCp, int targetCount,
+                         const double* X, const double* Cp, int points, std::FILE* file);
+
+// Deviation of a blade contour (x, y)[0..points-1] from the target profile
+// points (x, y)[1..targetCount], summed squares of the interpolated
+// differences; points at x = 0 are left out. When file is not null every
+// compared point and the surface switch are written to it.
+double ProfileDeviation(const double* targetX, const double* targetY, int targetCount,
+                        const double* x, const double* y, int points, std::FILE* file);
+
+// The name of the interpolated-profile file of a geometry.
+const char* InterpolatedProfileFile(GeometryKind geometry, int leCamberPoints);
+
+}  // namespace korvane

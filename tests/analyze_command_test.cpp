@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+#include <sstream>
+#include <string>
+
+#include "flow/cascade_solver.h"
+#include "flow/contour_file.h"
+#include "tests/support/temp_case.h"
+
+namespace korvane {
+namespace {
+
+// An ellipse contour of n points in the blade-file layout: leading edge
+// (0, 0) first and last, upper surface first.
+std::string EllipseText(int n, double b) {
+  std::string text;
+  char line[64];
+  for (int j = 1; j <= n; ++j) {
+    const double eta = std::numbers::pi * (1.0 - 2.0 * (j - 1) / (n - 1));
+    const bool edge = j == 1 || j == n;
+    const double x = edge ? 0.0 : 0.5 + 0.5 * std::cos(eta);
+    const double y = edge ? 0.0 : b * std::sin(eta);
+    std::snprintf(line, sizeof line, "%10.6g %10.6g\n", x, y);
+    text += line;
+  }
+  return text;
+}
+
+TEST(ContourFile, ReadsPlainContourWithComments) {
+  ContourPoints c;
+  std::string error;
+  const std::string text = "# blade\n\n" + EllipseText(9, 0.1) + "# end\n";
+  ASSERT_EQ(ParseContourText(text, &c, &error), 1) << error;
+  ASSERT_EQ(c.count, 9);
+  EXPECT_EQ(c.x[1], 0.0);
+  EXPECT_EQ(c.y[1], 0.0);
+  EXPECT_GT(c.y[2], 0.0);  // upper surface first
+  EXPECT_DOUBLE_EQ(c.x[5], 1.0);
+  EXPECT_EQ(c.x[9], 0.0);
+
+  // Windows line ends and tabs are fine too; a contour that runs lower
+  // surface first is turned round.
+  ASSERT_EQ(ParseContourText("0 0\r\n0.5\t-0.1\r\n1 0\r\n0.5 0.1\r\n0 0\r\n", &c, &error), 1) << error;
+  ASSERT_EQ(c.count, 5);
+  EXPECT_DOUBLE_EQ(c.y[2], 0.1);
+  EXPECT_DOUBLE_EQ(c.y[4], -0.1);
+}
+
+TEST(ContourFile, ReordersSeligAirfoils) {
+  ContourPoints c;
+  std::string error;
+  // Closed trailing edge, equal surfaces.
+  ASSERT_EQ(ParseContourText("NACA 0010 test\n1 0\n0.5 0.05\n0 0\n0.5 -0.05\n1 0\n", &c, &error), 1)
+      << error;
+  ASSERT_EQ(c.count, 5);
+  const double closedX[] = {0, 0, 0.5, 1, 0.5, 0};
+  const double closedY[] = {0, 0, 0.05, 0, -0.05, 0};
+  for (int j = 1; j <= 5; ++j) {
+    EXPECT_DOUBLE_EQ(c.x[j], closedX[j]) << j;
+    EXPECT_DOUBLE_EQ(c.y[j], closedY[j]) << j;
+  }
+  // Open trailing edge and a lower surface with one point more: the upper
+  // surface gains a midpoint so that the trailing edge is the middle point.
+  ASSERT_EQ(ParseContourText("open\n1 0.002\n0.4 0.06\n0 0\n0.3 -0.04\n0.7 -0.02\n1 -0.002\n", &c,
+                             &error),
+            1)
+      << error;
+  ASSERT_EQ(c.count, 8);
+  EXPECT_EQ(c.x[1], 0.0);
+  EXPECT_EQ(c.x[8], 0.0);
+  EXPECT_DOUBLE_EQ(c.x[4], 1.0);  // upper trailing edge at point n/2 rounded up
+  EXPECT_DOUBLE_EQ(c.y[4], 0.002);
+  EXPECT_DOUBLE_EQ(c.y[5], -0.002);
+  EXPECT_DOUBLE_EQ(c.x[3], 0.7);  // midpoint of the longest upper element
+  EXPECT_DOUBLE_EQ(c.y[3], 0.031);
+  FlowScratch scratch;
+  CascadeSolution sol;
+  EXPECT_EQ(SolveCascadeFlow(&sol, c.count, c.x.data(), c.y.data(), 1.0, 0.0, 1.0, 5.0, nullptr, scratch),
+            1);
+}
+
+TEST(ContourFile, RejectsBadInputWithAMessage) {
+  std::string tooMany;
+  for (int j = 0; j <= kMaxContourPoints; ++j) tooMany += "0 " + std::to_string(j) + "\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"too few points", "0 0\n1 0\n0 0\n", "the contour has 3 points; at least 4 are needed"},
+      {"empty", "# nothing\n", "the contour has 0 points; at least 4 are needed"},
+      {"open contour", "0 0\n0.5 0.1\n1 0\n0.5 -0.1\n",
+       "the contour is not closed: the last point (0.5, -0.1) differs from the first (0, 0)"},
+      {"too many points", tooMany, "the contour has 401 points; at most 400 are allowed"},
+      {"coincident points", "0 0\n0.5 0.1\n0.5 0.1\n1 0\n0.5 -0.1\n0 0\n",
+       "line 3 repeats the point of line 2 (coincident consecutive points)"},
+      {"non-numeric token", "0 0\n0.5 O.1\n1 0\n0.5 -0.1\n0 0\n", "line 2: 'O.1' is not a number"},
+      {"not finite", "0 0\n0.5 nan\n1 0\n0.5 -0.1\n0 0\n", "line 2: 'nan' is not a number"},
+      {"three columns", "0 0\n0.5 0.1 7\n1 0\n0.5 -0.1\n0 0\n",
+       "line 2: expected two numbers (x y), found 3"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ContourPoints c;
+    c.count = 7;
+    std::string error;
+    EXPECT_EQ(ParseContourText(k.text, &c, &error), 0);
+    EXPECT_EQ(error, k.message);
+    EXPECT_EQ(c.count, 0);
+  }
+  ContourPoints c;
+  std::string error;
+  EXPECT_EQ(ReadContourFile("/nonexistent/korvane/blade.prn", &c, &error), 0);
+  EXPECT_EQ(error, "cannot open contour file /nonexistent/korvane/blade.prn");
+}
+
+TEST(ContourAnalysis, WritesPressureFileAndPrintsResults) {
+  testing::TempCase tc;
+  tc.Write("Bdata.prn", EllipseText(81, 0.1));
+  ContourAnalysisRequest request;
+  request.contourFile = tc.Path("Bdata.prn").string();
+  request.pitchChord = 1.0;
+  request.staggerDeg = 20.0;
+  request.beta1Deg = 40.0;
+  request.outputFile = tc.Path("out.prn").string();
+  StringConsole out, err;
+  ASSERT_EQ(RunContourAnalysis(request, out, err), 0) << err.Text();
+  EXPECT_EQ(err.Text(), "");
+  std::istringstream lines(tc.Read("out.prn"));
+  int count = 0;
+  for (std::string line; std::getline(lines, line);) {
+    ++count;
+    double xc = 0.0, cp = 0.0;
+    EXPECT_EQ(std::sscanf(line.c_str(), "%lf %lf", &xc, &cp), 2) << line;
+    EXPECT_GE(line.size(), 21u) << line;  // "%10.6g %10.6g"
+  }
+  EXPECT_EQ(count, 80);
+  EXPECT_NE(out.Text().find("beta2 = "), std::string::npos);
+  EXPECT_NE(out.Text().find("\nCL = "), std::string::npos);
+  EXPECT_NE(out.Text().find("\ncirculation = "), std::string::npos);
+
+  StringConsole out2, err2;
+  request.pitchChord = 0.005;
+  EXPECT_EQ(RunContourAnalysis(request, out2, err2), 1);
+  EXPECT_EQ(err2.Text(), "pitch/chord ratio 0.005 is below the smallest allowed, 0.01\n");
+  request.pitchChord = 1.0;
+  tc.Write("bad.prn", "0 0\n1 0\n");
+  request.contourFile = tc.Path("bad.prn").string();
+  EXPECT_EQ(RunContourAnalysis(request, out2, err2), 1);
+  EXPECT_NE(err2.Text().find("at least 4 are needed"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korvane
