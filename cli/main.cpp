@@ -2,6 +2,7 @@
 //
 //   korvane-cli run [CASE_DIR ...]
 //   korvane-cli blade [CASE_DIR]
+//   korvane-cli analyze CONTOUR_FILE --pitch-chord P --stagger DEG --beta1 DEG
 //
 // Each case folder is the working folder of its run: the option files are
 // read from it and the results are written into it.
@@ -23,6 +24,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/analyze_command.h"
 #include "cli/blade_command.h"
 #include "run/headless_services.h"
 #include "run/run_driver.h"
@@ -163,6 +165,8 @@ int main(int argc, char** argv) {
   run->add_option("--min-value", options.minValue, "Stop value of Differential Evolution");
   korvane::cli::BladeOptions bladeOptions;
   CLI::App* blade = korvane::cli::AddBladeCommand(app, bladeOptions);
+  korvane::AnalyzeOptions analyzeOptions;
+  CLI::App* analyze = korvane::AddAnalyzeCommand(app, analyzeOptions);
 
   try {
     app.parse(argc, argv);
@@ -172,5 +176,6 @@ int main(int argc, char** argv) {
   }
   if (run->parsed()) return RunCases(options);
   if (blade->parsed()) return korvane::cli::RunBladeCommand(bladeOptions);
+  if (analyze->parsed()) return korvane::RunAnalyzeCommand(analyzeOptions);
   return kExitUsage;
 }
