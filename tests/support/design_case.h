@@ -2,6 +2,7 @@
 // the tests of the design evaluation.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -51,7 +52,7 @@ class DesignCase {
   }
 
   RunContext Context(int threads = 1) {
-    return RunContext{dir.Folder(), state, monitor, services, settings,
+    return RunContext{dir.Folder(), state,   monitor, services, settings,
                       generators,   console, nullptr, threads};
   }
 
