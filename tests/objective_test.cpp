@@ -362,13 +362,14 @@ TEST_F(ObjectiveTest, FinalOutputWritesTheInterpolatedDistribution) {
   Evaluate(state.design);
   const std::string text = design->console.Text();
   const size_t variables = text.find("\n17 variables in file 'Vbles.prn'\n");
-  const size_t pressure =
-      text.find("40-point interpolated pressure distribution in file 'PDInt.prn'\n");
+  const int targetPoints = state.target.count;
+  const size_t pressure = text.find(std::to_string(targetPoints) +
+                                    "-point interpolated pressure distribution in file 'PDInt.prn'\n");
   ASSERT_NE(variables, std::string::npos);
   ASSERT_NE(pressure, std::string::npos);
   EXPECT_LT(variables, pressure);
   const std::string written = design->dir.Read("PDInt.prn");
-  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 40);
+  EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), targetPoints);
   char first[64];
   std::snprintf(first, sizeof first, "%10.6g ", state.target.x[1]);
   EXPECT_EQ(written.substr(0, std::strlen(first)), first);
