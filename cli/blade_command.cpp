@@ -1,12 +1,18 @@
 #include "cli/blade_command.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 
 #include "design/initial_blade.h"
 #include "run/case_folder.h"
 #include "run/console.h"
+#include "run/design_preview.h"
+#include "run/headless_services.h"
+#include "run/run_state.h"
 
 namespace korvane::cli {
 namespace {
@@ -35,6 +41,42 @@ class StandardOutputConsole final : public Console {
   bool openLine_ = false;
 };
 
+std::string_view FilePrefix(const DesignPreview& preview) {
+  GeometryRequest request;
+  request.kind = preview.kind;
+  request.leCamberPoints = preview.leCamberPoints;
+  return GeometryFilePrefix(request);
+}
+
+// The initial design with its cascade flow, as the pressure-distribution
+// preview builds it. The streamline questions of the flow report are asked
+// on a terminal and answered "no" otherwise.
+int RunFlowPreview(const BladeOptions& options, StandardOutputConsole& console) {
+  const bool interactive = ::isatty(::fileno(stdin)) != 0;
+  HeadlessServices services(AnswerMode::kNo, stderr, nullptr);
+  SessionSettings settings;
+  settings.maxPanelLength = options.maxPanelLength;
+  SessionGenerators generators;
+  auto state = std::make_unique<RunState>();
+  RunMonitor monitor;
+  const RunContext context{CaseFolder(options.folder), *state,   monitor, services,
+                           settings,                   generators, console, interactive ? stdin : nullptr,
+                           1};
+  DesignPreview preview;
+  const int built = BuildDesignFromFiles(context, true, &preview);
+  console.EndLine();
+  if (!built) {
+    std::fprintf(stderr, "korvane-cli: %s: %s\n", options.folder.c_str(), preview.error.c_str());
+    return kExitRejected;
+  }
+  const std::string_view prefix = FilePrefix(preview);
+  std::printf("Initial design: %d points in %.*sdata.prn, %d-point pressure distribution in "
+              "PresDist.prn, beta2 = %g degrees\n",
+              preview.bladePoints, static_cast<int>(prefix.size()), prefix.data(),
+              preview.pressurePoints, preview.beta2);
+  return kExitBuilt;
+}
+
 }  // namespace
 
 CLI::App* AddBladeCommand(CLI::App& app, BladeOptions& options) {
@@ -46,6 +88,8 @@ CLI::App* AddBladeCommand(CLI::App& app, BladeOptions& options) {
       ->add_option("--max-panel-length", options.maxPanelLength,
                    "Longest blade surface panel (chords)")
       ->check(CLI::PositiveNumber);
+  blade->add_flag("--flow", options.flow,
+                  "Also solve the cascade flow of the initial design (PresDist.prn, Vbles.prn)");
   return blade;
 }
 
@@ -57,6 +101,7 @@ int RunBladeCommand(const BladeOptions& options) {
   }
   const CaseFolder folder(options.folder);
   StandardOutputConsole console;
+  if (options.flow) return RunFlowPreview(options, console);
   BladeProfile blade;
   GeometryResult result;
   GeometryRequest design;

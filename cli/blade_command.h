@@ -1,6 +1,9 @@
-// korvane-cli blade [CASE_DIR]: builds the initial blade of a case folder
-// from its geometry option files and writes the geometry output files into
-// the folder, as the geometry dialog's blade preview does.
+// korvane-cli blade [--flow] [CASE_DIR]: builds the initial blade of a case
+// folder from its geometry option files and writes the geometry output files
+// into the folder, as the geometry dialog's blade preview does. With --flow
+// the initial design is also evaluated with the cascade flow solver, as the
+// dialog's pressure-distribution preview does: the flow report goes to
+// standard output, "PresDist.prn" and "Vbles.prn" into the folder.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -11,14 +14,15 @@ namespace korvane::cli {
 struct BladeOptions {
   std::string folder = ".";
   double maxPanelLength = 0.04;
+  bool flow = false;
 };
 
 // Registers the subcommand; its options land in options.
 CLI::App* AddBladeCommand(CLI::App& app, BladeOptions& options);
 
-// 0 when the blade builds, 1 when an option file cannot be read or the
-// design fails a check (the message names it), 2 when the folder is not a
-// case folder.
+// 0 when the blade builds (and with --flow its flow is solved), 1 when an
+// option file cannot be read, the design fails a check or its flow has no
+// solution (the message names it), 2 when the folder is not a case folder.
 int RunBladeCommand(const BladeOptions& options);
 
 }  // namespace korvane::cli

@@ -1,13 +1,197 @@
 #include "run/run_files.h"
 
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <system_error>
+#include <thread>
+
 #include "run/run_state.h"
 
 namespace korvane {
+namespace {
+
+// printf-style formatting appended to text.
+__attribute__((format(printf, 2, 3))) void Append(std::string& text, const char* format, ...) {
+  char buffer[128];
+  va_list args;
+  va_start(args, format);
+  const int needed = std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  if (needed < 0) return;
+  if (static_cast<size_t>(needed) < sizeof buffer) {
+    text.append(buffer, static_cast<size_t>(needed));
+    return;
+  }
+  std::string large(static_cast<size_t>(needed) + 1, '\0');
+  va_start(args, format);
+  std::vsnprintf(large.data(), large.size(), format, args);
+  va_end(args);
+  large.resize(static_cast<size_t>(needed));
+  text += large;
+}
+
+// A name next to the target that no other writer uses at the same time.
+std::filesystem::path TemporaryName(const std::filesystem::path& target) {
+  const size_t thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
+  std::string name = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) +
+                     "-" + std::to_string(thread % 1000000);
+  return target.parent_path() / name;
+}
+
+// "ConvHistory.prn": evaluation count and error of every improvement.
+std::string ConvergenceText(const ConvergenceHistory& history) {
+  std::string text;
+  for (int h = 0; h < history.count; ++h) Append(text, "%d %10.6f\n", history.Nfe(h), history.Error(h));
+  return text;
+}
+
+// "animPVbl.prn": the recorded shape parameters 1..values of every
+// improvement.
+std::string ParameterHistoryText(const ConvergenceHistory& history, int values) {
+  std::string text;
+  for (int h = 0; h < history.count; ++h) {
+    for (int i = 1; i <= values; ++i) Append(text, "%6.4f ", history.Parameter(h, i));
+    text += '\n';
+  }
+  return text;
+}
+
+// "animGEOM.prn" and "animPD.prn": row r holds point r+1 of every frame.
+template <class FrameAt>
+std::string FrameText(int frames, FrameAt at) {
+  std::string text;
+  text.reserve(static_cast<size_t>(kFrameRows) * (static_cast<size_t>(frames) * 14 + 1));
+  for (int r = 0; r < kFrameRows; ++r) {
+    for (int f = 0; f < frames; ++f) {
+      const FramePoint& p = at(f, r);
+      Append(text, "%6.3f %6.3f ", p.x, p.y);
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+void AppendInflections(std::string& text, int count, const std::array<double, kMaxInflectionPoints>& x) {
+  if (count <= 0) {
+    text += "none";
+  } else {
+    const int shown = count < kMaxInflectionPoints ? count : kMaxInflectionPoints;
+    for (int i = 0; i < shown; ++i) Append(text, "%8.6f, ", x[static_cast<size_t>(i)]);
+  }
+  text += '\n';
+}
+
+// Table indices of the named parameters of one parameterization; 0 = the
+// parameterization has no such parameter.
+struct ParameterIndices {
+  int alphaTe, leadingB, b15, b17, b2, b8, betaTe, dzte, gammaLe, rle, xc, xt, yc, yt, zte, kc, kt;
+};
+
+constexpr ParameterIndices kParsec3Indices{1, 0, 2, 3, 0, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 0, 0};
+constexpr ParameterIndices kParsec4Indices{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 0};
+constexpr ParameterIndices kBP3333Indices{1, 0, 0, 0, 0, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+
+// "PARxcel.prn": the final best design as one column.
+std::string ParameterSummaryText(const MonitorState& best, GeometryKind geometry, int leCamberPoints) {
+  const bool bp3333 = geometry == GeometryKind::kBP3333;
+  const bool parsec3 = !bp3333 && leCamberPoints == 3;
+  const ParameterIndices& at = bp3333 ? kBP3333Indices : parsec3 ? kParsec3Indices : kParsec4Indices;
+  const ShapeMeasures& measures = best.shapeMeasures;
+  std::string text;
+  const auto value = [&](int index) {
+    Append(text, "%8.6f\n", best.bestShapeParameters[static_cast<size_t>(index)]);
+  };
+
+  Append(text, "%d\n", best.nfe);
+  Append(text, "%d\n", best.generation);
+  Append(text, "%ld\n", best.deEvaluations);
+  Append(text, "%8.6f\n", best.costDeviation);
+  Append(text, "%8.6f\n", best.bestDeviation);
+  text += "\n\n";
+
+  if (!bp3333) Append(text, "%8.6f\n", measures.thicknessCurvature);
+  AppendInflections(text, measures.thicknessInflections, measures.thicknessInflectionX);
+  Append(text, "-%8.6f\n", best.bestShapeParameters[static_cast<size_t>(at.rle)]);
+  if (bp3333) {
+    for (int index : {at.xt, at.yt, at.kt, at.dzte, at.betaTe}) value(index);
+  } else {
+    for (int index : {at.b8, at.xt, at.yt, at.b15, at.dzte, at.betaTe}) value(index);
+  }
+  text += '\n';
+
+  if (!bp3333) Append(text, "%8.6f\n", measures.camberCurvature);
+  AppendInflections(text, measures.camberInflections, measures.camberInflectionX);
+  if (bp3333) {
+    for (int index : {at.gammaLe, at.xc, at.yc, at.kc, at.zte, at.alphaTe}) value(index);
+  } else if (parsec3) {
+    for (int index : {at.gammaLe, at.xc, at.yc, at.b17, at.zte, at.alphaTe}) value(index);
+  } else {
+    for (int index : {at.gammaLe, at.leadingB, at.b2, at.xc, at.yc, at.b17, at.zte, at.alphaTe}) {
+      value(index);
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+int ReplaceCaseFile(const CaseFolder& folder, std::string_view name, std::string_view content,
+                    Console& console) {
+  const std::filesystem::path target = folder.Resolve(name);
+  const std::filesystem::path temporary = TemporaryName(target);
+  const std::string shown(name);
+  std::FILE* file = std::fopen(temporary.c_str(), "w");
+  if (file == nullptr) {
+    console.Print("\nError opening %s", shown.c_str());
+    return 0;
+  }
+  bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+  written = std::fflush(file) == 0 && written;
+  written = std::fclose(file) == 0 && written;
+  std::error_code ec;
+  if (written) std::filesystem::rename(temporary, target, ec);
+  if (!written || ec) {
+    std::filesystem::remove(temporary, ec);
+    console.Print("\nError opening %s", shown.c_str());
+    return 0;
+  }
+  return 1;
+}
 
 void WriteRunFiles(const RunContext& context) {
-  // The convergence history is recorded by the objective; until it exists
-  // there is nothing to write.
-  (void)context;
+  const RunState& state = context.state;
+  const ConvergenceHistory& history = state.history;
+  const MonitorState best = context.monitor.Snapshot();
+  const CaseFolder& folder = context.folder;
+  Console& console = context.console;
+
+  ReplaceCaseFile(folder, "ConvHistory.prn", ConvergenceText(history), console);
+
+  if (state.geometryKind != GeometryKind::kBezier) {
+    const ShapeParameterTable& table = state.shapeTable;
+    int values = table.size;
+    if (state.targetKind == TargetKind::kPressureDistribution) values += 2;
+    if (values > kHistoryParameters) values = kHistoryParameters;
+    ReplaceCaseFile(folder, "animPVbl.prn", ParameterHistoryText(history, values), console);
+    ReplaceCaseFile(folder, "PARxcel.prn",
+                    ParameterSummaryText(best, state.geometryKind, table.leCamberPoints), console);
+  }
+
+  const int frames = history.FrameCount();
+  ReplaceCaseFile(folder, "animPD.prn",
+                  FrameText(frames, [&](int f, int r) -> const FramePoint& { return history.Pressure(f, r); }),
+                  console);
+  ReplaceCaseFile(folder, "animGEOM.prn",
+                  FrameText(frames, [&](int f, int r) -> const FramePoint& { return history.Geometry(f, r); }),
+                  console);
+
+  std::string counts;
+  Append(counts, "%d %d", frames, history.count);
+  ReplaceCaseFile(folder, "NumAnim.prn", counts, console);
 }
 
 }  // namespace korvane

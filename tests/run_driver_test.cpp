@@ -126,13 +126,15 @@ TEST_F(RunDriverTest, ProfileTargetNeedsNoFlowOptions) {
 
 TEST_F(RunDriverTest, ReadsTheOptionsOfACompleteCase) {
   CopyExample();
+  // An unknown keyword runs no optimizer, so the set-up stays as read.
+  dir.Write("Optimizr.r", "None\n1000");
   Run();
   EXPECT_EQ(state.targetKind, TargetKind::kPressureDistribution);
   EXPECT_EQ(state.geometryKind, GeometryKind::kBezier);
   EXPECT_DOUBLE_EQ(state.flow.inletAngle, 30.0);
   EXPECT_DOUBLE_EQ(state.spacing.pitchChord, 0.8);
   EXPECT_DOUBLE_EQ(state.bezier.camber[7], 0.03);
-  EXPECT_EQ(state.optimizerKeyword, "DE");
+  EXPECT_EQ(state.optimizerKeyword, "None");
   EXPECT_DOUBLE_EQ(state.ftol, 1.0 / 1000);
   // Both curves optimized, plus the two spacing variables.
   EXPECT_EQ(state.design.n, 17);
