@@ -2,13 +2,15 @@
 
 #include <array>
 
+#include "optim/de_driver.h"
+
 namespace korvane {
 
 std::span<const OptimizerEntry> OptimizerDrivers() {
   static constexpr std::array<OptimizerEntry, 4> kDrivers{{
       {"DownSimp", "Downhill Simplex", nullptr},
       {"Powell", "Powell", nullptr},
-      {"DE", "Differential Evolution", nullptr},
+      {"DE", "Differential Evolution", OptimizeDifferentialEvolution},
       {"SimAnneal", "Simulated Annealing", nullptr},
   }};
   return kDrivers;

@@ -16,7 +16,13 @@ status=0
 build/bin/korvane-cli run --answer no "$case_dir" || status=$?
 echo
 if [ "$status" -eq 0 ]; then
-  echo "Results are in $case_dir (console log: $case_dir/stdout.out)."
+  log="$case_dir/stdout.out"
+  error=$(grep -m1 'L2 error norm:' "$log" | sed 's/.*: *//')
+  flows=$(grep -m1 'Number of flow calculations:' "$log" | sed 's/.*: *//')
+  echo "Final error (L2 norm): ${error:-unknown}"
+  echo "Flow calculations:     ${flows:-unknown}"
+  echo "Results are in $case_dir: ConvHistory.prn (convergence), Bdata.prn (blade),"
+  echo "PresDist.prn (its pressure distribution), stdout.out (console log)."
 else
   echo "The run stopped (exit status $status); its console log is $case_dir/stdout.out."
 fi

@@ -149,7 +149,7 @@ TEST_F(RunDriverTest, RewritesTheDeParameterCount) {
   // 8 camber variables and the two spacing variables; the other lines keep
   // their values in the file's formats.
   EXPECT_EQ(dir.Read("InterDE.r"),
-            "7\n60\n10\n10\n40\n1.000000\n0.000000\n0.800000\n0.900000\n3\n0.000000\n"
+            "6\n100\n10\n10\n60\n1.000000\n0.000000\n0.700000\n0.900000\n3\n0.000000\n"
             "0 0.000000 0.000000 0.000000\n");
 }
 

@@ -1,0 +1,37 @@
+// The Differential Evolution driver: reads the DE and DS data files that
+// "DEin.r" and "DSin.r" name, spreads the initial population around the
+// run's design, runs the engine and reports.
+#pragma once
+
+#include <string_view>
+
+#include "design/design_vector.h"
+#include "optim/differential_evolution.h"
+#include "run/case_folder.h"
+#include "run/run_state.h"
+
+namespace korvane {
+
+// The name of the engine's convergence log in the case folder.
+inline constexpr const char* kDeOutputFile = "DEout.txt";
+
+// Reads the twelve lines of the DE data file into the DE items of settings
+// (items the file lacks stay as they were). Returns false when the file
+// cannot be opened.
+bool ReadDeDataFile(const CaseFolder& folder, std::string_view fileName, DeSettings* settings);
+
+// Reads the hybridization code, frequency and simplex iterations of the DS
+// data file. Returns false when the file cannot be opened.
+bool ReadDsDataFile(const CaseFolder& folder, std::string_view fileName, DeSettings* settings);
+
+// The bounds of the initial population for the run's design: x + 0.05 and
+// x - 0.02 for Bezier variables, the parameter bounds for PARSEC and BP3333,
+// and for pressure-distribution targets [0, 1] for the scaled stagger and
+// [0.1, 2] for the pitch/chord ratio (the last two variables).
+void BuildDeBounds(const RunState& state, const DesignVector& design, DesignVector* upper,
+                   DesignVector* lower);
+
+// Optimizes the design in place with Differential Evolution.
+void OptimizeDifferentialEvolution(const RunContext& context, DesignVector& design, double ftol);
+
+}  // namespace korvane

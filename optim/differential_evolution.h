@@ -1,0 +1,226 @@
+// Differential Evolution: a population of design vectors that improves by
+// adding weighted differences of members to a base vector, with one-to-one
+// greedy selection between generations.
+//
+// The engine is an object built from its settings with a single entry point,
+// Optimize(). It knows nothing of option files, bounds or report lines (the
+// driver's business) and nothing of the optional steps that later ride on
+// its generation loop: those come in through DeExtensions.
+//
+// Evaluation order. The initial population and the trials of every
+// generation are each evaluated as one batch through
+// Objective::EvaluateBatch. All random numbers a batch needs are drawn
+// before it is evaluated, so the sequence of draws (and with it the whole
+// run) does not depend on how many threads the objective uses.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "design/design_vector.h"
+#include "optim/numerics.h"
+#include "optim/objective.h"
+#include "run/console.h"
+#include "run/run_monitor.h"
+#include "run/window_services.h"
+
+namespace korvane {
+
+// Fixed sizes of the population storage.
+inline constexpr int MAXDIM = 35;   // design variables
+inline constexpr int MAXPOP = 500;  // members
+
+// The settings of one run, as the DE and DS data files give them.
+struct DeSettings {
+  int strategy = 0;  // 1..10
+  int genmax = 0;    // generation limit (may double during a run)
+  int refresh = 0;   // publish progress every this many generations
+  int D = 0;         // design variables
+  int NP = 0;        // population size
+  double inibound_h = 0.0;  // only compared with inibound_l
+  double inibound_l = 0.0;
+  double F = 0.0;   // weight of the difference vectors
+  double CR = 0.0;  // crossover constant, 0..1
+  int seed = 0;     // > 0
+  double BR = 0.0;  // birthrate; 0 = fixed birthrate
+  int iade = 0;     // immune acceleration switch
+  double PBA = 0.0;  // antibody share
+  double PEA = 0.0;  // exposure share
+  double PGA = 0.0;  // antigen share
+  int hybridization = 0;  // 0 = off, else simplex choice * 10 + replacement choice
+  int frequency = 0;      // a hybrid step every this many generations
+  int simplexIterations = 0;
+
+  int SimplexChoice() const { return hybridization / 10; }
+  int ReplacementChoice() const { return hybridization % 10; }
+};
+
+// Display names; "" for numbers outside their tables.
+const char* StrategyName(int strategy);
+const char* SimplexChoiceName(int choice);
+const char* ReplacementChoiceName(int choice);
+
+// What the options panel shows of the settings.
+DeSettingsView MakeSettingsView(const DeSettings& settings);
+
+// The message of the first failing parameter check, or "" when the settings
+// can run.
+std::string CheckDeSettings(const DeSettings& settings);
+
+// The uniform deviates of a run: the engine's own state word on the shared
+// shuffle table (which the objective's rejection draws also re-seed).
+class DeRandom {
+ public:
+  DeRandom(std::int32_t word, UniformCombinedState& shared) : word_(word), shared_(&shared) {}
+  double Next() { return UniformCombined(&word_, *shared_); }
+  std::int32_t Word() const { return word_; }
+
+ private:
+  std::int32_t word_;
+  UniformCombinedState* shared_;
+};
+
+// A population table: up to MAXPOP rows of MAXDIM doubles, row r holding
+// member r (element j is design variable j + 1).
+class PopulationTable {
+ public:
+  PopulationTable() : cells_(static_cast<size_t>(MAXPOP) * MAXDIM, 0.0) {}
+  double* Row(int member) { return cells_.data() + static_cast<size_t>(member) * MAXDIM; }
+  const double* Row(int member) const {
+    return cells_.data() + static_cast<size_t>(member) * MAXDIM;
+  }
+
+ private:
+  std::vector<double> cells_;
+};
+
+// Copies n doubles.
+void CopyVector(int n, double* destination, const double* source);
+
+// Builds the trial of one member: a copy of the target's row of `population`
+// (NP members of D elements) in which the strategy changes a run of elements
+// (exponential crossover, strategies 1..5) or a random selection of them
+// (binomial crossover, 6..10). Five member indices are drawn for every trial,
+// whatever the strategy needs, then the start element.
+void BuildTrialVector(double* trial, int target, int strategy, int D, double F, double CR, int NP,
+                      const double* bestit, const PopulationTable& population, DeRandom& random);
+
+// idx[0..n-1] = the indices of the n smallest of values[0..d-1], in no
+// particular order; of equal values the earlier index wins. Returns 1; when
+// n > d returns 0 after printing "n>d in FindBest()\n" on the console.
+int FindBest(int* idx, const double* values, int n, int d, Console& console);
+
+// What the engine works on.
+struct DeProblem {
+  Objective& objective;
+  DesignVector& design;        // in: member 0; out: the best vector
+  const DesignVector& upper;   // initial population bounds, 1-based
+  const DesignVector& lower;
+  double tol = 0.0;            // cost-variance tolerance
+  bool immuneSystem = false;   // immune-system constraint treatment
+};
+
+// Who the engine talks to while it runs.
+struct DeSession {
+  WindowServices& services;
+  RunMonitor& monitor;
+  Console& console;
+  UniformCombinedState& shared;
+  double& minimumValue;  // stop value; a Yes to its prompt lowers it for good
+  std::filesystem::path outputFile;  // the convergence log ("DEout.txt")
+};
+
+enum class DeStatus {
+  kCompleted,         // the run went through its final report
+  kRefused,           // a parameter check failed; nothing ran
+  kCannotOpenOutput,  // the convergence log could not be created; nothing ran
+};
+
+struct DeResult {
+  DeStatus status = DeStatus::kRefused;
+  double cost = 0.0;    // best cost (kCompleted only)
+  int generations = 0;  // generations run
+  long evaluations = 0; // the engine's evaluation count
+  double cvar = 0.0;    // final population cost variance
+  std::string refusal;  // the failing check's message (kRefused only)
+};
+
+class DifferentialEvolution;
+
+// The working state of a run as the optional steps see it.
+struct DeWorkspace {
+  const DeSettings& settings;
+  int D = 0;
+  int NP = 0;
+  int gen = 0;
+  PopulationTable* current = nullptr;  // this generation's members
+  PopulationTable* next = nullptr;     // the next generation's (selection applied)
+  std::vector<double> cost;            // per member
+  std::vector<int> infeasible;         // per member, immune-system mode only
+  std::vector<double> birthWeight;     // per member
+  std::vector<double> best;            // best vector so far
+  std::vector<double> bestit;          // best vector as of the previous generation
+  double cmin = 0.0;
+  long nfeval = 0;
+  double cmean = 0.0;
+  double cvar = 0.0;
+  int infeasibleCount = 0;
+  DeRandom random;
+
+  // Evaluates a member vector (D elements) as a trial is evaluated: with the
+  // recalculation prompt for a negative error. penalty (when not null)
+  // receives the objective's penalty of that evaluation. The call is not
+  // counted in nfeval; a step that counts it does so itself.
+  double Evaluate(const double* vector, double* penalty = nullptr);
+
+  DeWorkspace(const DeSettings& s, DeRandom r) : settings(s), random(r) {}
+
+ private:
+  friend class DifferentialEvolution;
+  // While e < 0, asks whether to recalculate; Yes evaluates the design again.
+  double ConfirmNonNegative(double e, const DesignVector& design, double* penalty);
+  const DeProblem* problem_ = nullptr;
+  const DeSession* session_ = nullptr;
+};
+
+// The optional steps of the generation loop. The engine decides when each
+// one runs; the default steps do nothing.
+class DeExtensions {
+ public:
+  virtual ~DeExtensions() = default;
+  // The member whose vector is the base of member i's trial; member i is
+  // still the one the trial competes with. Called only when BR > 0.
+  virtual int ChooseTarget(DeWorkspace& w, int i) { return i; }
+  // After every statistics step (initial population and each generation).
+  virtual void AfterStatistics(DeWorkspace& w) {}
+  // Immune-system constraint step: immune-system mode with
+  // 0 < NP - infeasibleCount < NP - 2.
+  virtual void ConstraintStep(DeWorkspace& w) {}
+  // Hybrid step: hybridization on and gen a multiple of the frequency.
+  virtual void HybridStep(DeWorkspace& w) {}
+  // Immune acceleration step: the IADE switch on.
+  virtual void IadeStep(DeWorkspace& w) {}
+};
+
+class DifferentialEvolution {
+ public:
+  explicit DifferentialEvolution(const DeSettings& settings, DeExtensions* extensions = nullptr);
+
+  // Publishes the settings, checks them (a failing check shows its message
+  // and returns kRefused), then runs: initial population, generations until
+  // a stop, the final report in the output file, the optimization-complete
+  // flag. problem.design then holds the best vector.
+  DeResult Optimize(const DeProblem& problem, const DeSession& session);
+
+ private:
+  void Statistics(DeWorkspace& w, bool skipNegative);
+
+  DeSettings settings_;
+  DeExtensions* extensions_;
+  PopulationTable tables_[2];
+};
+
+}  // namespace korvane

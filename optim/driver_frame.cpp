@@ -1,0 +1,27 @@
+#include "optim/driver_frame.h"
+
+namespace korvane {
+
+int FlowAndFailureCalls(const RunState& state) { return state.flowCalculations + state.failures; }
+
+DriverFrame::DriverFrame(const RunContext& context, const char* header) : context_(context) {
+  context_.console.Write(header);
+}
+
+void DriverFrame::Finish(Objective& objective, const DesignVector& best,
+                         const DriverSummary& summary) {
+  RunState& state = context_.state;
+  Console& console = context_.console;
+  state.finalOutput = 1;
+  console.Print("\n\nL2 error norm: %g\n", summary.bestError);
+  if (summary.iterations >= 0) console.Print("Number of iterations: %d\n", summary.iterations);
+  console.Print("Total number of function calls: %d\n", summary.functionCalls);
+  console.Print("Number of flow calculations:    %d\n", state.flowCalculations);
+  console.Print("Number of constraint failures:  %d\n", state.failures);
+  if (!summary.extraLines.empty()) console.Write(summary.extraLines);
+  objective.Evaluate(best);
+}
+
+void DriverFrame::Abandon(const std::string& line) { context_.console.Write(line); }
+
+}  // namespace korvane

@@ -1,0 +1,287 @@
+#include "optim/de_driver.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run/run_driver.h"
+#include "tests/support/design_case.h"
+#include "tests/support/scripted_services.h"
+#include "tests/support/temp_case.h"
+
+namespace korvane {
+namespace {
+
+using testing::DesignCase;
+using testing::ScriptedServices;
+using testing::TempCase;
+
+std::string DeData(int strategy, int genmax, int D, int NP, int seed = 3) {
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "%d\n%d\n1\n%d\n%d\n1.000000\n0.000000\n0.800000\n0.900000\n%d\n0.000000\n"
+                "0 0.000000 0.000000 0.000000\n",
+                strategy, genmax, D, NP, seed);
+  return text;
+}
+
+// The bundled Bezier example with a pressure-distribution target, run
+// through the run driver.
+class ExampleRun {
+ public:
+  explicit ExampleRun(std::vector<MessageAnswer> answers = {}) : services(std::move(answers)) {
+    const std::filesystem::path example =
+        std::filesystem::path(KORVANE_SOURCE_DIR) / "examples" / "pd-bezier-de";
+    for (const auto& entry : std::filesystem::directory_iterator(example)) {
+      std::filesystem::copy_file(entry.path(), dir.Path(entry.path().filename().string()));
+    }
+  }
+
+  RunOutcome Run(int threads = 1) {
+    const RunContext context{dir.Folder(), state,   monitor, services, settings,
+                             generators,   console, nullptr, threads};
+    return RunOptimization(context);
+  }
+
+  // The lines of the convergence log before its final report.
+  std::vector<std::string> LogLines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(dir.Read(kDeOutputFile));
+    std::string line;
+    while (std::getline(in, line) && !line.empty()) lines.push_back(line);
+    return lines;
+  }
+
+  TempCase dir;
+  RunState state;
+  RunMonitor monitor;
+  ScriptedServices services;
+  SessionSettings settings;
+  SessionGenerators generators;
+  StringConsole console;
+};
+
+TEST(DeDataFiles, ReadsTheTwelveLinesAndTheThreeHybridLines) {
+  TempCase dir;
+  dir.Write("InterDE.r",
+            "6\n120\n5\n17\n170\n1.000000\n-1.000000\n0.850000\n0.300000\n77\n0.250000\n"
+            "1 0.100000 0.200000 0.300000\n");
+  dir.Write("InterHDE.r", "24\n5\n30\n");
+  DeSettings s;
+  ASSERT_TRUE(ReadDeDataFile(dir.Folder(), "InterDE.r", &s));
+  ASSERT_TRUE(ReadDsDataFile(dir.Folder(), "InterHDE.r", &s));
+  EXPECT_EQ(s.strategy, 6);
+  EXPECT_EQ(s.genmax, 120);
+  EXPECT_EQ(s.refresh, 5);
+  EXPECT_EQ(s.D, 17);
+  EXPECT_EQ(s.NP, 170);
+  EXPECT_EQ(s.inibound_h, 1.0);
+  EXPECT_EQ(s.inibound_l, -1.0);
+  // Read as doubles: exactly the decimal values the file holds.
+  EXPECT_EQ(s.F, 0.85);
+  EXPECT_EQ(s.CR, 0.3);
+  EXPECT_EQ(s.seed, 77);
+  EXPECT_EQ(s.BR, 0.25);
+  EXPECT_EQ(s.iade, 1);
+  EXPECT_EQ(s.PBA, 0.1);
+  EXPECT_EQ(s.PEA, 0.2);
+  EXPECT_EQ(s.PGA, 0.3);
+  EXPECT_EQ(s.hybridization, 24);
+  EXPECT_EQ(s.SimplexChoice(), 2);
+  EXPECT_EQ(s.ReplacementChoice(), 4);
+  EXPECT_EQ(s.frequency, 5);
+  EXPECT_EQ(s.simplexIterations, 30);
+
+  DeSettings missing;
+  EXPECT_FALSE(ReadDeDataFile(dir.Folder(), "nothing.r", &missing));
+  EXPECT_FALSE(ReadDsDataFile(dir.Folder(), "nothing.r", &missing));
+  // A short file leaves the missing items as they were (here: refused).
+  dir.Write("Short.r", "7\n60\n");
+  DeSettings shortFile;
+  ASSERT_TRUE(ReadDeDataFile(dir.Folder(), "Short.r", &shortFile));
+  EXPECT_EQ(shortFile.genmax, 60);
+  EXPECT_EQ(CheckDeSettings(shortFile), "DE Error! D=0, should be > 0\n");
+}
+
+TEST(DeBounds, BezierSpacingAndParameterBounds) {
+  // Bezier with a pressure target: shape variables over [x - 0.02, x + 0.05],
+  // the spacing variables over [0, 1] and [0.1, 2].
+  RunState bezier;
+  bezier.geometryKind = GeometryKind::kBezier;
+  bezier.targetKind = TargetKind::kPressureDistribution;
+  DesignVector x;
+  x.n = 4;
+  x[1] = 0.1, x[2] = -0.3, x[3] = 0.5, x[4] = 0.8;
+  DesignVector upper, lower;
+  BuildDeBounds(bezier, x, &upper, &lower);
+  ASSERT_EQ(upper.n, 4);
+  ASSERT_EQ(lower.n, 4);
+  EXPECT_DOUBLE_EQ(upper[1], 0.15);
+  EXPECT_DOUBLE_EQ(lower[1], 0.08);
+  EXPECT_DOUBLE_EQ(upper[2], -0.25);
+  EXPECT_DOUBLE_EQ(lower[2], -0.32);
+  EXPECT_EQ(lower[3], 0.0);
+  EXPECT_EQ(upper[3], 1.0);
+  EXPECT_EQ(lower[4], 0.1);
+  EXPECT_EQ(upper[4], 2.0);
+
+  // A profile target has no spacing variables.
+  bezier.targetKind = TargetKind::kProfile;
+  BuildDeBounds(bezier, x, &upper, &lower);
+  EXPECT_DOUBLE_EQ(upper[4], 0.85);
+  EXPECT_DOUBLE_EQ(lower[4], 0.78);
+
+  // PARSEC: the bounds of the flagged parameters, then the spacing bounds.
+  DesignCase parsec;
+  parsec.UseParameters("PARSEC", 4, "101000000000001");
+  ASSERT_TRUE(parsec.Load());
+  const DesignVector& design = parsec.state.design;
+  ASSERT_EQ(design.n, 5);
+  BuildDeBounds(parsec.state, design, &upper, &lower);
+  ASSERT_EQ(upper.n, 5);
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_DOUBLE_EQ(upper[i], design[i] + 1.0) << i;
+    EXPECT_DOUBLE_EQ(lower[i], design[i] - 1.0) << i;
+  }
+  EXPECT_EQ(lower[4], 0.0);
+  EXPECT_EQ(upper[4], 1.0);
+  EXPECT_EQ(lower[5], 0.1);
+  EXPECT_EQ(upper[5], 2.0);
+}
+
+TEST(DeDriver, RunReportsAndEvaluatesTheBestDesignOnceMore) {
+  ExampleRun run;
+  // Line 4 disagrees with the design; the run corrects it first.
+  run.dir.Write("InterDE.r", DeData(7, 2, 5, 10));
+  // Left set by an earlier run: the driver clears it before optimizing.
+  run.state.finalOutput = 1;
+  ASSERT_EQ(run.Run(), RunOutcome::kCompleted);
+
+  const std::vector<std::string> lines = run.LogLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].rfind("20   ", 0), 0u);
+  EXPECT_EQ(lines[1].rfind("30   ", 0), 0u);
+  const std::string log = run.dir.Read(kDeOutputFile);
+  EXPECT_NE(log.find("\n best[16]="), std::string::npos);
+  EXPECT_EQ(log.find("\n best[17]="), std::string::npos);
+
+  const double cmin = std::stod(lines[1].substr(5));
+  char l2[64];
+  std::snprintf(l2, sizeof l2, "\n\nL2 error norm: %g\n", cmin);
+  char counts[256];
+  std::snprintf(counts, sizeof counts,
+                "Total number of function calls: 30\nNumber of flow calculations:    %d\n"
+                "Number of constraint failures:  %d\n",
+                run.state.flowCalculations - 1, run.state.failures);
+  const std::string out = run.dir.Read("stdout.out");
+  const size_t header = out.find("\nOptimizing using Differential Evolution.\n\n");
+  ASSERT_NE(header, std::string::npos);
+  const size_t report = out.find(std::string(l2) + counts);
+  ASSERT_NE(report, std::string::npos) << out;
+  EXPECT_LT(header, report);
+  EXPECT_EQ(run.state.flowCalculations - 1 + run.state.failures, 30);
+
+  // Only the closing evaluation wrote the single-design files.
+  EXPECT_EQ(out.find("interpolated pressure distribution"),
+            out.rfind("interpolated pressure distribution"));
+  EXPECT_GT(out.find("interpolated pressure distribution"), report);
+  EXPECT_TRUE(run.dir.Exists("PresDist.prn"));
+  EXPECT_EQ(run.state.finalOutput, 1);
+  EXPECT_TRUE(run.monitor.Snapshot().optimizationComplete);
+  EXPECT_EQ(run.monitor.Snapshot().deSettings.D, 17);
+}
+
+TEST(DeDriver, MissingDsFileOnlyTurnsHybridizationOff) {
+  ExampleRun run;
+  run.dir.Write("InterDE.r", DeData(7, 1, 17, 6));
+  run.dir.Write("InterHDE.r", "14\n1\n5\n");
+  run.dir.Remove("DSin.r");
+  ASSERT_EQ(run.Run(), RunOutcome::kCompleted);
+  EXPECT_NE(run.dir.Read("stdout.out").find("\nCannot open DS input file\n"), std::string::npos);
+  EXPECT_NE(run.dir.Read(kDeOutputFile).find("DS Strategy 0"), std::string::npos);
+}
+
+TEST(DeDriver, RefusedParametersSkipTheReport) {
+  ExampleRun run;
+  run.dir.Write("InterDE.r", DeData(7, 0, 17, 10));
+  run.Run();
+  ASSERT_EQ(run.services.Messages().size(), 1u);
+  EXPECT_EQ(run.services.Messages()[0], "DE Error! genmax=0, should be > 0\n");
+  const std::string out = run.dir.Read("stdout.out");
+  EXPECT_NE(out.find("\nDifferential Evolution did not run: DE Error! genmax=0, should be > 0\n"),
+            std::string::npos);
+  EXPECT_EQ(out.find("L2 error norm"), std::string::npos);
+  EXPECT_FALSE(run.dir.Exists(kDeOutputFile));
+  EXPECT_FALSE(run.dir.Exists("PresDist.prn"));
+  EXPECT_EQ(run.state.flowCalculations, 0);
+  EXPECT_EQ(run.state.finalOutput, 0);
+}
+
+TEST(DeDriver, UnreadableEngineFilesEndTheRunWithoutExiting) {
+  struct Case {
+    const char* line;
+    std::function<void(TempCase&)> spoil;
+  };
+  const Case cases[] = {
+      {"\nCannot open DE input file\n", [](TempCase& dir) { dir.Write("DEin.r", "Gone.r\n0"); }},
+      {"\nCannot open output file\n",
+       [](TempCase& dir) { std::filesystem::create_directory(dir.Path(kDeOutputFile)); }},
+  };
+  for (const Case& c : cases) {
+    DesignCase design;
+    ASSERT_TRUE(design.Load());
+    c.spoil(design.dir);
+    const RunContext context = design.Context();
+    OptimizeDifferentialEvolution(context, design.state.design, 0.001);
+    const std::string out = design.console.Text();
+    EXPECT_NE(out.find(c.line), std::string::npos) << out;
+    EXPECT_EQ(out.find("L2 error norm"), std::string::npos);
+    EXPECT_EQ(design.state.flowCalculations, 0);
+  }
+}
+
+TEST(DeDriver, LoweredMinimumCarriesOverToTheNextRun) {
+  // Each run asks the generation-limit question (No), then the minimum
+  // question: Yes in the first run, No in the second.
+  ExampleRun run({MessageAnswer::kNo, MessageAnswer::kYes, MessageAnswer::kNo, MessageAnswer::kNo});
+  run.settings.minimumValue = 100.0;
+  run.dir.Write("InterDE.r", DeData(7, 1, 17, 4));
+  run.Run();
+  run.Run();
+  std::vector<std::string> minimum;
+  for (const std::string& q : run.services.Questions()) {
+    if (q.rfind("Error = ", 0) == 0) minimum.push_back(q.substr(q.find("minimum = ")));
+  }
+  ASSERT_EQ(minimum.size(), 2u);
+  EXPECT_EQ(minimum[0].rfind("minimum = 100.000000", 0), 0u);
+  EXPECT_EQ(minimum[1].rfind("minimum = 10.000000", 0), 0u);
+  EXPECT_DOUBLE_EQ(run.settings.minimumValue, 10.0);
+}
+
+TEST(DeDriver, OutputFilesDoNotDependOnTheThreadCount) {
+  std::string files[2][3];
+  const int threads[2] = {1, 4};
+  for (int k = 0; k < 2; ++k) {
+    ExampleRun run;
+    run.dir.Write("InterDE.r", DeData(7, 6, 17, 30, 11));
+    ASSERT_EQ(run.Run(threads[k]), RunOutcome::kCompleted);
+    files[k][0] = run.dir.Read("ConvHistory.prn");
+    files[k][1] = run.dir.Read(kDeOutputFile);
+    files[k][2] = run.dir.Read("stdout.out");
+    // The case has rejected designs, whose random errors re-seed the shared
+    // generator: the order of evaluation matters.
+    EXPECT_GT(run.state.failures, 0);
+  }
+  for (int f = 0; f < 3; ++f) {
+    EXPECT_FALSE(files[0][f].empty()) << f;
+    EXPECT_EQ(files[0][f], files[1][f]) << f;
+  }
+}
+
+}  // namespace
+}  // namespace korvane
