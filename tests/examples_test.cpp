@@ -1,0 +1,70 @@
+// The bundled example cases run as a user would run them, headless.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "run/run_driver.h"
+#include "tests/support/scripted_services.h"
+#include "tests/support/temp_case.h"
+
+namespace korvane {
+namespace {
+
+using testing::ScriptedServices;
+using testing::TempCase;
+
+struct Improvement {
+  int nfe;
+  double error;
+};
+
+std::vector<Improvement> ReadHistory(const TempCase& folder) {
+  std::ifstream in(folder.Path("ConvHistory.prn"));
+  std::vector<Improvement> history;
+  Improvement entry{};
+  while (in >> entry.nfe >> entry.error) history.push_back(entry);
+  return history;
+}
+
+// Every example with a Differential Evolution run, with the NACA option it
+// needs, improves its initial design at least tenfold within its genmax.
+TEST(ExamplesTest, DifferentialEvolutionReducesTheErrorTenfold) {
+  struct Example {
+    const char* name;
+    bool naca;
+  };
+  const Example examples[] = {
+      {"pd-bezier-de", true},      {"pd-parsec3-de", true},     {"pd-parsec4-de", true},
+      {"pd-bp3333-de", true},      {"profile-bezier-de", false}, {"profile-naca-de", true},
+  };
+  for (const Example& example : examples) {
+    SCOPED_TRACE(example.name);
+    TempCase folder;
+    const auto source = std::filesystem::path(KORVANE_SOURCE_DIR) / "examples" / example.name;
+    for (const auto& entry : std::filesystem::directory_iterator(source)) {
+      std::filesystem::copy_file(entry.path(), folder.Path(entry.path().filename().string()));
+    }
+    RunState state;
+    RunMonitor monitor;
+    ScriptedServices services;  // every question answered "no"
+    SessionSettings settings;
+    settings.nacaTarget = example.naca;
+    SessionGenerators generators;
+    NullConsole copy;
+    const RunContext context{folder.Folder(), state, monitor, services, settings,
+                             generators,      copy,  nullptr, 4};
+    monitor.Update([](MonitorState& m) { m.newRun = true; });
+    ASSERT_EQ(RunOptimization(context), RunOutcome::kCompleted);
+    const std::vector<Improvement> history = ReadHistory(folder);
+    ASSERT_GE(history.size(), 2u);
+    EXPECT_LT(history.back().error * 10.0, history.front().error);
+    EXPECT_TRUE(folder.Exists("DEout.txt"));
+    EXPECT_TRUE(folder.Exists("NumAnim.prn"));
+  }
+}
+
+}  // namespace
+}  // namespace korvane
