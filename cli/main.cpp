@@ -140,6 +140,8 @@ int RunCases(const RunOptions& options) {
     services.JoinWorkers();
     services.StopProgress();
     interrupts.Watch(nullptr);
+    // A fatal error ends the program, as it would have ended the run's process.
+    if (outcome == korvane::RunOutcome::kFatal) return kExitStopped;
     if (outcome != korvane::RunOutcome::kCompleted) status = kExitStopped;
   }
   return status;
@@ -154,7 +156,7 @@ int main(int argc, char** argv) {
   CLI::App* run = app.add_subcommand("run", "Run the optimization of each case folder (default: .)");
   run->add_option("CASE_DIR", options.folders, "Case folders holding the option files");
   run->add_option("--answer", options.answer,
-                  "Answer to every Yes/No question (default: ask on a terminal, else no)")
+                  "Answer to every Yes/No question and key prompt (default: ask on a terminal, else no)")
       ->check(CLI::IsMember({"yes", "no", "ask"}));
   run->add_option("--threads", options.threads, "Evaluations run on this many threads (default: all cores)")
       ->check(CLI::Range(1, 256));

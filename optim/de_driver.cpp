@@ -5,6 +5,7 @@
 
 #include "design/design_variables.h"
 #include "design/objective.h"
+#include "optim/de_extensions.h"
 #include "optim/driver_frame.h"
 #include "run/option_files.h"
 
@@ -119,7 +120,8 @@ void OptimizeDifferentialEvolution(const RunContext& context, DesignVector& desi
   BuildDeBounds(state, design, &upper, &lower);
 
   RunObjective objective(context);
-  DifferentialEvolution engine(settings);
+  DeVariantSteps extensions(ImmuneFractionsOf(state.constraints));
+  DifferentialEvolution engine(settings, &extensions);
   const DeProblem problem{objective, design, upper, lower, ftol,
                           state.constraints.method == kImmuneSystemMethod};
   const DeSession session{context.services, context.monitor, context.console, state.combinedShared,

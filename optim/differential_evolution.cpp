@@ -75,6 +75,44 @@ std::string CheckDeSettings(const DeSettings& s) {
   if (s.inibound_h < s.inibound_l) {
     return Format("DE Error! inibound_h=%f < inibound_l=%f\n", s.inibound_h, s.inibound_l);
   }
+  // A birthrate above 1 is never reached by a birth weight.
+  if (s.BR < 0.0 || s.BR > 1.0) return Format("DE Error! BR=%f, should be ex [0,1]\n", s.BR);
+  if (s.iade != 0) {
+    const std::pair<const char*, double> fractions[] = {
+        {"PBA", s.PBA}, {"PEA", s.PEA}, {"PGA", s.PGA}};
+    for (const auto& [name, value] : fractions) {
+      if (value < 0.0 || value > 1.0) {
+        return Format("DE Error! %s=%f, should be ex [0,1]\n", name, value);
+      }
+    }
+    // The immune acceleration takes at least three antibodies from the
+    // population.
+    if (s.NP < 3) return Format("DE Error! NP=%d, should be >= 3 for IADE\n", s.NP);
+  }
+  if (s.hybridization != 0) {
+    const int simplex = s.SimplexChoice();
+    const int replacement = s.ReplacementChoice();
+    if (s.hybridization < 0 || simplex < 1 || simplex > 4 || replacement < 1 || replacement > 6) {
+      return Format(
+          "DE Error! hybridization code=%d, should be simplex choice {1,2,3,4} x 10 + "
+          "replacement choice {1,2,3,4,5,6}\n",
+          s.hybridization);
+    }
+    // The simplex around the best vector comes from no members, so there
+    // are no members to hand its vertices back to.
+    if (simplex == 4 && (replacement == 1 || replacement == 5)) {
+      return Format(
+          "DE Error! hybridization code=%d: \"%s\" takes no members to return vertices to "
+          "with \"%s\"\n",
+          s.hybridization, SimplexChoiceName(simplex), ReplacementChoiceName(replacement));
+    }
+    if (s.frequency <= 0) return Format("DE Error! frequency=%d, should be > 0\n", s.frequency);
+    // The random draws of the hybrid step take D + 1 distinct members from
+    // members 0..NP-2.
+    if (s.NP < s.D + 2) {
+      return Format("DE Error! NP=%d, should be >= D+2=%d for hybridization\n", s.NP, s.D + 2);
+    }
+  }
   return "";
 }
 
@@ -183,6 +221,32 @@ double DeWorkspace::Evaluate(const double* vector, double* penalty) {
   if (penalty != nullptr) *penalty = problem_->objective.LastPenalty();
   return ConfirmNonNegative(e, design, penalty);
 }
+
+void DeWorkspace::EvaluateBatch(const double* const* vectors, int count, double* errors,
+                                double* penalties) {
+  if (count <= 0) return;
+  std::vector<DesignVector> designs(static_cast<size_t>(count));
+  for (int k = 0; k < count; ++k) {
+    DesignVector& design = designs[static_cast<size_t>(k)];
+    design.n = D;
+    CopyVector(D, design.data1() + 1, vectors[k]);
+  }
+  const std::span<double> penaltySpan =
+      penalties != nullptr ? std::span<double>(penalties, static_cast<size_t>(count))
+                           : std::span<double>();
+  problem_->objective.EvaluateBatch(designs, std::span<double>(errors, static_cast<size_t>(count)),
+                                    penaltySpan);
+  for (int k = 0; k < count; ++k) {
+    if (errors[k] >= 0.0) continue;
+    problem_->design = designs[static_cast<size_t>(k)];
+    errors[k] = ConfirmNonNegative(errors[k], designs[static_cast<size_t>(k)],
+                                   penalties != nullptr ? &penalties[k] : nullptr);
+  }
+}
+
+Objective& DeWorkspace::objective() const { return problem_->objective; }
+Console& DeWorkspace::console() const { return session_->console; }
+bool DeWorkspace::immuneSystem() const { return problem_->immuneSystem; }
 
 DifferentialEvolution::DifferentialEvolution(const DeSettings& settings, DeExtensions* extensions)
     : settings_(settings), extensions_(extensions) {}

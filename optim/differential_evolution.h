@@ -176,6 +176,20 @@ struct DeWorkspace {
   // counted in nfeval; a step that counts it does so itself.
   double Evaluate(const double* vector, double* penalty = nullptr);
 
+  // Evaluates count member vectors (D elements each) as one batch, then
+  // gives each negative error, in order, the recalculation prompt of
+  // Evaluate. penalties (when not null) receives count penalties. Not
+  // counted in nfeval.
+  void EvaluateBatch(const double* const* vectors, int count, double* errors,
+                     double* penalties = nullptr);
+
+  // The objective itself, for steps whose evaluations take no prompt.
+  Objective& objective() const;
+  // The run's console.
+  Console& console() const;
+  // Whether the run treats constraints with the immune system.
+  bool immuneSystem() const;
+
   DeWorkspace(const DeSettings& s, DeRandom r) : settings(s), random(r) {}
 
  private:

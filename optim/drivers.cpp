@@ -2,16 +2,17 @@
 
 #include <array>
 
+#include "optim/classic_drivers.h"
 #include "optim/de_driver.h"
 
 namespace korvane {
 
 std::span<const OptimizerEntry> OptimizerDrivers() {
   static constexpr std::array<OptimizerEntry, 4> kDrivers{{
-      {"DownSimp", "Downhill Simplex", nullptr},
-      {"Powell", "Powell", nullptr},
+      {"DownSimp", "Downhill Simplex", OptimizeDownhillSimplex},
+      {"Powell", "Powell", OptimizePowell},
       {"DE", "Differential Evolution", OptimizeDifferentialEvolution},
-      {"SimAnneal", "Simulated Annealing", nullptr},
+      {"SimAnneal", "Simulated Annealing", OptimizeAnnealing},
   }};
   return kDrivers;
 }

@@ -15,7 +15,7 @@ void FatalNumericError(const char* text) {
   std::fputs("\n", stderr);
   std::fputs("...now exiting to system...\n", stderr);
   std::fflush(stderr);
-  std::exit(1);
+  throw FatalNumericAbort(text);
 }
 
 // ---------------------------------------------------------------------------

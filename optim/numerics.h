@@ -5,8 +5,8 @@
 //
 // Vectors and matrices are thin owning handles: moving one hands the heap
 // blocks over, destroying one (or calling its release routine) frees them.
-// Allocation never throws; exhausted memory or an impossible index range
-// ends the process through FatalNumericError.
+// Exhausted memory or an impossible index range is a fatal numeric error
+// (FatalNumericError).
 //
 // The generators keep no state of their own. The caller owns both the state
 // word passed by address and the shared record (shuffle table and friends),
@@ -15,14 +15,28 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
+#include <string>
 
 #include "run/console.h"
 
 namespace korvane {
 
+// A failure after which a run cannot go on (a numerical library limit,
+// exhausted memory, an optimizer input file that cannot be read). It ends
+// the run, not the program: the run driver catches it, prints what() to the
+// run's console and reports the run as ended by a fatal error; the headless
+// program then exits with status 1, the window program shows the text and
+// stays open. what() is the bare text, for example "NMAX exceeded".
+class FatalNumericAbort : public std::runtime_error {
+ public:
+  explicit FatalNumericAbort(const std::string& text) : std::runtime_error(text) {}
+};
+
 // Writes the three-line numerical library error report, with `text` as its
-// middle line, to the standard error stream and ends the process with exit
-// status 1.
+// middle line, to the standard error stream, then throws FatalNumericAbort
+// carrying `text`. Never call it where an exception cannot leave (inside a
+// parallel region, a destructor or a noexcept function).
 [[noreturn]] void FatalNumericError(const char* text);
 
 // ---------------------------------------------------------------------------

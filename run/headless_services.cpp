@@ -5,12 +5,37 @@
 #include <string>
 #include <tuple>
 
+#include <termios.h>
 #include <unistd.h>
 
 namespace korvane {
 namespace {
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(250);
+
+// One key from a terminal, without echo and without waiting for a line end;
+// 'n' when nothing can be read.
+char ReadTerminalKey(int fd) {
+  termios saved{};
+  if (::tcgetattr(fd, &saved) != 0) return 'n';
+  termios raw = saved;
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  char key = 'n';
+  if (::tcsetattr(fd, TCSANOW, &raw) == 0) {
+    if (::read(fd, &key, 1) != 1) key = 'n';
+    ::tcsetattr(fd, TCSANOW, &saved);
+  }
+  return key;
+}
+
+// The next character of a stream that is not white space; 'n' at its end.
+char ReadStreamKey(std::FILE* in) {
+  int c = std::fgetc(in);
+  while (c == ' ' || c == '\t' || c == '\n' || c == '\r') c = std::fgetc(in);
+  return c == EOF ? 'n' : static_cast<char>(c);
+}
 
 }  // namespace
 
@@ -57,6 +82,34 @@ MessageAnswer HeadlessServices::MessageBox(std::string_view text, MessageButtons
   std::fflush(err_);
   if (progressRunning_) DrawProgressLine();
   return answer;
+}
+
+char HeadlessServices::AskKey(std::string_view prompt) {
+  std::lock_guard lock(mutex_);
+  ClearProgressLine();
+  std::fwrite(prompt.data(), 1, prompt.size(), err_);
+  if (prompt.empty() || prompt.back() != '\n') std::fputc('\n', err_);
+  char key = 'n';
+  switch (mode_) {
+    case AnswerMode::kYes:
+      key = 'y';
+      std::fputs("[key] y\n", err_);
+      break;
+    case AnswerMode::kNo:
+      std::fputs("[key] n\n", err_);
+      break;
+    case AnswerMode::kAsk:
+      std::fputs("[key] ", err_);
+      std::fflush(err_);
+      if (in_ != nullptr) {
+        key = ::isatty(::fileno(in_)) ? ReadTerminalKey(::fileno(in_)) : ReadStreamKey(in_);
+      }
+      std::fputc('\n', err_);  // the key itself is not echoed
+      break;
+  }
+  std::fflush(err_);
+  if (progressRunning_) DrawProgressLine();
+  return key;
 }
 
 void HeadlessServices::RepaintMainWindow() {

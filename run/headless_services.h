@@ -25,6 +25,11 @@ class HeadlessServices final : public WindowServices {
   HeadlessServices& operator=(const HeadlessServices&) = delete;
 
   MessageAnswer MessageBox(std::string_view text, MessageButtons buttons) override;
+  // Shows the prompt on err. In kAsk mode reads one key without echo when
+  // `in` is a terminal, else the next character that is not white space
+  // from `in` ('n' when nothing can be read); in kYes and kNo mode answers
+  // 'y' or 'n'.
+  char AskKey(std::string_view prompt) override;
   void RepaintMainWindow() override;
   void StartWorker(std::function<void()> entry) override;
   void PumpWaitingMessages() override {}

@@ -5,6 +5,7 @@
 
 #include "design/design_variables.h"
 #include "optim/drivers.h"
+#include "optim/numerics.h"
 #include "run/option_files.h"
 #include "run/run_files.h"
 
@@ -244,7 +245,7 @@ void ReportOptionFileError(WindowServices& services, std::string_view what,
   services.ShowMessage(text);
 }
 
-RunOutcome RunOptimization(const RunContext& caller) {
+RunOutcome RunOptimization(const RunContext& caller, std::string* fatalText) {
   FileConsole log;
   if (!log.Open(caller.folder.Resolve(kConsoleLogName))) {
     // Without its log a run would lose every diagnostic line; refuse it.
@@ -255,7 +256,15 @@ RunOutcome RunOptimization(const RunContext& caller) {
   const RunContext context{caller.folder,     caller.state,    caller.monitor, caller.services,
                            caller.settings,   caller.generators, console,      caller.input,
                            caller.threads};
-  return RunSteps(context);
+  try {
+    return RunSteps(context);
+  } catch (const FatalNumericAbort& abort) {
+    // The error stream already holds the report; the run ends here, the
+    // program does not.
+    console.Print("\n%s\n", abort.what());
+    if (fatalText != nullptr) *fatalText = abort.what();
+    return RunOutcome::kFatal;
+  }
 }
 
 }  // namespace korvane

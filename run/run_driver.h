@@ -2,6 +2,7 @@
 // design variables and constraints, run one optimizer and write the run files.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "run/run_state.h"
@@ -11,6 +12,7 @@ namespace korvane {
 enum class RunOutcome {
   kCompleted,  // the run went through to its result files
   kStopped,    // the run stopped at an option-file or set-up message
+  kFatal,      // a fatal error (numerical library, unreadable optimizer file) ended the run
 };
 
 // The name of the run's console log in the case folder.
@@ -19,7 +21,11 @@ inline constexpr const char* kConsoleLogName = "stdout.out";
 // Runs one optimization in context.folder. The console log "stdout.out" is
 // created or emptied first; everything the run prints goes there and to
 // context.console.
-RunOutcome RunOptimization(const RunContext& context);
+//
+// A fatal error ends the run where it happens: its text is printed to the
+// run's console, no run files are written, the outcome is kFatal and, when
+// fatalText is given, it receives the text (for the window's message box).
+RunOutcome RunOptimization(const RunContext& context, std::string* fatalText = nullptr);
 
 // The message box of a missing or unreadable option file:
 // "Error opening <what> data file <file>.\nRedefine <group> options."

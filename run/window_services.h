@@ -32,6 +32,11 @@ class WindowServices {
   // Dispatches the calling thread's waiting messages and idle work.
   virtual void PumpWaitingMessages() = 0;
 
+  // A question answered with one key, as a console prompt would read it
+  // without echo. Returns the key; where no key can be read, the answer of
+  // a Yes/No message box with the prompt: 'y' for Yes, 'n' for No.
+  virtual char AskKey(std::string_view prompt) { return AskYesNo(prompt) ? 'y' : 'n'; }
+
   // Convenience for the common Yes/No question.
   bool AskYesNo(std::string_view text) {
     return MessageBox(text, MessageButtons::kYesNo) == MessageAnswer::kYes;

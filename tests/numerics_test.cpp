@@ -373,14 +373,29 @@ TEST(NumMatrixTest, OtherLowerBoundsAndElementTypes) {
 // Fatal errors
 // ---------------------------------------------------------------------------
 
-TEST(FatalNumericErrorDeathTest, PrintsThreeLinesAndExitsWithOne) {
-  EXPECT_EXIT(FatalNumericError("NMAX exceeded"), ::testing::ExitedWithCode(1),
-              "^Numerical Recipes run-time error\\.\\.\\.\n"
-              "NMAX exceeded\n"
-              "\\.\\.\\.now exiting to system\\.\\.\\.\n$");
+// Runs `body`, which must end in FatalNumericError; returns what it wrote to
+// the error stream and stores the text the abort carried.
+std::string CaptureFatal(const std::function<void()>& body, std::string* abortText) {
+  ::testing::internal::CaptureStderr();
+  try {
+    body();
+    ADD_FAILURE() << "no fatal numeric error";
+  } catch (const FatalNumericAbort& abort) {
+    *abortText = abort.what();
+  }
+  return ::testing::internal::GetCapturedStderr();
 }
 
-TEST(FatalNumericErrorDeathTest, ImpossibleOrExhaustingAllocationsEndTheProcess) {
+TEST(FatalNumericErrorTest, PrintsThreeLinesAndAbortsTheRunWithItsText) {
+  std::string text;
+  EXPECT_EQ(CaptureFatal([] { FatalNumericError("NMAX exceeded"); }, &text),
+            "Numerical Recipes run-time error...\n"
+            "NMAX exceeded\n"
+            "...now exiting to system...\n");
+  EXPECT_EQ(text, "NMAX exceeded");
+}
+
+TEST(FatalNumericErrorTest, ImpossibleOrExhaustingAllocationsAreFatal) {
   constexpr long kHuge = 1L << 58;  // passes the size checks, but no heap has it
   struct Case {
     const char* what;
@@ -388,29 +403,30 @@ TEST(FatalNumericErrorDeathTest, ImpossibleOrExhaustingAllocationsEndTheProcess)
     const char* message;
   };
   const Case cases[] = {
-      {"reversed vector range", [] { dvector(5, 3); }, "allocation failure in dvector\\(\\)"},
-      {"exhausted dvector", [] { dvector(1, kHuge); }, "allocation failure in dvector\\(\\)"},
+      {"reversed vector range", [] { dvector(5, 3); }, "allocation failure in dvector()"},
+      {"exhausted dvector", [] { dvector(1, kHuge); }, "allocation failure in dvector()"},
       {"overflowing range", [] { ivector(LONG_MIN, LONG_MAX); },
-       "allocation failure in ivector\\(\\)"},
-      {"exhausted vector", [] { vector(1, kHuge); }, "allocation failure in vector\\(\\)"},
-      {"exhausted cvector", [] { cvector(0, kHuge); }, "allocation failure in cvector\\(\\)"},
-      {"exhausted lvector", [] { lvector(0, kHuge); }, "allocation failure in lvector\\(\\)"},
+       "allocation failure in ivector()"},
+      {"exhausted vector", [] { vector(1, kHuge); }, "allocation failure in vector()"},
+      {"exhausted cvector", [] { cvector(0, kHuge); }, "allocation failure in cvector()"},
+      {"exhausted lvector", [] { lvector(0, kHuge); }, "allocation failure in lvector()"},
       {"reversed row range", [] { double_matrix(3, 1, 1, 2); },
-       "allocation failure 1 in matrix\\(\\)"},
+       "allocation failure 1 in matrix()"},
       {"exhausted row table", [] { double_matrix(1, kHuge, 1, 1); },
-       "allocation failure 1 in matrix\\(\\)"},
+       "allocation failure 1 in matrix()"},
       {"reversed column range", [] { double_matrix(1, 2, 4, 1); },
-       "allocation failure 2 in matrix\\(\\)"},
+       "allocation failure 2 in matrix()"},
       {"overflowing element count", [] { matrix(1, 1L << 20, 1, 1L << 45); },
-       "allocation failure 2 in matrix\\(\\)"},
+       "allocation failure 2 in matrix()"},
       {"exhausted element block", [] { int_matrix(1, 4, 1, kHuge / 4); },
-       "allocation failure 2 in matrix\\(\\)"},
+       "allocation failure 2 in matrix()"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EXIT(c.allocate(), ::testing::ExitedWithCode(1),
-                std::string("Numerical Recipes run-time error\\.\\.\\.\n") + c.message +
-                    "\n\\.\\.\\.now exiting to system\\.\\.\\.\n$");
+    std::string text;
+    EXPECT_EQ(CaptureFatal(c.allocate, &text), std::string("Numerical Recipes run-time error...\n") +
+                                                    c.message + "\n...now exiting to system...\n");
+    EXPECT_EQ(text, c.message);
   }
 }
 

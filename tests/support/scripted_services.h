@@ -6,6 +6,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "run/window_services.h"
@@ -28,6 +29,23 @@ class ScriptedServices final : public WindowServices {
     answers_.pop_front();
     return answer;
   }
+  // Answers from the scripted keys while there are any, then from the
+  // Yes/No answers ('y' for Yes, 'n' otherwise).
+  char AskKey(std::string_view prompt) override {
+    std::lock_guard lock(mutex_);
+    keyPrompts_.emplace_back(prompt);
+    if (!keys_.empty()) {
+      const char key = keys_.front();
+      keys_.pop_front();
+      return key;
+    }
+    MessageAnswer answer = whenExhausted_;
+    if (!answers_.empty()) {
+      answer = answers_.front();
+      answers_.pop_front();
+    }
+    return answer == MessageAnswer::kYes ? 'y' : 'n';
+  }
   void RepaintMainWindow() override {
     std::function<void()> hook;
     {
@@ -41,6 +59,16 @@ class ScriptedServices final : public WindowServices {
   void PumpWaitingMessages() override {
     std::lock_guard lock(mutex_);
     ++pumps_;
+  }
+
+  // Keys that AskKey returns first, in order.
+  void ScriptKeys(std::string_view keys) {
+    std::lock_guard lock(mutex_);
+    keys_.insert(keys_.end(), keys.begin(), keys.end());
+  }
+  std::vector<std::string> KeyPrompts() const {
+    std::lock_guard lock(mutex_);
+    return keyPrompts_;
   }
 
   // Called on every repaint, as the window's paint would be.
@@ -72,6 +100,8 @@ class ScriptedServices final : public WindowServices {
   MessageAnswer whenExhausted_;
   std::vector<std::string> messages_;
   std::vector<std::string> questions_;
+  std::deque<char> keys_;
+  std::vector<std::string> keyPrompts_;
   int repaints_ = 0;
   int pumps_ = 0;
   std::function<void()> onRepaint_;

@@ -1,0 +1,177 @@
+#include "app/KorvaneDoc.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QWidget>
+
+#include <string>
+
+#include "app/HistoryDlg.h"
+#include "app/KorvaneView.h"
+#include "run/option_files.h"
+
+namespace korvane {
+
+void LoadTarget(AppState& state, Console& console) {
+  std::string name;
+  int count = 0;
+  ReadNameAndFlag(state.folder, "Target.r", &name, &count, console);
+  TargetSpec& target = state.shell.target;
+  target.fileName = name;
+  if (state.shell.targetKind == 1 && state.settings.nacaTarget) {
+    ReadNacaTarget(state.folder, name, target.x.data(), target.y.data(), &target.count, console);
+    target.kind = TargetKind::kProfile;
+  } else {
+    ReadXYColumns(state.folder, name, target.x.data(), target.y.data(), &target.count, console);
+    target.kind = state.shell.targetKind == 1 ? TargetKind::kProfile
+                                              : TargetKind::kPressureDistribution;
+  }
+}
+
+int ReadTargetKind(const CaseFolder& folder, Console& console) {
+  std::string word;
+  int flag = 0;
+  if (!ReadNameAndFlag(folder, "TargType.r", &word, &flag, console)) return -1;
+  if (word == "PD") return 0;
+  if (word == "Profile") return 1;
+  if (word == "LiftDrag") return 2;
+  return -1;
+}
+
+int ReadGeometryType(const CaseFolder& folder, Console& console) {
+  std::string word;
+  int flag = 0;
+  if (!ReadNameAndFlag(folder, "GeomType.r", &word, &flag, console)) return -1;
+  if (word == "PARSEC") return 0;
+  if (word == "BEZIER") return 1;
+  if (word == "BP3333") return 2;
+  return -1;
+}
+
+CKorvaneDoc::CKorvaneDoc(AppState& state, WindowServices& services, QObject* parent)
+    : QObject(parent), state_(state), services_(services), title_(QStringLiteral("Korvane")) {
+  ResetRunState(true);
+}
+
+void CKorvaneDoc::ResetRunState(bool creation) {
+  state_.monitor.Update([](MonitorState& m) {
+    m.pressureCount = 0;
+    m.bladeCount = 0;
+    m.optimizationComplete = false;
+    m.deVariableCount = 0;
+    m.nfe = 0;
+    m.runStarted = false;
+    m.newBest = false;
+    m.bestPenalty = 0.0;
+  });
+  state_.monitor.ClearStopRequest();
+  state_.shell.targetLoaded = false;
+  if (state_.runActive.load()) {
+    // The working run reads the session settings directly.
+    minimumValueResetPending_ = true;
+  } else {
+    state_.settings.minimumValue = 0.01;
+  }
+  if (creation) {
+    state_.settings.maxPanelLength = 0.04;
+    state_.settings.nacaTarget = true;
+  }
+}
+
+void CKorvaneDoc::OnRunEnded() {
+  if (!minimumValueResetPending_) return;
+  minimumValueResetPending_ = false;
+  state_.settings.minimumValue = 0.01;
+}
+
+bool CKorvaneDoc::OnNewDocument() {
+  ResetRunState(false);
+  if (view_ != nullptr) view_->ResetPlots();
+  title_ = QStringLiteral("Korvane");
+  pathName_.clear();
+  emit titleChanged();
+  if (view_ != nullptr) view_->update();
+  return true;
+}
+
+void CKorvaneDoc::NotAvailable(const char* name) {
+  services_.ShowMessage(std::string("The ") + name + " dialog is not available yet.");
+}
+
+void CKorvaneDoc::OnTargetOptions() { NotAvailable("aerodynamic target"); }
+void CKorvaneDoc::OnGeometryOptions() { NotAvailable("geometry options"); }
+void CKorvaneDoc::OnOptimizationOptions() { NotAvailable("optimization options"); }
+void CKorvaneDoc::OnConstraints() { NotAvailable("constraints"); }
+
+void CKorvaneDoc::OnConvergenceHistory() {
+  // The replay rebuilds designs in the run state that a working run uses.
+  if (state_.runActive.load()) {
+    services_.ShowMessage(
+        "A run is working. The convergence history can be viewed when it has ended.");
+    return;
+  }
+  CKorvaneView* view = view_;
+  CHistoryDlg dialog(
+      state_, services_,
+      [view](std::vector<std::pair<int, double>> points) {
+        if (view == nullptr) return;
+        if (points.empty()) {
+          view->ClearReplayPlot();
+        } else {
+          view->SetReplayPlot(std::move(points));
+        }
+      },
+      dialogParent_);
+  dialog.exec();
+}
+
+bool CKorvaneDoc::OpenDocument(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    services_.ShowMessage("Cannot open the document " + path.toStdString() + ".");
+    return false;
+  }
+  // The document holds nothing: only the name changes.
+  pathName_ = QFileInfo(path).absoluteFilePath();
+  title_ = QFileInfo(path).fileName();
+  emit titleChanged();
+  return true;
+}
+
+bool CKorvaneDoc::SaveDocument(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    services_.ShowMessage("Cannot save the document " + path.toStdString() + ".");
+    return false;
+  }
+  file.close();
+  pathName_ = QFileInfo(path).absoluteFilePath();
+  title_ = QFileInfo(path).fileName();
+  emit titleChanged();
+  return true;
+}
+
+void CKorvaneDoc::OnFileOpen() {
+  const QString path = QFileDialog::getOpenFileName(
+      dialogParent_, QStringLiteral("Open"), QString::fromStdString(state_.folder.Dir().string()));
+  if (!path.isEmpty()) OpenDocument(path);
+}
+
+void CKorvaneDoc::OnFileSave() {
+  if (pathName_.isEmpty()) {
+    OnFileSaveAs();
+    return;
+  }
+  SaveDocument(pathName_);
+}
+
+void CKorvaneDoc::OnFileSaveAs() {
+  const QString start = pathName_.isEmpty()
+                            ? QString::fromStdString((state_.folder.Dir() / "Korvane").string())
+                            : pathName_;
+  const QString path = QFileDialog::getSaveFileName(dialogParent_, QStringLiteral("Save As"), start);
+  if (!path.isEmpty()) SaveDocument(path);
+}
+
+}  // namespace korvane

@@ -1,0 +1,93 @@
+// The document of the window program. It stores nothing of its own: its
+// commands change the program-wide state that runs share, and New resets
+// the run state. Open, Save and Save As read and write an empty document
+// and change only the window title.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "app/app_state.h"
+#include "run/console.h"
+#include "run/window_services.h"
+
+class QWidget;
+
+namespace korvane {
+
+class CKorvaneView;
+
+// The document template: window title, document name, new-document name,
+// file filter, extension, registered type and type description, one per line.
+inline constexpr const char* kDocumentTemplate =
+    "Korvane\n\nKorvane\n\n\nKorvane.Document\nKorvane Document";
+
+// Reads the target named in "Target.r" into the shell's target, as a NACA
+// file when the target kind is a profile and the NACA option is on, else as
+// two columns. A missing or bad file leaves the target as the readers leave
+// it; nothing is reported here.
+void LoadTarget(AppState& state, Console& console);
+
+// "TargType.r": "PD" 0, "Profile" 1, "LiftDrag" 2, any other word or an
+// unreadable file -1.
+int ReadTargetKind(const CaseFolder& folder, Console& console);
+// "GeomType.r": "PARSEC" 0, "BEZIER" 1, "BP3333" 2, else -1.
+int ReadGeometryType(const CaseFolder& folder, Console& console);
+
+class CKorvaneDoc : public QObject {
+  Q_OBJECT
+
+ public:
+  // Creating the document resets the run state and the session settings.
+  CKorvaneDoc(AppState& state, WindowServices& services, QObject* parent = nullptr);
+
+  // The view New resets and the replay draws in; the parent of the dialogs.
+  void SetView(CKorvaneView* view) { view_ = view; }
+  void SetDialogParent(QWidget* parent) { dialogParent_ = parent; }
+
+  // New: resets the run state (not the NACA option and the panel length).
+  // Returns false when the new document could not be prepared.
+  bool OnNewDocument();
+
+  // The option commands and the history command.
+  void OnTargetOptions();
+  void OnGeometryOptions();
+  void OnOptimizationOptions();
+  void OnConstraints();
+  void OnConvergenceHistory();
+
+  // The file commands ask for a file name, then open or save.
+  void OnFileOpen();
+  void OnFileSave();
+  void OnFileSaveAs();
+  // Reading and writing the empty document; true on success.
+  bool OpenDocument(const QString& path);
+  bool SaveDocument(const QString& path);
+
+  // Called when a run has ended: a New given during the run resets the
+  // minimum function value now, since the run read it while it worked.
+  void OnRunEnded();
+
+  // "Korvane" for a new document, else the file name.
+  QString Title() const { return title_; }
+  QString PathName() const { return pathName_; }
+
+ signals:
+  void titleChanged();
+
+ private:
+  // Both document creation and New.
+  void ResetRunState(bool creation);
+  void NotAvailable(const char* name);
+
+  AppState& state_;
+  WindowServices& services_;
+  CKorvaneView* view_ = nullptr;
+  QWidget* dialogParent_ = nullptr;
+  NullConsole console_;
+  bool minimumValueResetPending_ = false;
+  QString title_;
+  QString pathName_;
+};
+
+}  // namespace korvane

@@ -1,0 +1,662 @@
+#include "app/KorvaneView.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+namespace korvane {
+
+namespace {
+
+// Pens of the picture.
+constexpr SurfacePen kAxisPen{LineStyle::kSolid, 0, SurfaceColor{0, 0, 0}};
+constexpr SurfacePen kHeavyPen{LineStyle::kSolid, 2, SurfaceColor{0, 0, 0}};
+constexpr SurfacePen kLightPen{LineStyle::kSolid, 1, SurfaceColor{0, 0, 0}};
+constexpr SurfacePen kTargetPen{LineStyle::kDotted, 1, SurfaceColor{255, 0, 0}};
+constexpr SurfacePen kHistoryPen{LineStyle::kSolid, 2, SurfaceColor{255, 0, 0}};
+
+// Font heights: plots and text columns.
+constexpr int kSmallFont = 12;
+constexpr int kTextFont = 18;
+constexpr int kLineStep = 18;
+
+// Scales: one chord and one unit of pressure coefficient in logical units.
+constexpr double kChordUnits = 250.0;
+constexpr double kCpUnits = 40.0;
+
+// The convergence plot spans 1000 by 700 units; its axes carry a tick
+// every 100 units.
+constexpr int kPlotWidth = 1000;
+constexpr int kPlotHeight = 700;
+// Flow calculations added to the axis when a point passes its right end.
+constexpr int kNfeAxisStep = 500;
+
+// The stored stagger is scaled to [0, 1] over -15..15 degrees.
+constexpr double kStaggerScale = 30.0;
+constexpr double kStaggerOffset = 15.0;
+
+// Coordinates are truncated toward zero; values that are not numbers or lie
+// far outside the picture are held to a range that cannot overflow.
+int Trunc(double value) {
+  if (!std::isfinite(value)) return 0;
+  return static_cast<int>(std::clamp(value, -1.0e8, 1.0e8));
+}
+
+__attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...) {
+  char buffer[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  return buffer;
+}
+
+void Line(ViewSurface& s, int x0, int y0, int x1, int y1) {
+  s.MoveTo(x0, y0);
+  s.LineTo(x1, y1);
+}
+
+// A polyline through points 1..count of 1-based lists.
+template <class XFn, class YFn>
+void Curve(ViewSurface& s, int count, XFn x, YFn y) {
+  for (int i = 1; i <= count; ++i) {
+    if (i == 1) {
+      s.MoveTo(x(i), y(i));
+    } else {
+      s.LineTo(x(i), y(i));
+    }
+  }
+}
+
+// A column of text lines, each placed 18 units below the previous one.
+class TextColumn {
+ public:
+  explicit TextColumn(ViewSurface& surface) : surface_(surface) {}
+  void Line(const std::string& text) {
+    position_ -= kLineStep;
+    surface_.TextOut(0, position_, text);
+  }
+  void Blank() { position_ -= kLineStep; }
+
+ private:
+  ViewSurface& surface_;
+  int position_ = 0;
+};
+
+size_t At(int i) { return static_cast<size_t>(i); }
+
+void DrawXTicks(ViewSurface& s, double firstLabel) {
+  for (double u = 0.0; u < 1.01; u += 0.1) {
+    Line(s, Trunc(kChordUnits * u), 3, Trunc(kChordUnits * u), -3);
+  }
+  for (double u = firstLabel; u < 1.01; u += 0.2) {
+    s.TextOut(Trunc(kChordUnits * (u - 0.04)), -7, Format("%1.1f", u));
+  }
+}
+
+void DrawBladePlot(ViewSurface& s, const ViewInputs& in) {
+  const MonitorState& m = in.monitor;
+  if (m.bladeCount == 0 && !(in.targetKind == 1 && in.targetLoaded)) return;
+  s.SetWindowOrigin(-300, 400);
+  s.SelectPen(kAxisPen);
+  Line(s, 0, 0, 250, 0);
+  Line(s, 0, 0, 0, 75);
+  for (double u = 0.0; u < 0.31; u += 0.1) {
+    Line(s, 3, Trunc(kChordUnits * u), -3, Trunc(kChordUnits * u));
+    s.TextOut(-30, Trunc(kChordUnits * (u + 0.035)), Format("%1.1f", u));
+  }
+  DrawXTicks(s, 0.0);
+
+  const int n = std::clamp(m.bladeCount, 0, kMonitorPoints);
+  if (n != 0) {
+    s.SelectPen(kHeavyPen);
+    Curve(
+        s, n, [&](int i) { return Trunc(kChordUnits * m.bladeX[At(i)]); },
+        [&](int i) { return Trunc(kChordUnits * m.bladeY[At(i)]); });
+    // Half the blade's points, but never beyond what was published: a
+    // shorter line would otherwise end in stale points.
+    s.SelectPen(kLightPen);
+    Curve(
+        s, std::min(n / 2, m.camberLineCount),
+        [&](int i) { return Trunc(kChordUnits * m.camberLineX[At(i)]); },
+        [&](int i) { return Trunc(kChordUnits * m.camberLineY[At(i)]); });
+    Curve(
+        s, std::min(n / 2, m.thicknessCount),
+        [&](int i) { return Trunc(kChordUnits * m.thicknessX[At(i)]); },
+        [&](int i) { return Trunc(kChordUnits * (m.thicknessY[At(i)] + 0.3)); });
+  }
+  if (in.targetKind == 1) {
+    s.SelectPen(kTargetPen);
+    Curve(
+        s, std::clamp(in.target.count, 0, kMaxTargetPoints),
+        [&](int i) { return Trunc(kChordUnits * in.target.x[At(i)]); },
+        [&](int i) { return Trunc(kChordUnits * in.target.y[At(i)]); });
+  }
+}
+
+void DrawPressurePlot(ViewSurface& s, const ViewInputs& in) {
+  const MonitorState& m = in.monitor;
+  if (in.targetKind != 0 || (m.pressureCount == 0 && !in.targetLoaded)) return;
+  s.SetWindowOrigin(-300, 200);
+  s.SelectPen(kAxisPen);
+  Line(s, 0, 0, 250, 0);
+  Line(s, 0, -40, 0, 160);
+  // Cp is plotted negative upward; the zero tick's label is the negation
+  // of 0.0 and so reads "-0.0".
+  for (double u = -1.0; u < 4.01; u += 1.0) {
+    Line(s, 3, Trunc(kCpUnits * u), -3, Trunc(kCpUnits * u));
+    s.TextOut(-30, Trunc(kCpUnits * (u + 0.22)), Format("%-1.1f", -u));
+  }
+  DrawXTicks(s, 0.2);
+
+  const int count = std::clamp(m.pressureCount, 0, kMonitorPoints);
+  if (count != 0) {
+    s.SelectPen(kHeavyPen);
+    Curve(
+        s, count, [&](int i) { return Trunc(kChordUnits * m.pressureX[At(i)]); },
+        [&](int i) { return Trunc(-kCpUnits * m.pressureCp[At(i)]); });
+  }
+  if (in.targetLoaded) {
+    s.SelectPen(kTargetPen);
+    Curve(
+        s, std::clamp(in.target.count, 0, kMaxTargetPoints),
+        [&](int i) { return Trunc(kChordUnits * in.target.x[At(i)]); },
+        [&](int i) { return Trunc(-kCpUnits * in.target.y[At(i)]); });
+  }
+}
+
+void ErrorLines(TextColumn& column, const ViewInputs& in) {
+  const MonitorState& m = in.monitor;
+  column.Line(Format("  Dev. from target = %8.5f", m.bestDeviation));
+  column.Line(Format("  Penalty = %8.5f", m.bestPenalty));
+  if (in.targetKind == 0) column.Line(Format("  Beta_out = %8.5f", m.bestBetaOut));
+}
+
+void ReplayBlock(TextColumn& column, const ViewInputs& in) {
+  column.Line(Format("Design at %d flow calculations,", in.monitor.nfe));
+  ErrorLines(column, in);
+  column.Blank();
+}
+
+void DeStatusBlock(TextColumn& column, const ViewInputs& in) {
+  const MonitorState& m = in.monitor;
+  if (m.optimizationComplete) {
+    column.Line("Optimization Complete");
+    column.Line("----------------------------");
+  } else {
+    column.Line("Current Optimization Status");
+  }
+  column.Line(Format(" %s %d", " Generation ", m.generation));
+  column.Line(Format(" %s %ld", " NFEs: ", m.deEvaluations));
+  column.Line(Format(" %s %6.4g", " S deviation of cost: ", m.costDeviation));
+  ErrorLines(column, in);
+  column.Line("  Best variables:");
+  if (in.geometryType == 1) {
+    const int D = std::min(m.deVariableCount, kMonitorVector);
+    for (int j = 0; j < D; ++j) {
+      column.Line(Format(" %s%d%s%f", "  best[", j + 1, "] = ", m.bestVector[At(j + 1)]));
+    }
+  }
+}
+
+// The value lines of the parameter listings.
+class ParameterLines {
+ public:
+  ParameterLines(TextColumn& column, const ViewInputs& in) : column_(column), in_(in) {}
+
+  double P(int k) const { return in_.monitor.bestShapeParameters[At(k)]; }
+
+  void Text(const char* text) { column_.Line(text); }
+  void Value(const char* label, int k) { column_.Line(Format(" %s%f", label, P(k))); }
+  void Percent(const char* label, int k) {
+    if (in_.options.scaleFlag != 0) {
+      column_.Line(Format(" %s%f%%", label, 100.0 * P(k)));
+    } else {
+      column_.Line(Format(" %s%f", label, P(k)));
+    }
+  }
+  void Stagger(int k) {
+    column_.Line(Format(" %s%f", "    stagger = ", kStaggerScale * P(k) - kStaggerOffset));
+  }
+  void Curvature(const char* label, double value) {
+    column_.Line(Format(" %s%5.3f", label, value));
+  }
+  void Inflections(int count, const std::array<double, kMaxInflectionPoints>& x) {
+    const int n = std::clamp(count, 0, kMaxInflectionPoints);
+    if (n == 0) {
+      column_.Line(Format(" %s", "  inflection pts: none"));
+      return;
+    }
+    std::string line = Format(" %s%4.2f", "  inflection pts: x = ", x[0]);
+    for (int i = 1; i < n; ++i) line += Format("%s%4.2f", ", ", x[At(i)]);
+    column_.Line(line);
+  }
+
+ private:
+  TextColumn& column_;
+  const ViewInputs& in_;
+};
+
+void Bp3333Listing(ParameterLines& p, const ViewInputs& in) {
+  const ShapeMeasures& shape = in.monitor.shapeMeasures;
+  p.Text("   Thickness:");
+  p.Inflections(shape.thicknessInflections, shape.thicknessInflectionX);
+  p.Value("    rle = -", 5);
+  p.Value("    xt = ", 7);
+  p.Value("    yt = ", 9);
+  p.Value("    kt = ", 12);
+  p.Value("    dzte = ", 3);
+  p.Value("    beta_te = ", 2);
+  p.Text("   Camber:");
+  p.Inflections(shape.camberInflections, shape.camberInflectionX);
+  p.Value("    gamma_le = ", 4);
+  p.Value("    xc = ", 6);
+  p.Value("    yc = ", 8);
+  p.Value("    kc = ", 11);
+  p.Value("    zte = ", 10);
+  p.Value("    alpha_te = ", 1);
+  if (in.targetKind == 0) {
+    p.Text("   Spacing:");
+    p.Stagger(13);
+    p.Value("    p/c = ", 14);
+  }
+}
+
+void Parsec3Listing(ParameterLines& p, const ViewInputs& in) {
+  const ShapeMeasures& shape = in.monitor.shapeMeasures;
+  p.Text("   Thickness:");
+  p.Curvature("  curvature at xt = ", shape.thicknessCurvature);
+  p.Inflections(shape.thicknessInflections, shape.thicknessInflectionX);
+  p.Value("    rle = ", 8);
+  p.Percent("    b8 = ", 4);
+  p.Value("    xt = ", 10);
+  p.Value("    yt = ", 12);
+  p.Percent("    b15 = ", 2);
+  p.Value("    dzte = ", 6);
+  p.Value("    beta_te = ", 5);
+  p.Text("   Camber:");
+  p.Curvature("  curvature at xc = ", shape.camberCurvature);
+  p.Inflections(shape.camberInflections, shape.camberInflectionX);
+  p.Value("    gamma_le = ", 7);
+  p.Value("    xc = ", 9);
+  p.Value("    yc = ", 11);
+  p.Percent("    b17 = ", 3);
+  p.Value("    zte = ", 13);
+  p.Value("    alpha_te = ", 1);
+  if (in.targetKind == 0) {
+    p.Text("   Spacing:");
+    p.Stagger(14);
+    p.Value("    p/c = ", 15);
+  }
+}
+
+void Parsec4Listing(ParameterLines& p, const ViewInputs& in) {
+  const ShapeMeasures& shape = in.monitor.shapeMeasures;
+  p.Text("   Thickness:");
+  p.Curvature("  curvature at xt = ", shape.thicknessCurvature);
+  p.Value("    rle = ", 10);
+  p.Percent("    b8 = ", 6);
+  p.Value("    xt = ", 12);
+  p.Value("    yt = ", 14);
+  p.Percent("    b15 = ", 3);
+  p.Value("    dzte = ", 8);
+  p.Value("    beta_te = ", 7);
+  p.Text("   Camber:");
+  p.Curvature("  curvature at xc = ", shape.camberCurvature);
+  p.Value("    gamma_le = ", 9);
+  p.Percent(in.options.freeLeadingParameter == 0 ? "    b0 = " : "    b1 = ", 2);
+  p.Percent("    b2 = ", 5);
+  p.Value("    xc = ", 11);
+  p.Value("    yc = ", 13);
+  p.Percent("    b17 = ", 4);
+  p.Value("    zte = ", 15);
+  p.Value("    alpha_te = ", 1);
+  if (in.targetKind != 1) {
+    p.Text("   Spacing:");
+    p.Stagger(16);
+    p.Value("    p/c = ", 17);
+  }
+}
+
+void DrawStatusColumn(ViewSurface& s, const ViewInputs& in) {
+  const MonitorState& m = in.monitor;
+  s.SetWindowOrigin(-580, 0);
+  s.SelectFont(kTextFont);
+  TextColumn column(s);
+  if (m.replayShown) {
+    ReplayBlock(column, in);
+  } else if (m.deVariableCount != 0) {
+    DeStatusBlock(column, in);
+  }
+  if (m.bladeCount == 0) return;
+  ParameterLines lines(column, in);
+  if (in.geometryType == 2) {
+    Bp3333Listing(lines, in);
+  } else if (in.geometryType == 0) {
+    if (in.options.leCamberPoints == 3) {
+      Parsec3Listing(lines, in);
+    } else {
+      Parsec4Listing(lines, in);
+    }
+  }
+}
+
+void DrawOptionsColumn(ViewSurface& s, const ViewInputs& in) {
+  const MonitorState& m = in.monitor;
+  if (!m.runStarted) return;
+  const ViewRunOptions& o = in.options;
+  const DeSettingsView& de = m.deSettings;
+  s.SetWindowOrigin(-810, 0);
+  s.SelectFont(kTextFont);
+  TextColumn c(s);
+  c.Line("Aerodynamic Target:");
+  c.Line(in.targetKind == 0 ? Format(" Match p.d. %s", m.targetFile.c_str())
+                            : Format(" Match blade %s", m.targetFile.c_str()));
+  c.Blank();
+  c.Line("Geometry options");
+  if (in.geometryType == 0 || in.geometryType == 2) {
+    const bool parsec = in.geometryType == 0;
+    c.Line(" PARSEC parameters.");
+    c.Line(" Degree of Bezier curves:");
+    c.Line(Format("  l.e. thick.: %d", 3));
+    c.Line(Format("  t.e. thick.: %d", parsec ? 4 : 3));
+    c.Line(Format("  l.e. camber: %d", parsec ? o.leCamberPoints - 1 : 3));
+    c.Line(Format("  t.e. camber: %d", parsec ? 4 : 3));
+  } else {
+    c.Line(" Bezier parameters.");
+    c.Line(Format(" Init. Camber: %s", m.camberFile.c_str()));
+    c.Line(Format(" Init. Thickness: %s", m.thicknessFile.c_str()));
+    if (o.optimizeCamber != 0 && o.optimizeThickness != 0) {
+      c.Line(" Both curves optimized.");
+    } else if (o.optimizeCamber != 0) {
+      c.Line(" Thickness curve fixed.");
+    } else {
+      c.Line(" Camber curve fixed.");
+    }
+  }
+  if (in.targetKind == 0) {
+    c.Line(Format(" Init. pitch/chord: %f", m.initialPitchChord));
+    c.Line(Format(" Init. stagger angle: %f", m.initialStagger));
+  }
+  c.Blank();
+  c.Line("Optimization options");
+  c.Line(Format(" Optimizer: %s", m.optimizerName.c_str()));
+  if (m.optimizerName == "Differential Evolution") {
+    c.Line(Format("  Strategy: %s", de.strategyName.c_str()));
+    c.Line(Format("  D = %d", de.D));
+    c.Line(Format("  NP = %d", de.NP));
+    c.Line(Format("  F = %g", de.F));
+    c.Line(Format("  CR = %g", de.CR));
+    c.Line(Format("  BR = %g", de.BR));
+    c.Line(Format("  Random seed: %d", de.seed));
+  }
+  c.Line(" Hybridization with DS:");
+  if (de.hybridization) {
+    c.Line(Format("  Simplex: %s", de.simplexChoiceName.c_str()));
+    c.Line(Format("  Replacement: %s", de.replacementChoiceName.c_str()));
+    c.Line(Format("  Frequency: %d", de.frequency));
+    c.Line(Format("  Iterations: %d", de.simplexIterations));
+  } else {
+    c.Line("  none");
+  }
+  c.Line(" Immune System Acceleration:");
+  if (de.iade != 0) {
+    // The fractions are published in the order of the data file: PBA,
+    // PEA, PGA.
+    c.Line(Format("  PGA = %6.3g%%", 100.0 * de.iadeFractions[2]));
+    c.Line(Format("  PBA = %6.3g%%", 100.0 * de.iadeFractions[0]));
+    c.Line(Format("  PEA = %6.3g%%", 100.0 * de.iadeFractions[1]));
+  } else {
+    c.Line("  none");
+  }
+  c.Line(" Constraint handling:");
+  if (o.constraintMethod == 0) {
+    c.Line("  Immune system");
+    c.Line(Format("  PG = %6.3g%%", 100.0 * o.PG));
+    c.Line(Format("  PB = %6.3g%%", 100.0 * o.PB));
+    c.Line(Format("  PE = %6.3g%%", 100.0 * o.PE));
+  } else {
+    c.Line("  Penalty function");
+  }
+}
+
+void DrawConvergencePlot(ViewSurface& s, const ViewInputs& in, const ConvergencePlot& plot) {
+  if (!in.monitor.runStarted) return;
+  s.SetWindowOrigin(-35, 750);
+  s.SelectPen(kAxisPen);
+  s.SelectFont(kSmallFont);
+  Line(s, 0, 0, kPlotWidth, 0);
+  Line(s, 0, 0, 0, kPlotHeight);
+  const int errorIntervals = Trunc(kPlotHeight * 0.01);
+  for (int i = 0; i <= errorIntervals; ++i) {
+    const int y = kPlotHeight / errorIntervals * i;
+    Line(s, 3, y, -3, y);
+    const double label = plot.yMin + i * (plot.yMax - plot.yMin) / errorIntervals;
+    s.TextOut(-30, y + 5, Format("%5.2f", label));
+  }
+  s.TextOut(470, -17, "Flow Calculations");
+  s.TextOut(-30, 350, "Error");
+  const int nfeIntervals = Trunc(kPlotWidth * 0.01);
+  for (int i = 0; i <= nfeIntervals; ++i) {
+    const int x = kPlotWidth / nfeIntervals * i;
+    Line(s, x, 3, x, -3);
+    s.TextOut(x - 5, -7, Format("%d", i * plot.xMax / nfeIntervals));
+  }
+  if (plot.xMax == 0 || plot.count == 0) return;
+
+  s.SelectPen(kHistoryPen);
+  const double range = plot.yMax - plot.yMin;
+  auto x = [&](int k) {
+    const long long scaled = static_cast<long long>(plot.nfe[At(k)]) * kPlotWidth / plot.xMax;
+    return static_cast<int>(std::clamp<long long>(scaled, -100000000LL, 100000000LL));
+  };
+  // An error axis of no height (a first error of exactly 0) puts the curve
+  // on the axis instead of dividing by zero.
+  auto y = [&](int k) {
+    return range == 0.0 ? 0 : Trunc((plot.error[At(k)] - plot.yMin) * kPlotHeight / range);
+  };
+  const int count = std::min(plot.count, kConvergencePlotPoints);
+  s.MoveTo(x(0), y(0));
+  for (int k = 0; k < count; ++k) s.LineTo(x(k), y(k));
+}
+
+}  // namespace
+
+// Convergence plot ------------------------------------------------------------
+
+void ConvergencePlot::Reset() {
+  count = 0;
+  yMax = 0.0;
+  yMin = 0.0;
+  xMax = 0;
+}
+
+void ConvergencePlot::Append(int flowCalculations, double deviation) {
+  if (count >= kConvergencePlotPoints) {
+    const int kept = (count + 1) / 2;
+    for (int k = 0; k < kept; ++k) {
+      nfe[At(k)] = nfe[At(2 * k)];
+      error[At(k)] = error[At(2 * k)];
+    }
+    count = kept;
+  }
+  if (count == 0) {
+    yMax = deviation;
+    yMin = 0.5 * yMax;
+    xMax = kNfeAxisStep;
+  }
+  nfe[At(count)] = flowCalculations;
+  error[At(count)] = deviation;
+  ++count;
+  Rescale(flowCalculations, deviation, static_cast<int>(0.2 * count));
+}
+
+void ConvergencePlot::Rebuild(const std::vector<std::pair<int, double>>& points) {
+  count = 0;
+  for (const auto& [flowCalculations, deviation] : points) Append(flowCalculations, deviation);
+}
+
+void ConvergencePlot::Rescale(int flowCalculations, double deviation, int j0) {
+  if (flowCalculations > xMax) xMax += kNfeAxisStep;
+  if (!(deviation < yMin)) return;
+  yMin = deviation - 0.25 * (yMax - yMin);
+  if (yMin < 0.0) yMin = 0.5 * deviation;
+  // The point recorded nearest the first fifth of the run sets the top.
+  const int threshold = static_cast<int>(0.2 * flowCalculations);
+  int j = std::clamp(j0, 0, count - 1);
+  if (nfe[At(j)] < threshold) {
+    while (j < count - 1 && nfe[At(j)] < threshold) ++j;
+  } else {
+    while (j > 0 && nfe[At(j)] > threshold) --j;
+  }
+  yMax = error[At(j)] * 3.5 / 1.5;
+}
+
+// Paint ------------------------------------------------------------------------
+
+ViewRunOptions RunOptionsOf(const RunState& run) {
+  ViewRunOptions o;
+  o.optimizeCamber = run.bezier.optimizeCamber;
+  o.optimizeThickness = run.bezier.optimizeThickness;
+  o.leCamberPoints = run.shapeTable.leCamberPoints;
+  o.freeLeadingParameter = run.shapeTable.freeLeadingParameter;
+  o.scaleFlag = run.shapeTable.scaleFlag;
+  o.constraintMethod = run.constraints.method;
+  o.PG = run.constraints.PG;
+  o.PB = run.constraints.PB;
+  o.PE = run.constraints.PE;
+  return o;
+}
+
+MonitorState TakeViewSnapshot(RunMonitor& monitor) {
+  MonitorState seen;
+  monitor.Update([&](MonitorState& m) {
+    seen = m;
+    m.newRun = false;
+    if (m.runStarted && !m.replayShown) m.newBest = false;
+  });
+  return seen;
+}
+
+void UpdateConvergencePlot(ConvergencePlot& plot, const MonitorState& seen,
+                           const std::vector<std::pair<int, double>>& replay) {
+  if (seen.newRun) plot.Clear();
+  if (!seen.runStarted) return;
+  if (seen.replayShown) {
+    plot.Rebuild(replay);
+    return;
+  }
+  if (!seen.newBest) return;
+  // The objective clears newRun itself at a run's first improvement, so a
+  // paint may never see it; flow calculations only grow within one run.
+  if (plot.count > 0 && seen.nfe < plot.nfe[At(plot.count - 1)]) plot.Clear();
+  plot.Append(seen.nfe, seen.bestDeviation);
+}
+
+void DrawKorvaneView(ViewSurface& surface, const ViewInputs& inputs, const ConvergencePlot& plot) {
+  surface.SaveSelection();
+  surface.SelectPen(kAxisPen);
+  surface.SelectFont(kSmallFont);
+  DrawBladePlot(surface, inputs);
+  DrawPressurePlot(surface, inputs);
+  DrawStatusColumn(surface, inputs);
+  DrawOptionsColumn(surface, inputs);
+  DrawConvergencePlot(surface, inputs, plot);
+  surface.RestoreSelection();
+}
+
+namespace {
+
+double TrueScale(const QPainter& painter) {
+  const QPaintDevice* device = painter.device();
+  const int dpi = device != nullptr ? device->logicalDpiX() : 96;
+  return (dpi > 0 ? dpi : 96) / 100.0;
+}
+
+}  // namespace
+
+void PaintViewPicture(QPainter& painter, const QRect& target, const ViewInputs& inputs,
+                      const ConvergencePlot& plot) {
+  double scale = TrueScale(painter);
+  if (target.width() > 0 && target.height() > 0) {
+    const double fit = std::min(target.width() / (kViewPictureWidth * scale),
+                                target.height() / (kViewPictureHeight * scale));
+    if (fit < 1.0) scale *= fit;
+  }
+  PainterSurface surface(painter, QPointF(target.topLeft()), scale);
+  DrawKorvaneView(surface, inputs, plot);
+}
+
+// The widget --------------------------------------------------------------------
+
+CKorvaneView::CKorvaneView(AppState& state, QWidget* parent)
+    : QWidget(parent), state_(state), plot_(std::make_unique<ConvergencePlot>()) {
+  setAttribute(Qt::WA_OpaquePaintEvent, true);
+}
+
+CKorvaneView::~CKorvaneView() = default;
+
+void CKorvaneView::SetReplayPlot(std::vector<std::pair<int, double>> points) {
+  replay_ = std::move(points);
+}
+
+void CKorvaneView::ClearReplayPlot() { replay_.clear(); }
+
+void CKorvaneView::ResetPlots() {
+  replay_.clear();
+  plot_->Reset();
+}
+
+void CKorvaneView::RepaintForWorker() {
+  workerWaiting_ = true;
+  repaint();
+  workerWaiting_ = false;
+}
+
+QSize CKorvaneView::sizeHint() const {
+  const double scale = std::max(logicalDpiX(), 1) / 100.0;
+  return QSize(static_cast<int>(kViewPictureWidth * scale),
+               static_cast<int>(kViewPictureHeight * scale));
+}
+
+std::unique_ptr<ViewInputs> CKorvaneView::PrepareInputs() {
+  auto inputs = std::make_unique<ViewInputs>();
+  inputs->monitor = TakeViewSnapshot(state_.monitor);
+  UpdateConvergencePlot(*plot_, inputs->monitor, replay_);
+  // The run state belongs to the worker while a run is active, except while
+  // the worker waits for this paint.
+  if (!state_.runActive.load() || workerWaiting_) runOptions_ = RunOptionsOf(*state_.run);
+  inputs->options = runOptions_;
+  inputs->targetLoaded = state_.shell.targetLoaded;
+  inputs->targetKind = state_.shell.targetKind;
+  inputs->geometryType = state_.shell.geometryType;
+  inputs->target = state_.shell.target;
+  return inputs;
+}
+
+void CKorvaneView::PaintOn(QPainter& painter, const QRect& target) {
+  const std::unique_ptr<ViewInputs> inputs = PrepareInputs();
+  PaintViewPicture(painter, target, *inputs, *plot_);
+}
+
+void CKorvaneView::PaintOn(ViewSurface& surface) {
+  const std::unique_ptr<ViewInputs> inputs = PrepareInputs();
+  DrawKorvaneView(surface, *inputs, *plot_);
+}
+
+void CKorvaneView::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  painter.fillRect(event->rect(), Qt::white);
+  const std::unique_ptr<ViewInputs> inputs = PrepareInputs();
+  // The window shows the picture at its true size; printing fits it to the
+  // page (PaintOn).
+  PainterSurface surface(painter, QPointF(0.0, 0.0), TrueScale(painter));
+  DrawKorvaneView(surface, *inputs, *plot_);
+}
+
+}  // namespace korvane

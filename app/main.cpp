@@ -1,0 +1,112 @@
+// korvane: the window program.
+//
+//   korvane [--threads N] [CASE_DIR]
+//   korvane --render OUT.png|OUT.svg|OUT.pdf [CASE_DIR]
+//
+// The case folder (default: the current folder) holds the option files that
+// the dialogs write and a run reads, and receives the run's result files.
+// --render draws the view of the case's finished run into a file, without a
+// window.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+
+#include "app/MainFrm.h"
+#include "app/app_state.h"
+#include "app/view_render.h"
+
+namespace {
+
+constexpr int kExitUsage = 2;
+
+bool HasArgument(int argc, char** argv, const char* name) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], name) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Rendering needs no display: unless a platform was chosen, draw offscreen.
+  if (HasArgument(argc, argv, "--render") && std::getenv("QT_QPA_PLATFORM") == nullptr &&
+      !HasArgument(argc, argv, "-platform")) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Korvane"));
+  QApplication::setApplicationVersion(QStringLiteral("3.3"));
+  QApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(
+      QStringLiteral("Korvane: inverse design of compressor and fan cascade blades"));
+  parser.addHelpOption();
+  parser.addVersionOption();
+  const QCommandLineOption render(
+      QStringLiteral("render"),
+      QStringLiteral("Draw the view of the case's finished run into FILE (.png, .svg or .pdf) and exit."),
+      QStringLiteral("FILE"));
+  const QCommandLineOption threads(
+      QStringLiteral("threads"),
+      QStringLiteral("Evaluations of a run use this many threads (default: all cores)."),
+      QStringLiteral("N"));
+  parser.addOption(render);
+  parser.addOption(threads);
+  parser.addPositionalArgument(QStringLiteral("CASE_DIR"),
+                               QStringLiteral("Folder of the design case (default: the current folder)."),
+                               QStringLiteral("[CASE_DIR]"));
+  parser.process(app);
+
+  const QStringList positional = parser.positionalArguments();
+  if (positional.size() > 1) {
+    std::fprintf(stderr, "korvane: one case folder at most\n");
+    return kExitUsage;
+  }
+  const QString caseDir = positional.isEmpty() ? QDir::currentPath() : positional.front();
+  if (!QFileInfo(caseDir).isDir()) {
+    std::fprintf(stderr, "korvane: %s is not a case folder\n", qPrintable(caseDir));
+    return kExitUsage;
+  }
+
+  if (parser.isSet(render)) {
+    QString error;
+    const int status = korvane::RenderCaseView(parser.value(render), caseDir, &error);
+    if (status != 0) {
+      std::fprintf(stderr, "korvane: %s\n",
+                   error.isEmpty() ? "the view could not be rendered" : qPrintable(error));
+      return 1;
+    }
+    return 0;
+  }
+
+  int runThreads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  if (parser.isSet(threads)) {
+    bool ok = false;
+    runThreads = parser.value(threads).toInt(&ok);
+    if (!ok || runThreads < 1 || runThreads > 256) {
+      std::fprintf(stderr, "korvane: --threads takes a number from 1 to 256\n");
+      return kExitUsage;
+    }
+  }
+
+  const std::filesystem::path folder(QFileInfo(caseDir).absoluteFilePath().toStdString());
+  korvane::AppState state{korvane::CaseFolder(folder)};
+  korvane::CMainFrame frame(state);
+  frame.SetRunThreads(runThreads);
+  frame.show();
+  return QApplication::exec();
+}

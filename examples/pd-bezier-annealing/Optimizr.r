@@ -1,0 +1,2 @@
+SimAnneal
+1000

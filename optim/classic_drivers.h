@@ -1,0 +1,30 @@
+// The drivers of the classic minimizers: Downhill Simplex ("DownSimp"),
+// Powell's method ("Powell") and simulated annealing ("SimAnneal"). Each
+// sets up its optimizer around the run's design, runs it on the run's
+// objective, prints its report and evaluates the best design once more with
+// the final-output flag set. The design is left at the best point found.
+#pragma once
+
+#include <string_view>
+
+#include "design/design_vector.h"
+#include "optim/annealing.h"
+#include "run/case_folder.h"
+#include "run/run_state.h"
+
+namespace korvane {
+
+// Iteration limit of the Downhill Simplex driver's search.
+inline constexpr int kDownhillSimplexIterations = 5000;
+
+void OptimizeDownhillSimplex(const RunContext& context, DesignVector& design, double ftol);
+void OptimizePowell(const RunContext& context, DesignVector& design, double ftol);
+void OptimizeAnnealing(const RunContext& context, DesignVector& design, double ftol);
+
+// Follows "SimAnnIn.r" to the annealing data file and reads m ("%d"),
+// epsilon and k ("%lf"). Returns false when either file cannot be opened or
+// the three numbers cannot be read.
+bool ReadAnnealingSchedule(const CaseFolder& folder, Console& console, AnnealingSchedule* schedule,
+                           std::string* dataFile);
+
+}  // namespace korvane

@@ -1,0 +1,722 @@
+// The main window on the offscreen platform: its commands, status bar,
+// document, and runs started from it.
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStatusBar>
+#include <QTest>
+#include <QThread>
+#include <QToolBar>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/AboutDlg.h"
+#include "app/KorvaneDoc.h"
+#include "app/KorvaneView.h"
+#include "app/MainFrm.h"
+#include "app/app_state.h"
+#include "app/qt_window_services.h"
+#include "run/run_driver.h"
+#include "tests/support/temp_case.h"
+
+namespace korvane {
+namespace {
+
+using testing::TempCase;
+
+constexpr int kWaitMs = 300000;  // a safety net only; nothing is timed
+
+void CopyExample(const TempCase& folder, const char* name) {
+  const auto source = std::filesystem::path(KORVANE_SOURCE_DIR) / "examples" / name;
+  for (const auto& entry : std::filesystem::directory_iterator(source)) {
+    std::filesystem::copy_file(entry.path(), folder.Path(entry.path().filename().string()));
+  }
+}
+
+// Rewrites genmax and refresh (lines 2 and 3) of the case's DE data file.
+void SetDeLimits(const TempCase& folder, int genmax, int refresh) {
+  std::istringstream in(folder.Read("InterDE.r"));
+  std::string line;
+  std::string text;
+  for (int n = 1; std::getline(in, line); ++n) {
+    if (n == 2) line = std::to_string(genmax);
+    if (n == 3) line = std::to_string(refresh);
+    text += line + "\n";
+  }
+  folder.Write("InterDE.r", text);
+}
+
+// Answers every message on the window thread: Yes for the questions the
+// test names, No for all others; records what was asked and shown.
+class Answers {
+ public:
+  void Install(QtWindowServices& services) {
+    services.SetAnswerer([this](std::string_view text, MessageButtons buttons) {
+      std::lock_guard lock(mutex_);
+      EXPECT_EQ(QThread::currentThread(), qApp->thread());
+      messages_.emplace_back(text);
+      if (buttons == MessageButtons::kOk) return MessageAnswer::kOk;
+      for (const std::string& yes : yes_) {
+        if (text == yes) return MessageAnswer::kYes;
+      }
+      return MessageAnswer::kNo;
+    });
+  }
+  void SayYesTo(std::string text) {
+    std::lock_guard lock(mutex_);
+    yes_.push_back(std::move(text));
+  }
+  void SayNoToAll() {
+    std::lock_guard lock(mutex_);
+    yes_.clear();
+  }
+  std::vector<std::string> Messages() const {
+    std::lock_guard lock(mutex_);
+    return messages_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> yes_;
+  std::vector<std::string> messages_;
+};
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int Count() const { return count_; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count_;
+    return false;
+  }
+
+ private:
+  int count_ = 0;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class ShellTest : public ::testing::Test {
+ protected:
+  ShellTest() : state(folder.Folder()) {}
+
+  // A window on a copy of the Bezier DE example.
+  CMainFrame& Frame() {
+    if (frame == nullptr) {
+      frame = std::make_unique<CMainFrame>(state);
+      frame->SetRunThreads(1);
+      answers.Install(frame->Services());
+      frame->show();
+      EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    }
+    return *frame;
+  }
+
+  void WaitForRunEnd() {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state.runActive.load(); }, kWaitMs));
+  }
+
+  TempCase folder;
+  AppState state;
+  Answers answers;
+  std::unique_ptr<CMainFrame> frame;
+};
+
+// Menus, items, command identifiers and accelerators.
+TEST_F(ShellTest, MenusHoldTheirItemsInOrder) {
+  struct Item {
+    const char* text;  // nullptr: separator
+    int id;
+    const char* shortcut;
+  };
+  struct Menu {
+    const char* title;
+    std::vector<Item> items;
+  };
+  const std::vector<Menu> expected = {
+      {"&File",
+       {{"&New", 57600, "Ctrl+N"},
+        {"&Open...", 57601, "Ctrl+O"},
+        {"&Save", 57603, "Ctrl+S"},
+        {"Save &As...", 57604, ""},
+        {nullptr, 0, ""},
+        {"&Print...", 57607, "Ctrl+P"},
+        {"Print Pre&view", 57609, ""},
+        {"P&rint Setup...", 57606, ""},
+        {nullptr, 0, ""},
+        {"Case &Folder...", command::kCaseFolder, ""},
+        {nullptr, 0, ""},
+        {"E&xit", 57665, ""}}},
+      {"&Edit",
+       {{"&Undo", 57643, "Ctrl+Z"},
+        {nullptr, 0, ""},
+        {"Cu&t", 57635, "Ctrl+X"},
+        {"&Copy", 57634, "Ctrl+C"},
+        {"&Paste", 57637, "Ctrl+V"}}},
+      {"&View", {{"&Toolbar", 59392, ""}, {"&Status Bar", 59393, ""}}},
+      {"Options",
+       {{"Aerodynamic target...", 32774, ""},
+        {"Geometry options...", 32775, ""},
+        {"Optimization options...", 32776, ""},
+        {"Constraints...", 32778, ""},
+        {"Run", 32772, ""},
+        {"Quit", 32773, ""},
+        {"Convergence History...", 32777, ""}}},
+      {"&Help", {{"&About Korvane...", 57664, ""}}},
+  };
+
+  CMainFrame& window = Frame();
+  const QList<QAction*> menus = window.menuBar()->actions();
+  ASSERT_EQ(menus.size(), static_cast<qsizetype>(expected.size()));
+  for (size_t m = 0; m < expected.size(); ++m) {
+    SCOPED_TRACE(expected[m].title);
+    QMenu* menu = menus[static_cast<qsizetype>(m)]->menu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->title().toStdString(), expected[m].title);
+    const QList<QAction*> items = menu->actions();
+    ASSERT_EQ(items.size(), static_cast<qsizetype>(expected[m].items.size()));
+    for (size_t i = 0; i < expected[m].items.size(); ++i) {
+      const Item& want = expected[m].items[i];
+      QAction* item = items[static_cast<qsizetype>(i)];
+      if (want.text == nullptr) {
+        EXPECT_TRUE(item->isSeparator()) << i;
+        continue;
+      }
+      SCOPED_TRACE(want.text);
+      EXPECT_EQ(item->text().toStdString(), want.text);
+      EXPECT_EQ(item->data().toInt(), want.id);
+      EXPECT_EQ(item->shortcut().toString().toStdString(), want.shortcut);
+      EXPECT_EQ(window.Action(want.id), item);
+      EXPECT_FALSE(item->statusTip().isEmpty());
+      // The Edit commands have no handler.
+      const bool edit = std::string(expected[m].title) == "&Edit";
+      EXPECT_EQ(item->isEnabled(), !edit);
+    }
+  }
+}
+
+TEST_F(ShellTest, AcceleratorsReachTheirCommands) {
+  struct Accelerator {
+    const char* keys;
+    int id;
+  };
+  const Accelerator accelerators[] = {
+      {"Ctrl+N", 57600},        {"Ctrl+O", 57601},       {"Ctrl+S", 57603},
+      {"Ctrl+P", 57607},        {"Ctrl+Z", 57643},       {"Ctrl+X", 57635},
+      {"Ctrl+C", 57634},        {"Ctrl+V", 57637},       {"Alt+Backspace", 57643},
+      {"Shift+Del", 57635},     {"Ctrl+Ins", 57634},     {"Shift+Ins", 57637},
+      {"F6", 57680},            {"Shift+F6", 57681},
+  };
+  CMainFrame& window = Frame();
+  const QList<QAction*> all = window.findChildren<QAction*>();
+  for (const Accelerator& accelerator : accelerators) {
+    SCOPED_TRACE(accelerator.keys);
+    const QKeySequence keys = QKeySequence::fromString(QString::fromLatin1(accelerator.keys));
+    int owners = 0;
+    for (QAction* action : all) {
+      if (!action->shortcuts().contains(keys)) continue;
+      ++owners;
+      EXPECT_EQ(action->data().toInt(), accelerator.id);
+    }
+    EXPECT_EQ(owners, 1);
+  }
+  // The pane commands belong to the window, not to a menu.
+  EXPECT_TRUE(window.actions().contains(window.Action(57680)));
+  EXPECT_TRUE(window.actions().contains(window.Action(57681)));
+  // No option command has an accelerator.
+  for (int id : {32772, 32773, 32774, 32775, 32776, 32777, 32778}) {
+    EXPECT_TRUE(window.Action(id)->shortcuts().isEmpty()) << id;
+  }
+}
+
+TEST_F(ShellTest, ToolbarButtonsCarryTheirPrompts) {
+  CMainFrame& window = Frame();
+  QToolBar* bar = window.ToolBar();
+  ASSERT_NE(bar, nullptr);
+  const std::vector<int> order = {57600, 57601, 57603, 0, 57635, 57634, 57637, 0, 57607, 57664};
+  const QList<QAction*> buttons = bar->actions();
+  ASSERT_EQ(buttons.size(), static_cast<qsizetype>(order.size()));
+  for (size_t i = 0; i < order.size(); ++i) {
+    QAction* button = buttons[static_cast<qsizetype>(i)];
+    if (order[i] == 0) {
+      EXPECT_TRUE(button->isSeparator()) << i;
+    } else {
+      EXPECT_EQ(button->data().toInt(), order[i]) << i;
+      EXPECT_FALSE(button->icon().isNull()) << i;
+    }
+  }
+  EXPECT_EQ(bar->iconSize(), QSize(16, 15));
+  EXPECT_EQ(bar->allowedAreas(), Qt::AllToolBarAreas);
+  EXPECT_EQ(window.toolBarArea(bar), Qt::TopToolBarArea);
+  struct Prompt {
+    int id;
+    const char* statusTip;
+    const char* toolTip;
+  };
+  const Prompt prompts[] = {
+      {57600, "Create a new document", "New"},
+      {57601, "Open an existing document", "Open"},
+      {57603, "Save the active document", "Save"},
+      {57635, "Cut the selection and put it on the Clipboard", "Cut"},
+      {57634, "Copy the selection and put it on the Clipboard", "Copy"},
+      {57637, "Insert Clipboard contents", "Paste"},
+      {57607, "Print the active document", "Print"},
+      {57664, "Display program information, version number and copyright", "About"},
+  };
+  for (const Prompt& prompt : prompts) {
+    EXPECT_EQ(window.Action(prompt.id)->statusTip().toStdString(), prompt.statusTip);
+    EXPECT_EQ(window.Action(prompt.id)->toolTip().toStdString(), prompt.toolTip);
+  }
+}
+
+TEST_F(ShellTest, ViewCommandsToggleToolbarAndStatusBar) {
+  CMainFrame& window = Frame();
+  struct Toggle {
+    int id;
+    QWidget* bar;
+  };
+  for (const Toggle& toggle : {Toggle{59392, window.ToolBar()}, Toggle{59393, window.statusBar()}}) {
+    SCOPED_TRACE(toggle.id);
+    QAction* action = window.Action(toggle.id);
+    ASSERT_TRUE(action->isCheckable());
+    EXPECT_TRUE(action->isChecked());
+    EXPECT_TRUE(toggle.bar->isVisible());
+    action->trigger();
+    EXPECT_FALSE(toggle.bar->isVisible());
+    EXPECT_FALSE(action->isChecked());
+    action->trigger();
+    EXPECT_TRUE(toggle.bar->isVisible());
+    EXPECT_TRUE(action->isChecked());
+  }
+}
+
+TEST_F(ShellTest, StatusBarShowsReadyAndTheFlowCalculations) {
+  CMainFrame& window = Frame();
+  EXPECT_EQ(window.MessagePane()->text().toStdString(), "Ready");
+  QLabel* pane = window.FlowCalculationsPane();
+  EXPECT_GE(pane->minimumWidth(), 140);
+  for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
+    auto* label = window.statusBar()->findChild<QLabel*>(QStringLiteral("indicator") +
+                                                         QString::fromLatin1(indicator));
+    ASSERT_NE(label, nullptr) << indicator;
+    EXPECT_EQ(label->text().toStdString(), indicator);
+  }
+  // The status timer refreshes the pane from the monitor by itself.
+  state.monitor.Update([](MonitorState& m) { m.nfe = 4217; });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return pane->text() == "Flow calculations: 4217"; }, kWaitMs))
+      << pane->text().toStdString();
+  EXPECT_TRUE(pane->isEnabled());
+}
+
+TEST_F(ShellTest, StatusPaneStartsWithItsDefaultText) {
+  CMainFrame window(state);
+  EXPECT_EQ(window.FlowCalculationsPane()->text().toStdString(), "NFEs");
+}
+
+TEST_F(ShellTest, AboutBoxLines) {
+  CAboutDlg about;
+  EXPECT_EQ(about.windowTitle().toStdString(), "About Korvane");
+  const std::vector<std::string> expected = {
+      "Korvane Version 3.3",
+      "Target: match PD or profile (linear interpolation)",
+      "Geometry: Bezier; PARSEC including BP 3333.",
+      "Optimization: DE; HDE; VBDE; IADE.",
+      "Constraints: 1-1 by Penalty function; Immune system",
+      "Optimization is viewed in real time.",
+      "Options are input using dialog windows.",
+  };
+  std::vector<std::string> shown;
+  for (QLabel* label : about.findChildren<QLabel*>(QStringLiteral("aboutLine"))) {
+    shown.push_back(label->text().toStdString());
+  }
+  EXPECT_EQ(shown, expected);
+  EXPECT_NE(about.findChild<QLabel*>(QStringLiteral("aboutIcon")), nullptr);
+}
+
+TEST_F(ShellTest, TitleNamesDocumentAndCaseFolder) {
+  EXPECT_EQ(std::string(kDocumentTemplate), "Korvane\n\nKorvane\n\n\nKorvane.Document\nKorvane Document");
+  CMainFrame& window = Frame();
+  const std::string folderText = QFileInfo(QString::fromStdString(folder.Dir().string()))
+                                     .absoluteFilePath()
+                                     .toStdString();
+  EXPECT_EQ(window.windowTitle().toStdString(), "Korvane - Korvane [" + folderText + "]");
+
+  // Save writes an empty document and renames the window; Open only renames.
+  const std::string saved = folder.Path("design.kvn").string();
+  folder.Write("design.kvn", "left over");
+  ASSERT_TRUE(window.Document().SaveDocument(QString::fromStdString(saved)));
+  EXPECT_EQ(folder.Read("design.kvn"), "");
+  EXPECT_EQ(window.windowTitle().toStdString(), "design.kvn - Korvane [" + folderText + "]");
+
+  folder.Write("other.kvn", "");
+  state.monitor.Update([](MonitorState& m) { m.nfe = 12; });
+  ASSERT_TRUE(window.Document().OpenDocument(QString::fromStdString(folder.Path("other.kvn").string())));
+  EXPECT_EQ(window.windowTitle().toStdString(), "other.kvn - Korvane [" + folderText + "]");
+  EXPECT_EQ(state.monitor.Nfe(), 12);  // opening resets nothing
+
+  EXPECT_FALSE(window.Document().OpenDocument(QString::fromStdString(folder.Path("missing.kvn").string())));
+  EXPECT_EQ(window.windowTitle().toStdString(), "other.kvn - Korvane [" + folderText + "]");
+  ASSERT_EQ(answers.Messages().size(), 1u);
+
+  window.Action(57600)->trigger();
+  EXPECT_EQ(window.windowTitle().toStdString(), "Korvane - Korvane [" + folderText + "]");
+}
+
+TEST_F(ShellTest, DocumentCreationAndNewResetTheRunState) {
+  const auto dirty = [&] {
+    state.monitor.Update([](MonitorState& m) {
+      m.pressureCount = 100;
+      m.bladeCount = 101;
+      m.optimizationComplete = true;
+      m.deVariableCount = 17;
+      m.nfe = 500;
+      m.runStarted = true;
+      m.newBest = true;
+      m.bestPenalty = 0.5;
+    });
+    state.monitor.RequestStop();
+    state.shell.targetLoaded = true;
+    state.settings.minimumValue = 0.0001;
+    state.settings.maxPanelLength = 0.07;
+    state.settings.nacaTarget = false;
+  };
+  const auto expectReset = [&] {
+    const MonitorState m = state.monitor.Snapshot();
+    EXPECT_EQ(m.pressureCount, 0);
+    EXPECT_EQ(m.bladeCount, 0);
+    EXPECT_FALSE(m.optimizationComplete);
+    EXPECT_EQ(m.deVariableCount, 0);
+    EXPECT_EQ(m.nfe, 0);
+    EXPECT_FALSE(m.runStarted);
+    EXPECT_FALSE(m.newBest);
+    EXPECT_EQ(m.bestPenalty, 0.0);
+    EXPECT_FALSE(state.monitor.StopRequested());
+    EXPECT_FALSE(state.shell.targetLoaded);
+    EXPECT_EQ(state.settings.minimumValue, 0.01);
+  };
+
+  dirty();
+  CMainFrame& window = Frame();  // creates the document
+  expectReset();
+  EXPECT_EQ(state.settings.maxPanelLength, 0.04);
+  EXPECT_TRUE(state.settings.nacaTarget);
+
+  dirty();
+  window.Action(57600)->trigger();
+  expectReset();
+  // New keeps the panel length and the NACA option.
+  EXPECT_EQ(state.settings.maxPanelLength, 0.07);
+  EXPECT_FALSE(state.settings.nacaTarget);
+  EXPECT_EQ(window.View()->Plot().count, 0);
+}
+
+TEST_F(ShellTest, QuitSetsTheStopRequestOnlyWhenAnsweredYes) {
+  CMainFrame& window = Frame();
+  window.Action(32773)->trigger();
+  EXPECT_FALSE(state.monitor.StopRequested());
+  answers.SayYesTo(kQuitQuestion);
+  window.Action(32773)->trigger();
+  EXPECT_TRUE(state.monitor.StopRequested());
+  const std::vector<std::string> asked = answers.Messages();
+  ASSERT_EQ(asked.size(), 2u);
+  for (const std::string& text : asked) {
+    EXPECT_EQ(text,
+              "Do you really want to quit?\t\t\n(If so, please wait for the current generation to end.)");
+  }
+  EXPECT_TRUE(window.isVisible());  // Quit never closes the program
+}
+
+TEST_F(ShellTest, OptionCommandsSayTheirDialogIsNotThereYet) {
+  CMainFrame& window = Frame();
+  struct Option {
+    int id;
+    const char* message;
+  };
+  const Option options[] = {
+      {32774, "The aerodynamic target dialog is not available yet."},
+      {32775, "The geometry options dialog is not available yet."},
+      {32776, "The optimization options dialog is not available yet."},
+      {32778, "The constraints dialog is not available yet."},
+  };
+  for (const Option& option : options) {
+    window.Action(option.id)->trigger();
+    ASSERT_FALSE(answers.Messages().empty());
+    EXPECT_EQ(answers.Messages().back(), option.message);
+  }
+  EXPECT_EQ(answers.Messages().size(), std::size(options));
+}
+
+TEST_F(ShellTest, PrintingToAPdfFileNeedsNoPrinter) {
+  CMainFrame& window = Frame();
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  const std::string path = folder.Path("view.pdf").string();
+  printer.setOutputFileName(QString::fromStdString(path));
+  ASSERT_TRUE(window.PrintTo(printer));
+  EXPECT_EQ(folder.Read("view.pdf").substr(0, 5), "%PDF-");
+}
+
+TEST_F(ShellTest, CaseFolderCanBeSwitched) {
+  CMainFrame& window = Frame();
+  TempCase other;
+  ASSERT_TRUE(window.SwitchCaseFolder(QString::fromStdString(other.Dir().string())));
+  EXPECT_EQ(state.folder.Dir(), std::filesystem::path(QFileInfo(QString::fromStdString(other.Dir().string()))
+                                                          .absoluteFilePath()
+                                                          .toStdString()));
+  EXPECT_NE(window.windowTitle().toStdString().find(other.Dir().filename().string()), std::string::npos);
+  EXPECT_FALSE(window.SwitchCaseFolder(QString::fromStdString(other.Path("absent").string())));
+}
+
+// A run started from the window repaints the view at every improvement and
+// leaves the same convergence history as a headless run of the same case.
+TEST_F(ShellTest, RunRepaintsTheViewAndMatchesAHeadlessRun) {
+  CopyExample(folder, "pd-bezier-de");
+  SetDeLimits(folder, 6, 1);
+  TempCase headless;
+  CopyExample(headless, "pd-bezier-de");
+  SetDeLimits(headless, 6, 1);
+
+  CMainFrame& window = Frame();
+  PaintCounter paints(window.View());
+  int finished = -2;
+  QObject::connect(&window, &CMainFrame::runFinished, [&](int outcome) { finished = outcome; });
+  window.Action(32772)->trigger();
+  EXPECT_TRUE(state.runActive.load());
+  EXPECT_TRUE(state.shell.targetLoaded);
+  EXPECT_GT(state.shell.target.count, 0);
+  // Only one run at a time.
+  window.Action(32772)->trigger();
+  WaitForRunEnd();
+  EXPECT_EQ(finished, static_cast<int>(RunOutcome::kCompleted));
+
+  const std::vector<std::string> messages = answers.Messages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.front(), "A run is already working. Wait until it has ended, or stop it with Quit.");
+  EXPECT_EQ(std::count(messages.begin(), messages.end(),
+                       std::string("genmax=6 has been attained.\nDo you want to continue optimization?")),
+            1);
+
+  const std::vector<std::string> history = Lines(folder.Read("ConvHistory.prn"));
+  ASSERT_GE(history.size(), 2u);
+  EXPECT_GE(paints.Count(), static_cast<int>(history.size()));
+  EXPECT_TRUE(folder.Exists("stdout.out"));
+
+  // The same case run by the headless program.
+  QProcess cli;
+  cli.start(QStringLiteral(KORVANE_BINARY_DIR "/bin/korvane-cli"),
+            {QStringLiteral("run"), QStringLiteral("--answer"), QStringLiteral("no"),
+             QStringLiteral("--threads"), QStringLiteral("1"),
+             QString::fromStdString(headless.Dir().string())});
+  ASSERT_TRUE(cli.waitForFinished(kWaitMs));
+  ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+  EXPECT_EQ(folder.Read("ConvHistory.prn"), headless.Read("ConvHistory.prn"));
+  EXPECT_EQ(folder.Read("animGEOM.prn"), headless.Read("animGEOM.prn"));
+
+  // A second run may start once the first has ended; the target stays loaded.
+  state.shell.target.count = 0;
+  window.Action(32772)->trigger();
+  EXPECT_TRUE(state.runActive.load());
+  EXPECT_EQ(state.shell.target.count, 0);
+  WaitForRunEnd();
+}
+
+TEST_F(ShellTest, QuitAnsweredYesStopsADifferentialEvolutionRunAtItsNextGeneration) {
+  CopyExample(folder, "pd-bezier-de");
+  SetDeLimits(folder, 100000, 1);
+  CMainFrame& window = Frame();
+  window.Action(32772)->trigger();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return state.monitor.Read([](const MonitorState& m) { return m.generation; }) >= 2; },
+      kWaitMs));
+  answers.SayYesTo(kQuitQuestion);
+  window.Action(32773)->trigger();
+  const int asked = state.monitor.Read([](const MonitorState& m) { return m.generation; });
+  WaitForRunEnd();
+  const int last = state.monitor.Read([](const MonitorState& m) { return m.generation; });
+  EXPECT_LE(last, asked + 1);
+  // The engine took the request; the run still wrote its files.
+  EXPECT_FALSE(state.monitor.StopRequested());
+  EXPECT_FALSE(folder.Read("ConvHistory.prn").empty());
+}
+
+// A run that a fatal error ends reports it; the window stays and takes the
+// next Run.
+TEST_F(ShellTest, FatalErrorOfARunIsShownAndTheWindowStays) {
+  CopyExample(folder, "pd-bezier-de");
+  folder.Write("Optimizr.r", "SimAnneal\n1000");  // and no "SimAnnIn.r"
+  CMainFrame& window = Frame();
+  int finished = -2;
+  QObject::connect(&window, &CMainFrame::runFinished, [&](int outcome) { finished = outcome; });
+  window.Action(32772)->trigger();
+  WaitForRunEnd();
+  EXPECT_EQ(finished, static_cast<int>(RunOutcome::kFatal));
+  ASSERT_FALSE(answers.Messages().empty());
+  EXPECT_EQ(answers.Messages().back(), "The run ended with an error:\nCannot open input file");
+  EXPECT_TRUE(window.isVisible());
+
+  folder.Write("Optimizr.r", "DE\n1000");
+  SetDeLimits(folder, 2, 10);
+  window.Action(32772)->trigger();
+  EXPECT_TRUE(state.runActive.load());
+  WaitForRunEnd();
+  EXPECT_EQ(finished, static_cast<int>(RunOutcome::kCompleted));
+}
+
+TEST_F(ShellTest, ClosingDuringARunAsksFirstAndClosesWhenTheRunHasEnded) {
+  CopyExample(folder, "pd-bezier-de");
+  SetDeLimits(folder, 100000, 1);
+  CMainFrame& window = Frame();
+  window.Action(32772)->trigger();
+  ASSERT_TRUE(state.runActive.load());
+
+  EXPECT_FALSE(window.close());  // answered No
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_FALSE(state.monitor.StopRequested());
+  std::string question;
+  for (const std::string& text : answers.Messages()) {
+    if (text.find("A run is working") != std::string::npos) question = text;
+  }
+  ASSERT_FALSE(question.empty());
+
+  answers.SayYesTo(question);
+  window.close();
+  WaitForRunEnd();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, kWaitMs));
+}
+
+TEST_F(ShellTest, ClosingWithoutARunAsksNothing) {
+  CMainFrame& window = Frame();
+  EXPECT_TRUE(window.close());
+  EXPECT_TRUE(answers.Messages().empty());
+}
+
+// korvane --render draws without a display, and refuses a case that has no
+// finished run.
+TEST(RenderCommandTest, RendersAFinishedCaseOffscreenAndRefusesAnUnfinishedOne) {
+  TempCase unfinished;
+  CopyExample(unfinished, "pd-bezier-de");
+  TempCase finished;
+  CopyExample(finished, "pd-bezier-de");
+  SetDeLimits(finished, 3, 10);
+  QProcess cli;
+  cli.start(QStringLiteral(KORVANE_BINARY_DIR "/bin/korvane-cli"),
+            {QStringLiteral("run"), QStringLiteral("--answer"), QStringLiteral("no"),
+             QString::fromStdString(finished.Dir().string())});
+  ASSERT_TRUE(cli.waitForFinished(kWaitMs));
+  ASSERT_EQ(cli.exitCode(), 0);
+
+  struct Case {
+    const TempCase* folder;
+    const char* output;
+    int status;
+  };
+  const Case cases[] = {
+      {&unfinished, "view.png", 1},
+      {&finished, "view.png", 0},
+      {&finished, "view.svg", 0},
+      {&finished, "view.pdf", 0},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.output);
+    QProcess korvane;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));  // the program chooses offscreen
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    korvane.setProcessEnvironment(environment);
+    const std::string output = test.folder->Path(test.output).string();
+    korvane.start(QStringLiteral(KORVANE_BINARY_DIR "/bin/korvane"),
+                  {QStringLiteral("--render"), QString::fromStdString(output),
+                   QString::fromStdString(test.folder->Dir().string())});
+    ASSERT_TRUE(korvane.waitForFinished(kWaitMs));
+    EXPECT_EQ(korvane.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(korvane.exitCode(), test.status);
+    const std::string errors = korvane.readAllStandardError().toStdString();
+    if (test.status != 0) {
+      EXPECT_NE(errors.find("korvane: "), std::string::npos) << errors;
+      EXPECT_FALSE(test.folder->Exists(test.output));
+    } else {
+      EXPECT_FALSE(test.folder->Read(test.output).empty()) << errors;
+    }
+  }
+}
+
+// The services themselves, with a worker of the test's own.
+TEST(QtWindowServicesTest, WorkerMessagesAndRepaintsAreServedByTheWindowThread) {
+  QtWindowServices services;
+  std::atomic<bool> painted{false};
+  std::vector<std::string> shown;
+  services.SetAnswerer([&](std::string_view text, MessageButtons buttons) {
+    EXPECT_EQ(QThread::currentThread(), qApp->thread());
+    shown.emplace_back(text);
+    return buttons == MessageButtons::kYesNo ? MessageAnswer::kYes : MessageAnswer::kOk;
+  });
+  services.SetPainter([&](bool forWorker) {
+    EXPECT_TRUE(forWorker);
+    EXPECT_EQ(QThread::currentThread(), qApp->thread());
+    painted = true;
+  });
+  std::atomic<bool> answeredYes{false};
+  std::atomic<bool> paintedBeforeReturn{false};
+  std::atomic<bool> workerThread{false};
+  int ended = 0;
+  QObject::connect(&services, &QtWindowServices::workerEnded, [&] { ++ended; });
+  services.StartWorker([&] {
+    workerThread = QThread::currentThread() != qApp->thread();
+    answeredYes = services.AskYesNo("Go on?");
+    services.ShowMessage("Done.");
+    services.RepaintMainWindow();
+    paintedBeforeReturn = painted.load();
+    services.PumpWaitingMessages();  // nothing waits on a worker
+  });
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 1; }, kWaitMs));
+  EXPECT_TRUE(workerThread);
+  EXPECT_TRUE(answeredYes);
+  EXPECT_TRUE(paintedBeforeReturn);
+  EXPECT_FALSE(services.WorkerActive());
+  EXPECT_EQ(shown, (std::vector<std::string>{"Go on?", "Done."}));
+}
+
+TEST(QtWindowServicesTest, JoiningAnswersAWaitingWorkerWithNo) {
+  QtWindowServices services;
+  bool asked = false;
+  services.SetAnswerer([&](std::string_view, MessageButtons) {
+    asked = true;
+    return MessageAnswer::kYes;
+  });
+  std::atomic<int> answer{-1};
+  services.StartWorker([&] {
+    answer = services.AskYesNo("Continue?") ? 1 : 0;
+    services.RepaintMainWindow();
+  });
+  // The window thread never serves the question: joining must not hang.
+  services.JoinWorkers();
+  EXPECT_EQ(answer.load(), 0);
+  EXPECT_FALSE(asked);
+  EXPECT_FALSE(services.WorkerActive());
+}
+
+}  // namespace
+}  // namespace korvane
