@@ -23,6 +23,10 @@ if [ "$status" -eq 0 ]; then
   echo "Flow calculations:     ${flows:-unknown}"
   echo "Results are in $case_dir: ConvHistory.prn (convergence), Bdata.prn (blade),"
   echo "PresDist.prn (its pressure distribution), stdout.out (console log)."
+  picture="$case_dir/korvane-view.png"
+  if [ -x build/bin/korvane ] && QT_QPA_PLATFORM=offscreen build/bin/korvane --render "$picture" "$case_dir"; then
+    echo "Picture of the run: $picture"
+  fi
 else
   echo "The run stopped (exit status $status); its console log is $case_dir/stdout.out."
 fi
