@@ -1,8 +1,12 @@
 #include "optim/annealing.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -10,11 +14,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "optim/classic_drivers.h"
+#include "run/headless_services.h"
 #include "run/run_driver.h"
 #include "tests/support/scripted_services.h"
 #include "tests/support/temp_case.h"
@@ -522,6 +528,87 @@ TEST_F(AnnealingExampleTest, TheHeadlessProgramExitsWithOneOnAFatalError) {
   ASSERT_TRUE(WIFEXITED(raw));
   EXPECT_EQ(WEXITSTATUS(raw), 1);
   EXPECT_NE(scratch.Read("err").find("\nCannot open input file\n"), std::string::npos);
+}
+
+std::string ReadAll(std::FILE* file) {
+  std::fflush(file);
+  std::rewind(file);
+  std::string text;
+  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) text.push_back(static_cast<char>(c));
+  return text;
+}
+
+TEST(HeadlessKeyPromptTest, AnswersFromTheSettingOrTheInput) {
+  struct Case {
+    const char* what;
+    AnswerMode mode;
+    const char* input;  // nullptr: no input stream
+    char key;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"yes", AnswerMode::kYes, nullptr, 'y', "Go on? (y/n)\n[key] y\n"},
+      {"no", AnswerMode::kNo, "y", 'n', "Go on? (y/n)\n[key] n\n"},
+      {"first key of the input", AnswerMode::kAsk, " \n Yes\n", 'Y', "Go on? (y/n)\n[key] \n"},
+      {"other key", AnswerMode::kAsk, "q", 'q', "Go on? (y/n)\n[key] \n"},
+      {"input at its end", AnswerMode::kAsk, "", 'n', "Go on? (y/n)\n[key] \n"},
+      {"no input", AnswerMode::kAsk, nullptr, 'n', "Go on? (y/n)\n[key] \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::FILE* err = std::tmpfile();
+    std::FILE* in = nullptr;
+    if (c.input != nullptr) {
+      in = std::tmpfile();
+      std::fputs(c.input, in);
+      std::rewind(in);
+    }
+    {
+      HeadlessServices services(c.mode, err, in);
+      EXPECT_EQ(services.AskKey("Go on? (y/n)"), c.key);
+    }
+    EXPECT_EQ(ReadAll(err), c.shown);
+    std::fclose(err);
+    if (in != nullptr) std::fclose(in);
+  }
+}
+
+TEST(HeadlessKeyPromptTest, ReadsOneKeyFromATerminalWithoutEchoOrLineEnd) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  std::FILE* in = ::fdopen(slave, "r");
+  ASSERT_NE(in, nullptr);
+  std::FILE* err = std::tmpfile();
+  {
+    HeadlessServices services(AnswerMode::kAsk, err, in);
+    // The key arrives once the prompt waits for it, with no line end.
+    std::thread typist([master, slave] {
+      termios now{};
+      while (::tcgetattr(slave, &now) == 0 && (now.c_lflag & ECHO) != 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      EXPECT_EQ(::write(master, "k", 1), 1);
+    });
+    EXPECT_EQ(services.AskKey("Continue? (y/n)"), 'k');
+    typist.join();
+  }
+  termios after{};
+  ASSERT_EQ(::tcgetattr(slave, &after), 0);
+  EXPECT_NE(after.c_lflag & ICANON, 0u);  // the terminal is back to line mode
+  EXPECT_NE(after.c_lflag & ECHO, 0u);
+  // Nothing was echoed back to the terminal.
+  const int flags = ::fcntl(master, F_GETFL);
+  ::fcntl(master, F_SETFL, flags | O_NONBLOCK);
+  char echoed[8];
+  EXPECT_LE(::read(master, echoed, sizeof echoed), 0);
+  EXPECT_EQ(ReadAll(err), "Continue? (y/n)\n[key] \n");
+  std::fclose(err);
+  std::fclose(in);
+  ::close(master);
 }
 
 }  // namespace
