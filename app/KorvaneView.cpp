@@ -628,9 +628,13 @@ std::unique_ptr<ViewInputs> CKorvaneView::PrepareInputs() {
   auto inputs = std::make_unique<ViewInputs>();
   inputs->monitor = TakeViewSnapshot(state_.monitor);
   UpdateConvergencePlot(*plot_, inputs->monitor, replay_);
-  // The run state belongs to the worker while a run is active, except while
-  // the worker waits for this paint.
-  if (!state_.runActive.load() || workerWaiting_) runOptions_ = RunOptionsOf(*state_.run);
+  // The run state belongs to the worker while a run is active: then the
+  // options come from what the run published.
+  if (!state_.runActive.load() || workerWaiting_) {
+    runOptions_ = RunOptionsOf(*state_.run);
+  } else {
+    runOptions_ = inputs->monitor.runOptions;
+  }
   inputs->options = runOptions_;
   inputs->targetLoaded = state_.shell.targetLoaded;
   inputs->targetKind = state_.shell.targetKind;

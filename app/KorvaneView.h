@@ -57,17 +57,7 @@ struct ConvergencePlot {
 
 // The options of the run that the monitor does not carry: they stay in the
 // run state, which the view may read only while no worker is changing it.
-struct ViewRunOptions {
-  int optimizeCamber = 0;
-  int optimizeThickness = 0;
-  int leCamberPoints = 4;
-  int freeLeadingParameter = 0;  // 0 = b0, 1 = b1
-  int scaleFlag = 0;             // bi as percentages between their bounds
-  int constraintMethod = 1;      // 0 = immune system, 1 = penalty function
-  double PG = 0.0;               // fractions
-  double PB = 0.0;
-  double PE = 0.0;
-};
+using ViewRunOptions = RunOptionsView;
 
 ViewRunOptions RunOptionsOf(const RunState& run);
 

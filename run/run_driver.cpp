@@ -214,6 +214,18 @@ RunOutcome RunSteps(const RunContext& context) {
     ReportOptionFileError(context.services, "constraint", constraintFile, "Constraints");
     return RunOutcome::kStopped;
   }
+  context.monitor.Update([&](MonitorState& m) {
+    RunOptionsView& o = m.runOptions;
+    o.optimizeCamber = state.bezier.optimizeCamber;
+    o.optimizeThickness = state.bezier.optimizeThickness;
+    o.leCamberPoints = state.shapeTable.leCamberPoints;
+    o.freeLeadingParameter = state.shapeTable.freeLeadingParameter;
+    o.scaleFlag = state.shapeTable.scaleFlag;
+    o.constraintMethod = state.constraints.method;
+    o.PG = state.constraints.PG;
+    o.PB = state.constraints.PB;
+    o.PE = state.constraints.PE;
+  });
 
   for (const OptimizerEntry& entry : OptimizerDrivers()) {
     if (state.optimizerKeyword != entry.keyword) continue;

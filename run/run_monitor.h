@@ -50,6 +50,20 @@ struct DeSettingsView {
   std::string replacementChoiceName;
 };
 
+// The options of the run being shown that the options panel lists, as the
+// run driver read them.
+struct RunOptionsView {
+  int optimizeCamber = 0;
+  int optimizeThickness = 0;
+  int leCamberPoints = 4;
+  int freeLeadingParameter = 0;  // 0 = b0, 1 = b1
+  int scaleFlag = 0;             // bi as percentages between their bounds
+  int constraintMethod = 1;      // 0 = immune system, 1 = penalty function
+  double PG = 0.0;               // fractions
+  double PB = 0.0;
+  double PE = 0.0;
+};
+
 struct MonitorState {
   int nfe = 0;
   bool newRun = false;
@@ -83,6 +97,7 @@ struct MonitorState {
   std::string thicknessFile;
   double initialPitchChord = 0.0;
   double initialStagger = 0.0;
+  RunOptionsView runOptions;
 
   // Differential Evolution progress; deVariableCount stays 0 until the
   // engine first publishes, which tells the view that DE progress exists.

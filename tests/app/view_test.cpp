@@ -706,7 +706,7 @@ TEST(KorvaneViewTest, PaintsConsumeTheFlagsAndFeedThePlot) {
   EXPECT_EQ(view.Plot().xMax, 0);
 }
 
-TEST(KorvaneViewTest, RunOptionsComeFromTheRunStateOnlyWhenNoWorkerChangesIt) {
+TEST(KorvaneViewTest, RunOptionsComeFromWhatTheRunPublishedWhileItWorks) {
   testing::TempCase tc;
   AppState state(tc.Folder());
   state.shell.geometryType = 0;
@@ -727,10 +727,17 @@ TEST(KorvaneViewTest, RunOptionsComeFromTheRunStateOnlyWhenNoWorkerChangesIt) {
   EXPECT_TRUE(has(idle, "  l.e. camber: 2"));
   EXPECT_TRUE(has(idle, "  PG =     40%"));
 
-  // While a run is active the copy taken before stays in use.
+  // While a run is active the worker owns the run state; the view lists the
+  // options the run published.
   state.runActive = true;
   state.run->shapeTable.leCamberPoints = 4;
+  state.monitor.Update([](MonitorState& m) {
+    m.runOptions.leCamberPoints = 3;
+    m.runOptions.constraintMethod = 0;
+    m.runOptions.PG = 0.25;
+  });
   EXPECT_TRUE(has(options(), "  l.e. camber: 2"));
+  EXPECT_TRUE(has(options(), "  PG =     25%"));
   state.runActive = false;
   EXPECT_TRUE(has(options(), "  l.e. camber: 3"));
 }
