@@ -7,8 +7,16 @@
 
 #include <string>
 
+#include "app/ConstraintsDlg.h"
+#include "app/GeometryDlg.h"
 #include "app/HistoryDlg.h"
 #include "app/KorvaneView.h"
+#include "app/OptimizationDlg.h"
+#include "app/TargetDlg.h"
+#include "app/constraints_command.h"
+#include "app/geometry_command.h"
+#include "app/optimization_command.h"
+#include "app/target_command.h"
 #include "run/option_files.h"
 
 namespace korvane {
@@ -95,14 +103,38 @@ bool CKorvaneDoc::OnNewDocument() {
   return true;
 }
 
-void CKorvaneDoc::NotAvailable(const char* name) {
-  services_.ShowMessage(std::string("The ") + name + " dialog is not available yet.");
+void CKorvaneDoc::OnTargetOptions() {
+  const TargetDialogValues values = ReadTargetOptions(state_, console_);
+  CTargetDlg dialog(state_, services_, console_, dialogParent_);
+  dialog.SetValues(values);
+  if (dialog.exec() != QDialog::Accepted) return;
+  WriteTargetOptions(state_, dialog.Values(), services_, console_);
 }
 
-void CKorvaneDoc::OnTargetOptions() { NotAvailable("aerodynamic target"); }
-void CKorvaneDoc::OnGeometryOptions() { NotAvailable("geometry options"); }
-void CKorvaneDoc::OnOptimizationOptions() { NotAvailable("optimization options"); }
-void CKorvaneDoc::OnConstraints() { NotAvailable("constraints"); }
+void CKorvaneDoc::OnGeometryOptions() {
+  const GeometryOptions options = OpenGeometryOptions(state_, console_);
+  CGeometryDlg dialog(state_, services_, dialogParent_);
+  dialog.SetOptions(options);
+  if (dialog.exec() != QDialog::Accepted) return;
+  if (!AcceptGeometryOptions(state_, dialog.Options(), console_)) {
+    services_.ShowMessage(kPanelLengthKeptMessage);
+  }
+}
+
+void CKorvaneDoc::OnOptimizationOptions() {
+  const OptimizationOptions options = ReadOptimizationOptions(state_, console_);
+  COptimizationDlg dialog(services_, dialogParent_);
+  dialog.SetValues(options.values);
+  if (dialog.exec() != QDialog::Accepted) return;
+  WriteOptimizationOptions(state_, options.read, dialog.Values(), console_);
+}
+
+void CKorvaneDoc::OnConstraints() {
+  CConstraintsDlg dialog(services_, dialogParent_);
+  dialog.SetOptions(ReadConstraintOptions(state_.folder, console_));
+  if (dialog.exec() != QDialog::Accepted) return;
+  WriteConstraintOptions(state_.folder, dialog.Options(), console_);
+}
 
 void CKorvaneDoc::OnConvergenceHistory() {
   // The replay rebuilds designs in the run state that a working run uses.

@@ -78,7 +78,6 @@ class CKorvaneDoc : public QObject {
  private:
   // Both document creation and New.
   void ResetRunState(bool creation);
-  void NotAvailable(const char* name);
 
   AppState& state_;
   WindowServices& services_;

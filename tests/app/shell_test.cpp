@@ -2,6 +2,7 @@
 // document, and runs started from it.
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
@@ -12,6 +13,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QToolBar>
 
 #include <atomic>
@@ -448,24 +450,37 @@ TEST_F(ShellTest, QuitSetsTheStopRequestOnlyWhenAnsweredYes) {
   EXPECT_TRUE(window.isVisible());  // Quit never closes the program
 }
 
-TEST_F(ShellTest, OptionCommandsSayTheirDialogIsNotThereYet) {
+// Each option command opens its own modal dialog; cancelling it leaves the
+// case folder as it was.
+TEST_F(ShellTest, OptionCommandsOpenTheirDialogs) {
   CMainFrame& window = Frame();
   struct Option {
     int id;
-    const char* message;
+    const char* dialogClass;
   };
   const Option options[] = {
-      {32774, "The aerodynamic target dialog is not available yet."},
-      {32775, "The geometry options dialog is not available yet."},
-      {32776, "The optimization options dialog is not available yet."},
-      {32778, "The constraints dialog is not available yet."},
+      {32774, "korvane::CTargetDlg"},
+      {32775, "korvane::CGeometryDlg"},
+      {32776, "korvane::COptimizationDlg"},
+      {32778, "korvane::CConstraintsDlg"},
   };
   for (const Option& option : options) {
+    SCOPED_TRACE(option.dialogClass);
+    const auto before = std::distance(std::filesystem::directory_iterator(folder.Dir()),
+                                      std::filesystem::directory_iterator());
+    std::string opened;
+    QTimer::singleShot(0, [&] {
+      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        opened = dialog->metaObject()->className();
+        dialog->reject();
+      }
+    });
     window.Action(option.id)->trigger();
-    ASSERT_FALSE(answers.Messages().empty());
-    EXPECT_EQ(answers.Messages().back(), option.message);
+    EXPECT_EQ(opened, option.dialogClass);
+    const auto after = std::distance(std::filesystem::directory_iterator(folder.Dir()),
+                                     std::filesystem::directory_iterator());
+    EXPECT_EQ(after, before);
   }
-  EXPECT_EQ(answers.Messages().size(), std::size(options));
 }
 
 TEST_F(ShellTest, PrintingToAPdfFileNeedsNoPrinter) {

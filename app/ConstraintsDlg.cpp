@@ -1,0 +1,324 @@
+#include "app/ConstraintsDlg.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <initializer_list>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+#include "app/constraints_command.h"
+#include "app/geometry_command.h"
+
+namespace korvane {
+namespace {
+
+// An edit for one number, as wide as a bound in "%f" needs.
+class NumberEdit final : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+  QSize sizeHint() const override {
+    QSize size = QLineEdit::sizeHint();
+    const int text = fontMetrics().horizontalAdvance(QStringLiteral("1000.000000"));
+    size.setWidth(text + 2 * fontMetrics().horizontalAdvance(QLatin1Char('x')));
+    return size;
+  }
+};
+
+QLabel* PlainLabel(const char* text, QWidget* parent) {
+  auto* label = new QLabel(QString::fromLatin1(text), parent);
+  label->setTextFormat(Qt::PlainText);
+  return label;
+}
+
+QString Number(double value) { return QString::fromStdString(FormatFieldNumber(value)); }
+
+constexpr double kPercentHighest = 100.0;
+constexpr double kWeightHighest = 1000.0;
+
+}  // namespace
+
+const std::array<CConstraintsDlg::RowSpec, kConstraintFileRows> CConstraintsDlg::kRows = {{
+    {true, "rle:", 1133, 1140, 1141, 1203, 0.0, 100.0, false, 11},
+    {true, "b8:", 1134, 1142, 1143, 1204, 0.0, 1.0, false, 7},
+    {true, "xt:", 1135, 1144, 1145, 1205, 0.0, 1.0, false, 13},
+    {true, "yt:", 1136, 1146, 1147, 1206, 0.0, 2.0, false, 15},
+    {true, "b15:", 1137, 1148, 1149, 1207, 0.0, 1.5, false, 4},
+    {true, "dzte:", 1138, 1150, 1151, 1208, 0.0, 1.0, false, 9},
+    {true, "beta_te:", 1139, 1152, 1153, 1209, 0.0, 1.5, false, 8},
+    {true, "curvature         at xt:", 1178, 1179, 1180, 1210, 0.0, 1000.0, false, 20},
+    {true, "number of inflection points (t.e.):", 1184, 1185, 1186, 1211, 0.0, 5.0, true, 22},
+    {true, "x-value of inflection points (t.e.):", 1181, 1182, 1183, 1212, 0.0, 1.0, false, 21},
+    {false, "gamma_le:", 1154, 1162, 1163, 1213, 0.0, 1.5, false, 10},
+    {false, "b0 or b1:", 1155, 1164, 1165, 1214, 0.0, 1.0, false, 3},
+    {false, "b2:", 1156, 1166, 1167, 1215, -0.5, 1.0, false, 6},
+    {false, "xc:", 1157, 1168, 1169, 1216, 0.0, 1.0, false, 12},
+    {false, "yc:", 1158, 1170, 1171, 1217, 0.0, 2.0, false, 14},
+    {false, "b17:", 1159, 1172, 1173, 1218, 0.0, 1.5, false, 5},
+    {false, "zte:", 1160, 1174, 1175, 1219, 0.0, 100.0, false, 16},
+    {false, "alpha_te:", 1161, 1176, 1177, 1220, 0.0, 1.5, false, 2},
+    {false, "curvature         at xc:", 1187, 1188, 1189, 1221, 0.0, 1000.0, false, 17},
+    {false, "number of inflection points (t.e.):", 1193, 1194, 1195, 1222, 0.0, 5.0, true, 19},
+    {false, "x-value of inflection points (t.e.):", 1190, 1191, 1192, 1223, 0.0, 1.0, false, 18},
+}};
+
+CConstraintsDlg::CConstraintsDlg(WindowServices& services, QWidget* parent)
+    : QDialog(parent), services_(services), options_(NewConstraintOptions()) {
+  setWindowTitle(QStringLiteral("Constraints"));
+  setObjectName(QStringLiteral("CConstraintsDlg"));
+  BuildControls();
+  SetOptions(options_);
+}
+
+void CConstraintsDlg::Register(int id, QWidget* control) {
+  control->setObjectName(QStringLiteral("control%1").arg(id));
+  controls_[id] = control;
+}
+
+QWidget* CConstraintsDlg::Control(int id) const {
+  const auto found = controls_.find(id);
+  return found == controls_.end() ? nullptr : found->second;
+}
+
+QLineEdit* CConstraintsDlg::Edit(int id) const { return qobject_cast<QLineEdit*>(Control(id)); }
+
+QAbstractButton* CConstraintsDlg::Button(int id) const {
+  return qobject_cast<QAbstractButton*>(Control(id));
+}
+
+void CConstraintsDlg::BuildControls() {
+  std::vector<QWidget*> tabOrder;
+
+  // The absolute constraints, with OK and Cancel beside them.
+  auto* absolute = new QGroupBox(QStringLiteral("Absolute Constraints"), this);
+  auto* absoluteLayout = new QVBoxLayout(absolute);
+  QLabel* rejection = PlainLabel(
+      "If any absolute constraint is violated, no aerodynamic calculation is performed. (It would "
+      "be meaningless.) The error function is assigned a random value between 5000 and 10,000.",
+      absolute);
+  rejection->setWordWrap(true);
+  absoluteLayout->addWidget(rejection);
+  absoluteLayout->addWidget(PlainLabel(
+      "(1)  Each Bezier curve is a 1-1 function.    (2)  Lower and upper blades are functions.",
+      absolute));
+  absoluteLayout->addWidget(PlainLabel(
+      "(3)  0 <= b8 < sqrt( 2 |rle| xt / 3 ).    (4)  Blade has fewer than 400 data points.",
+      absolute));
+
+  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  Register(kOkId, ok);
+  Register(kCancelId, cancel);
+  ok->setDefault(true);
+  cancel->setAutoDefault(false);
+  auto* buttons = new QVBoxLayout;
+  buttons->addWidget(ok);
+  buttons->addWidget(cancel);
+  buttons->addStretch(1);
+  tabOrder.insert(tabOrder.end(), {ok, cancel});
+
+  // The user-defined constraints: the constrainer, then the two tables.
+  auto* user = new QGroupBox(
+      QStringLiteral("User-Defined Constraints (Available only for PARSEC - defined geometries)"),
+      this);
+  auto* userLayout = new QVBoxLayout(user);
+
+  auto* constrainer = new QGroupBox(QStringLiteral("Constrainer"), user);
+  auto* constrainerGrid = new QGridLayout(constrainer);
+  auto* immune = new QRadioButton(QStringLiteral("&Immune System."), constrainer);
+  auto* penalty = new QRadioButton(QStringLiteral("&Penalty function"), constrainer);
+  Register(kImmuneId, immune);
+  Register(kPenaltyId, penalty);
+  methodGroup_ = new QButtonGroup(this);
+  methodGroup_->addButton(immune, kImmuneSystemMethod);
+  methodGroup_->addButton(penalty, kPenaltyMethod);
+  QLabel* choose = PlainLabel("Choose percentages:", constrainer);
+  Register(kChooseLabelId, choose);
+  constrainerGrid->addWidget(immune, 0, 0);
+  constrainerGrid->addWidget(penalty, 2, 0);
+  constrainerGrid->addWidget(choose, 0, 1);
+  tabOrder.insert(tabOrder.end(), {immune, penalty});
+  const std::initializer_list<std::pair<const char*, std::pair<int, int>>> percentages = {
+      {"Antigens (PG)", {kPgLabelId, kPgId}},
+      {"Antibodies (PB)", {kPbLabelId, kPbId}},
+      {"Exposure (PE)", {kPeLabelId, kPeId}}};
+  int column = 2;
+  for (const auto& [text, ids] : percentages) {
+    QLabel* label = PlainLabel(text, constrainer);
+    auto* edit = new NumberEdit(constrainer);
+    Register(ids.first, label);
+    Register(ids.second, edit);
+    edit->setAccessibleName(QString::fromLatin1(text));
+    label->setBuddy(edit);
+    constrainerGrid->addWidget(label, 0, column);
+    constrainerGrid->addWidget(edit, 1, column);
+    tabOrder.push_back(edit);
+    ++column;
+  }
+  constrainerGrid->setColumnStretch(column, 1);
+  userLayout->addWidget(constrainer);
+
+  auto makeTable = [&](const char* title, bool thickness) {
+    auto* group = new QGroupBox(QString::fromLatin1(title), user);
+    auto* grid = new QGridLayout(group);
+    int col = 1;
+    for (const char* head : {" Constrain parameter?", "Lower bound", "Upper bound", "Weight"}) {
+      grid->addWidget(PlainLabel(head, group), 0, col++, Qt::AlignCenter | Qt::AlignBottom);
+    }
+    int line = 1;
+    for (const RowSpec& spec : kRows) {
+      if (spec.thickness != thickness) continue;
+      grid->addWidget(PlainLabel(spec.label, group), line, 0);
+      auto* check = new QCheckBox(QStringLiteral("yes"), group);
+      Register(spec.checkId, check);
+      const QString name = QString::fromLatin1(spec.label).simplified();
+      check->setAccessibleName(name + QStringLiteral(" constrain parameter"));
+      grid->addWidget(check, line, 1, Qt::AlignCenter);
+      tabOrder.push_back(check);
+      int at = 2;
+      for (const auto& [id, column] : {std::pair{spec.lowerId, " lower bound"},
+                                       std::pair{spec.upperId, " upper bound"},
+                                       std::pair{spec.weightId, " weight"}}) {
+        auto* edit = new NumberEdit(group);
+        edit->setAccessibleName(name + QString::fromLatin1(column));
+        Register(id, edit);
+        grid->addWidget(edit, line, at++);
+        tabOrder.push_back(edit);
+      }
+      ++line;
+    }
+    grid->setRowStretch(line, 1);
+    return group;
+  };
+  auto* tables = new QHBoxLayout;
+  tables->addWidget(makeTable("Thickness Parameters", true));
+  tables->addWidget(makeTable("Camber Parameters", false));
+  userLayout->addLayout(tables);
+
+  auto* layout = new QGridLayout(this);
+  layout->addWidget(absolute, 0, 0);
+  layout->addLayout(buttons, 0, 1, Qt::AlignTop | Qt::AlignRight);
+  layout->setColumnStretch(0, 1);
+  layout->addWidget(user, 1, 0, 1, 2);
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
+
+  for (size_t i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+  connect(immune, &QRadioButton::clicked, this, &CConstraintsDlg::OnImmuneSystem);
+  connect(penalty, &QRadioButton::clicked, this, &CConstraintsDlg::OnPenaltyFunction);
+  connect(ok, &QPushButton::clicked, this, &CConstraintsDlg::accept);
+  connect(cancel, &QPushButton::clicked, this, &CConstraintsDlg::reject);
+}
+
+void CConstraintsDlg::SetOptions(const ConstraintFile& options) {
+  options_ = options;
+  if (QAbstractButton* chosen = methodGroup_->button(options.method)) {
+    chosen->setChecked(true);
+  } else {
+    methodGroup_->setExclusive(false);
+    for (QAbstractButton* button : methodGroup_->buttons()) button->setChecked(false);
+    methodGroup_->setExclusive(true);
+  }
+  Edit(kPgId)->setText(Number(options.pg));
+  Edit(kPbId)->setText(Number(options.pb));
+  Edit(kPeId)->setText(Number(options.pe));
+  for (const RowSpec& spec : kRows) {
+    const ConstraintFileRow& row = options.rows[static_cast<size_t>(spec.fileRow - 2)];
+    Button(spec.checkId)->setChecked(row.flag != 0);
+    // The counts are whole numbers: a fraction in the file shows truncated,
+    // as it is written back.
+    const double lower = spec.integerBounds ? std::trunc(row.lower) : row.lower;
+    const double upper = spec.integerBounds ? std::trunc(row.upper) : row.upper;
+    Edit(spec.lowerId)->setText(Number(lower));
+    Edit(spec.upperId)->setText(Number(upper));
+    Edit(spec.weightId)->setText(Number(row.weight));
+  }
+  EnablePercentages(options.method == kImmuneSystemMethod);
+}
+
+void CConstraintsDlg::EnablePercentages(bool enabled) {
+  for (int id : kPercentageGroup) Control(id)->setEnabled(enabled);
+}
+
+void CConstraintsDlg::OnImmuneSystem() {
+  Button(kImmuneId)->setChecked(true);
+  EnablePercentages(true);
+}
+
+void CConstraintsDlg::OnPenaltyFunction() {
+  Button(kPenaltyId)->setChecked(true);
+  EnablePercentages(false);
+}
+
+void CConstraintsDlg::Refuse(QWidget* control, const std::string& message) {
+  if (!control->isEnabled()) {
+    // A disabled field cannot take the focus: say which one it is.
+    services_.ShowMessage(message + "\nThe field is " + control->accessibleName().toStdString() +
+                          ", disabled for the current choice.");
+    return;
+  }
+  services_.ShowMessage(message);
+  control->setFocus(Qt::OtherFocusReason);
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
+}
+
+bool CConstraintsDlg::ReadNumber(int id, double lowest, double highest, double* value) {
+  QLineEdit* edit = Edit(id);
+  std::string message;
+  if (ParseFieldNumber(edit->text().toStdString(), lowest, highest, value, &message)) return true;
+  Refuse(edit, message);
+  return false;
+}
+
+bool CConstraintsDlg::ReadInteger(int id, int lowest, int highest, double* value) {
+  QLineEdit* edit = Edit(id);
+  std::string message;
+  int read = 0;
+  if (ParseFieldInteger(edit->text().toStdString(), lowest, highest, &read, &message)) {
+    *value = read;
+    return true;
+  }
+  Refuse(edit, message);
+  return false;
+}
+
+bool CConstraintsDlg::ExchangeFromControls() {
+  ConstraintFile& o = options_;
+  o.method = methodGroup_->checkedId();
+  if (!ReadNumber(kPgId, 0.0, kPercentHighest, &o.pg)) return false;
+  if (!ReadNumber(kPbId, 0.0, kPercentHighest, &o.pb)) return false;
+  if (!ReadNumber(kPeId, 0.0, kPercentHighest, &o.pe)) return false;
+  for (const RowSpec& spec : kRows) {
+    ConstraintFileRow& row = o.rows[static_cast<size_t>(spec.fileRow - 2)];
+    row.flag = Button(spec.checkId)->isChecked() ? 1 : 0;
+    if (spec.integerBounds) {
+      const int lowest = static_cast<int>(spec.boundLowest);
+      const int highest = static_cast<int>(spec.boundHighest);
+      if (!ReadInteger(spec.lowerId, lowest, highest, &row.lower)) return false;
+      if (!ReadInteger(spec.upperId, lowest, highest, &row.upper)) return false;
+    } else {
+      if (!ReadNumber(spec.lowerId, spec.boundLowest, spec.boundHighest, &row.lower)) return false;
+      if (!ReadNumber(spec.upperId, spec.boundLowest, spec.boundHighest, &row.upper)) return false;
+    }
+    if (!ReadNumber(spec.weightId, 0.0, kWeightHighest, &row.weight)) return false;
+  }
+  return true;
+}
+
+void CConstraintsDlg::accept() {
+  if (!ExchangeFromControls()) return;
+  QDialog::accept();
+}
+
+}  // namespace korvane

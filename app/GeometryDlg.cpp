@@ -1,0 +1,476 @@
+#include "app/GeometryDlg.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include <initializer_list>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+namespace korvane {
+namespace {
+
+// An edit for one number, as wide as a number in "%f" needs rather than
+// the platform's wide default, so that the parameter tables stay compact.
+class NumberEdit final : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+  QSize sizeHint() const override {
+    QSize size = QLineEdit::sizeHint();
+    const int text = fontMetrics().horizontalAdvance(QStringLiteral("-10.0000000"));
+    size.setWidth(text + 2 * fontMetrics().horizontalAdvance(QLatin1Char('x')));
+    return size;
+  }
+};
+
+// Row indices (0-based, file order) of the rows the rules name.
+constexpr int kLeadingRow = 1;  // b0 or b1
+constexpr int kB15Row = 2;
+constexpr int kB17Row = 3;
+constexpr int kB2Row = 4;
+constexpr int kB8Row = 5;
+constexpr int kKcRow = 15;
+constexpr int kKtRow = 16;
+
+// Display order of the rows in the two groups.
+constexpr int kThicknessRows[] = {9, 5, 11, 13, 16, 2, 7, 6};      // rle b8 xt yt kt b15 dzte beta_te
+constexpr int kCamberRows[] = {8, 1, 4, 10, 12, 15, 3, 14, 0};     // gamma_le b0/b1 b2 xc yc kc b17 zte alpha_te
+
+}  // namespace
+
+const std::array<CGeometryDlg::RowSpec, kParameterFileRows> CGeometryDlg::kRows = {{
+    {"alpha_te:", 1083, 1122, 1096, 1106, -0.5, 1.507, -0.5, 1.507},
+    {"b0: / b1:", 1078, 1116, 1086, 1087, 0.0, 1.0, 0.0, 1.0},
+    {"b15:", 1057, 1112, 1068, 1069, 0.0, 1.0, 0.0, 1.0},
+    {"b17:", 1081, 1120, 1092, 1093, 0.0, 1000.0, 0.0, 1.0},
+    {"b2:", 1098, 1117, 1099, 1100, 0.0, 1.0, 0.0, 1.0},
+    {"b8:", 1054, 1109, 1062, 1063, 0.0, 1.0, 0.0, 1.0},
+    {"beta_te:", 1059, 1114, 1072, 1073, 0.0, 1.507, 0.0, 1.507},
+    {"dzte:", 1058, 1113, 1070, 1071, 0.0, 1.0, 0.0, 1.0},
+    {"gamma_le:", 1077, 1115, 1084, 1085, -0.5, 1.507, 0.0, 1.507},
+    {"rle:", 1053, 1108, 1060, 1061, 0.0, 1.0, 0.0, 1.0},
+    {"xc:", 1079, 1118, 1088, 1089, 0.0, 1.0, 0.0, 1.0},
+    {"xt:", 1055, 1110, 1064, 1065, 0.0, 1.0, 0.0, 1.0},
+    {"yc:", 1080, 1119, 1090, 1091, 0.0, 1.0, 0.0, 1.0},
+    {"yt:", 1056, 1111, 1066, 1067, 0.0, 1.0, 0.0, 1.0},
+    {"zte:", 1082, 1121, 1094, 1095, 0.0, 1.0, 0.0, 1.0},
+    {"kc:", 1097, 1125, 1102, 1105, -10.0, 0.0, -10.0, 0.0},
+    {"kt:", 1107, 1126, 1127, 1128, -10.0, 0.0, -10.0, 0.0},
+}};
+
+CGeometryDlg::CGeometryDlg(AppState& state, WindowServices& services, QWidget* parent)
+    : QDialog(parent), state_(state), services_(services) {
+  setWindowTitle(QStringLiteral("Geometry"));
+  setObjectName(QStringLiteral("CGeometryDlg"));
+  BuildControls();
+  SetOptions(options_);
+}
+
+void CGeometryDlg::Register(int id, QWidget* control) {
+  control->setObjectName(QStringLiteral("control%1").arg(id));
+  controls_[id] = control;
+}
+
+QLineEdit* CGeometryDlg::MakeNumberEdit(int id, QWidget* parent) {
+  auto* edit = new NumberEdit(parent);
+  Register(id, edit);
+  return edit;
+}
+
+QWidget* CGeometryDlg::Control(int id) const {
+  const auto found = controls_.find(id);
+  return found == controls_.end() ? nullptr : found->second;
+}
+
+QLineEdit* CGeometryDlg::Edit(int id) const { return qobject_cast<QLineEdit*>(Control(id)); }
+
+QAbstractButton* CGeometryDlg::Button(int id) const {
+  return qobject_cast<QAbstractButton*>(Control(id));
+}
+
+void CGeometryDlg::BuildControls() {
+  std::vector<QWidget*> tabOrder;
+  const int indent = fontMetrics().horizontalAdvance(QStringLiteral("MM"));
+
+  // The parameterization, each type with the options that belong to it.
+  typeGroup_ = new QButtonGroup(this);
+  degreeGroup_ = new QButtonGroup(this);
+  leadingGroup_ = new QButtonGroup(this);
+
+  auto* typeGrid = new QGridLayout;
+  typeGrid->setColumnMinimumWidth(0, indent);
+  auto* parsec =
+      new QRadioButton(QStringLiteral("&PARSEC parameters used to define blade profiles."), this);
+  Register(kParsecId, parsec);
+  typeGroup_->addButton(parsec, kParsecType);
+  typeGrid->addWidget(parsec, 0, 0, 1, 4);
+
+  auto* degreeLabel = new QLabel(QStringLiteral("Degree of the leading-edge camber curve:"), this);
+  auto* degree2 = new QRadioButton(QStringLiteral("&2"), this);
+  auto* degree3 = new QRadioButton(QStringLiteral("&3"), this);
+  Register(kDegree2Id, degree2);
+  Register(kDegree3Id, degree3);
+  degreeGroup_->addButton(degree2, 0);
+  degreeGroup_->addButton(degree3, 1);
+  auto* degreeRow = new QHBoxLayout;
+  degreeRow->addWidget(degree2);
+  degreeRow->addWidget(degree3);
+  degreeRow->addStretch(1);
+  typeGrid->addWidget(degreeLabel, 1, 1);
+  typeGrid->addLayout(degreeRow, 1, 2, 1, 2);
+
+  auto* scale = new QCheckBox(QStringLiteral("Scale variables bi as percentage between bounds."), this);
+  Register(kScaleId, scale);
+  typeGrid->addWidget(scale, 2, 1, 1, 3);
+
+  auto* bezier = new QRadioButton(QStringLiteral("&Bezier control points"), this);
+  Register(kBezierId, bezier);
+  typeGroup_->addButton(bezier, kBezierType);
+  typeGrid->addWidget(bezier, 3, 0, 1, 4);
+
+  // File names become words of pointer files: no white space, at most
+  // kMaxWordLength characters.
+  const QRegularExpression word(QStringLiteral("\\S*"));
+  auto* camberLabel = new QLabel(QStringLiteral("Camber variable file:"), this);
+  auto* camberFile = new QLineEdit(this);
+  Register(kCamberFileId, camberFile);
+  camberFile->setMaxLength(kMaxWordLength);
+  camberFile->setValidator(new QRegularExpressionValidator(word, camberFile));
+  camberLabel->setBuddy(camberFile);
+  auto* optimizeCamber = new QCheckBox(QStringLiteral("Optimize &camber curve"), this);
+  Register(kOptimizeCamberId, optimizeCamber);
+  typeGrid->addWidget(camberLabel, 4, 1);
+  typeGrid->addWidget(camberFile, 4, 2);
+  typeGrid->addWidget(optimizeCamber, 4, 3);
+
+  auto* thicknessLabel = new QLabel(QStringLiteral("Thickness variable file:"), this);
+  auto* thicknessFile = new QLineEdit(this);
+  Register(kThicknessFileId, thicknessFile);
+  thicknessFile->setMaxLength(kMaxWordLength);
+  thicknessFile->setValidator(new QRegularExpressionValidator(word, thicknessFile));
+  thicknessLabel->setBuddy(thicknessFile);
+  auto* optimizeThickness = new QCheckBox(QStringLiteral("Optimize &thickness curve"), this);
+  Register(kOptimizeThicknessId, optimizeThickness);
+  typeGrid->addWidget(thicknessLabel, 5, 1);
+  typeGrid->addWidget(thicknessFile, 5, 2);
+  typeGrid->addWidget(optimizeThickness, 5, 3);
+
+  auto* bp3333 =
+      new QRadioButton(QStringLiteral("BP3333 parameters used to define blade profiles."), this);
+  Register(kBp3333Id, bp3333);
+  typeGroup_->addButton(bp3333, kBp3333Type);
+  typeGrid->addWidget(bp3333, 6, 0, 1, 4);
+  typeGrid->setColumnStretch(3, 1);
+
+  tabOrder.insert(tabOrder.end(), {parsec, degree2, degree3, scale, bezier, camberFile,
+                                   optimizeCamber, thicknessFile, optimizeThickness, bp3333});
+
+  // The spacing and the panel length.
+  auto* spacingRow = new QHBoxLayout;
+  const std::initializer_list<std::pair<const char*, int>> spacing = {
+      {"Initial pitch/chord ratio:", kPitchChordId},
+      {"Initial stagger angle (degrees):", kStaggerId},
+      {"Maximum panel length:", kPanelLengthId}};
+  for (const auto& [text, id] : spacing) {
+    auto* label = new QLabel(QString::fromLatin1(text), this);
+    QLineEdit* edit = MakeNumberEdit(id, this);
+    edit->setAccessibleName(QString::fromLatin1(text).chopped(1));
+    label->setBuddy(edit);
+    spacingRow->addWidget(label);
+    spacingRow->addWidget(edit);
+    spacingRow->addSpacing(indent);
+    tabOrder.push_back(edit);
+  }
+  spacingRow->addStretch(1);
+
+  // The two shape-parameter tables.
+  auto makeGroup = [&](const char* title, const int* rows, int rowCount) {
+    auto* group = new QGroupBox(QString::fromLatin1(title), this);
+    auto* grid = new QGridLayout(group);
+    grid->addWidget(new QLabel(QStringLiteral("Initial value"), group), 0, 1, Qt::AlignCenter);
+    grid->addWidget(new QLabel(QStringLiteral(" Optimize parameter?"), group), 0, 2, 2, 1,
+                    Qt::AlignCenter);
+    grid->addWidget(new QLabel(QStringLiteral("Initial population"), group), 0, 3, 1, 2,
+                    Qt::AlignCenter);
+    grid->addWidget(new QLabel(QStringLiteral("Lower bound"), group), 1, 3, Qt::AlignCenter);
+    grid->addWidget(new QLabel(QStringLiteral("Upper bound"), group), 1, 4, Qt::AlignCenter);
+    for (int k = 0; k < rowCount; ++k) {
+      const RowSpec& spec = kRows[static_cast<size_t>(rows[k])];
+      const int line = k + 2;
+      if (rows[k] == kLeadingRow) {
+        auto* b0 = new QRadioButton(QStringLiteral("b&0:"), group);
+        auto* b1 = new QRadioButton(QStringLiteral("b&1:"), group);
+        Register(kB0Id, b0);
+        Register(kB1Id, b1);
+        leadingGroup_->addButton(b0, 0);
+        leadingGroup_->addButton(b1, 1);
+        auto* choice = new QHBoxLayout;
+        choice->addWidget(b0);
+        choice->addWidget(b1);
+        grid->addLayout(choice, line, 0);
+        tabOrder.push_back(b0);
+        tabOrder.push_back(b1);
+      } else {
+        grid->addWidget(new QLabel(QString::fromLatin1(spec.label), group), line, 0);
+      }
+      QLineEdit* initial = MakeNumberEdit(spec.initialId, group);
+      auto* optimize = new QCheckBox(QStringLiteral("yes"), group);
+      Register(spec.optimizeId, optimize);
+      QLineEdit* lower = MakeNumberEdit(spec.lowerId, group);
+      QLineEdit* upper = MakeNumberEdit(spec.upperId, group);
+      const QString name = QString::fromLatin1(spec.label);
+      initial->setAccessibleName(name + QStringLiteral(" initial value"));
+      optimize->setAccessibleName(name + QStringLiteral(" optimize parameter"));
+      lower->setAccessibleName(name + QStringLiteral(" lower bound"));
+      upper->setAccessibleName(name + QStringLiteral(" upper bound"));
+      grid->addWidget(initial, line, 1);
+      grid->addWidget(optimize, line, 2, Qt::AlignCenter);
+      grid->addWidget(lower, line, 3);
+      grid->addWidget(upper, line, 4);
+      tabOrder.insert(tabOrder.end(), {initial, optimize, lower, upper});
+    }
+    grid->setRowStretch(rowCount + 2, 1);
+    return group;
+  };
+  auto* tables = new QHBoxLayout;
+  tables->addWidget(makeGroup(" Thickness curve parameters:", kThicknessRows,
+                              static_cast<int>(std::size(kThicknessRows))));
+  tables->addWidget(
+      makeGroup(" Camber curve parameters:", kCamberRows, static_cast<int>(std::size(kCamberRows))));
+
+  // Previews, OK and Cancel.
+  auto* previewBlade = new QPushButton(QStringLiteral("Preview initial blade only"), this);
+  auto* previewPressure =
+      new QPushButton(QStringLiteral("Preview initial pressure distribution"), this);
+  Register(kPreviewBladeId, previewBlade);
+  Register(kPreviewPressureId, previewPressure);
+  previewBlade->setAutoDefault(false);
+  previewPressure->setAutoDefault(false);
+  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  okButton_ = box->button(QDialogButtonBox::Ok);
+  cancelButton_ = box->button(QDialogButtonBox::Cancel);
+  okButton_->setDefault(true);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(previewBlade);
+  buttons->addWidget(previewPressure);
+  buttons->addStretch(1);
+  buttons->addWidget(box);
+  tabOrder.insert(tabOrder.end(), {previewBlade, previewPressure, okButton_, cancelButton_});
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(typeGrid);
+  layout->addLayout(spacingRow);
+  layout->addLayout(tables);
+  layout->addLayout(buttons);
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
+
+  for (size_t i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+  connect(parsec, &QRadioButton::clicked, this, &CGeometryDlg::OnParsec);
+  connect(bezier, &QRadioButton::clicked, this, &CGeometryDlg::OnBezier);
+  connect(bp3333, &QRadioButton::clicked, this, &CGeometryDlg::OnBp3333);
+  connect(degree2, &QRadioButton::clicked, this, &CGeometryDlg::OnDegree2);
+  connect(degree3, &QRadioButton::clicked, this, &CGeometryDlg::OnDegree3);
+  connect(previewBlade, &QPushButton::clicked, this, &CGeometryDlg::OnPreviewBlade);
+  connect(previewPressure, &QPushButton::clicked, this, &CGeometryDlg::OnPreviewPressure);
+  connect(box, &QDialogButtonBox::accepted, this, &CGeometryDlg::accept);
+  connect(box, &QDialogButtonBox::rejected, this, &CGeometryDlg::reject);
+}
+
+namespace {
+
+void CheckInGroup(QButtonGroup* group, int id) {
+  if (QAbstractButton* button = group->button(id)) {
+    button->setChecked(true);
+    return;
+  }
+  // No choice: an exclusive group lets go of its button only this way.
+  group->setExclusive(false);
+  for (QAbstractButton* button : group->buttons()) button->setChecked(false);
+  group->setExclusive(true);
+}
+
+QString Number(double value) { return QString::fromStdString(FormatFieldNumber(value)); }
+
+}  // namespace
+
+void CGeometryDlg::SetOptions(const GeometryOptions& options) {
+  options_ = options;
+  const ParameterFile& parameters = options.parameters;
+  CheckInGroup(typeGroup_, options.geometryType);
+  CheckInGroup(degreeGroup_, parameters.leCamberPoints == 3 ? 0 : parameters.leCamberPoints == 4 ? 1 : -1);
+  CheckInGroup(leadingGroup_, parameters.freeLeadingParameter);
+  Button(kScaleId)->setChecked(parameters.scaleFlag != 0);
+  Edit(kCamberFileId)->setText(QString::fromStdString(options.camberFile));
+  Edit(kThicknessFileId)->setText(QString::fromStdString(options.thicknessFile));
+  Button(kOptimizeCamberId)->setChecked(options.optimizeCamber);
+  Button(kOptimizeThicknessId)->setChecked(options.optimizeThickness);
+  Edit(kPitchChordId)->setText(Number(options.pitchChord));
+  Edit(kStaggerId)->setText(Number(options.stagger));
+  Edit(kPanelLengthId)->setText(Number(options.maxPanelLength));
+  for (size_t row = 0; row < kRows.size(); ++row) {
+    const RowSpec& spec = kRows[row];
+    const ParameterFileRow& values = parameters.rows[row];
+    Edit(spec.initialId)->setText(Number(values.initial));
+    Button(spec.optimizeId)->setChecked(values.flag != 0);
+    Edit(spec.lowerId)->setText(Number(values.lower));
+    Edit(spec.upperId)->setText(Number(values.upper));
+  }
+  ApplyEnabling();
+}
+
+void CGeometryDlg::ApplyEnabling() {
+  const int type = typeGroup_->checkedId();
+  const bool threePoints = degreeGroup_->checkedId() == 0;
+
+  bool bezierControls = true;
+  bool degreeButtons = true;
+  bool leadingButtons = true;
+  bool scaleBox = true;
+  std::array<bool, kParameterFileRows> rows{};
+  rows.fill(true);
+
+  if (type == kBezierType) {
+    degreeButtons = leadingButtons = scaleBox = false;
+    rows.fill(false);
+  } else if (type == kParsecType) {
+    bezierControls = false;
+    rows[kKcRow] = rows[kKtRow] = false;
+  }
+  if (threePoints) {
+    leadingButtons = false;
+    rows[kLeadingRow] = rows[kB2Row] = false;
+  }
+  if (type == kBp3333Type) {
+    bezierControls = degreeButtons = leadingButtons = scaleBox = false;
+    rows.fill(true);
+    for (int row : {kLeadingRow, kB2Row, kB8Row, kB15Row, kB17Row}) rows[static_cast<size_t>(row)] = false;
+  }
+
+  for (int id : {kCamberFileId, kThicknessFileId, kOptimizeCamberId, kOptimizeThicknessId}) {
+    Control(id)->setEnabled(bezierControls);
+  }
+  Control(kDegree2Id)->setEnabled(degreeButtons);
+  Control(kDegree3Id)->setEnabled(degreeButtons);
+  Control(kB0Id)->setEnabled(leadingButtons);
+  Control(kB1Id)->setEnabled(leadingButtons);
+  Control(kScaleId)->setEnabled(scaleBox);
+  for (size_t row = 0; row < kRows.size(); ++row) {
+    const RowSpec& spec = kRows[row];
+    for (int id : {spec.initialId, spec.optimizeId, spec.lowerId, spec.upperId}) {
+      Control(id)->setEnabled(rows[row]);
+    }
+  }
+}
+
+void CGeometryDlg::OnParsec() {
+  CheckInGroup(typeGroup_, kParsecType);
+  state_.shell.geometryType = kParsecType;
+  ApplyEnabling();
+}
+
+void CGeometryDlg::OnBezier() {
+  CheckInGroup(typeGroup_, kBezierType);
+  state_.shell.geometryType = kBezierType;
+  ApplyEnabling();
+}
+
+void CGeometryDlg::OnBp3333() {
+  CheckInGroup(typeGroup_, kBp3333Type);
+  state_.shell.geometryType = kBp3333Type;
+  ApplyEnabling();
+}
+
+void CGeometryDlg::OnDegree2() {
+  CheckInGroup(degreeGroup_, 0);
+  SetLeCamberPoints(state_, 3);
+  ApplyEnabling();
+}
+
+void CGeometryDlg::OnDegree3() {
+  CheckInGroup(degreeGroup_, 1);
+  SetLeCamberPoints(state_, 4);
+  ApplyEnabling();
+}
+
+void CGeometryDlg::Refuse(QWidget* control, const std::string& message) {
+  if (!control->isEnabled()) {
+    // A disabled field cannot take the focus: say which one it is.
+    services_.ShowMessage(message + "\nThe field is " + control->accessibleName().toStdString() +
+                          ", disabled for the current choice.");
+    return;
+  }
+  services_.ShowMessage(message);
+  control->setFocus(Qt::OtherFocusReason);
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
+}
+
+bool CGeometryDlg::ReadNumber(int id, double lowest, double highest, double* value) {
+  QLineEdit* edit = Edit(id);
+  std::string message;
+  if (ParseFieldNumber(edit->text().toStdString(), lowest, highest, value, &message)) return true;
+  Refuse(edit, message);
+  return false;
+}
+
+bool CGeometryDlg::ExchangeFromControls() {
+  GeometryOptions& o = options_;
+  ParameterFile& parameters = o.parameters;
+  o.geometryType = typeGroup_->checkedId();
+  const int degree = degreeGroup_->checkedId();
+  if (degree >= 0) parameters.leCamberPoints = degree == 0 ? 3 : 4;
+  const int leading = leadingGroup_->checkedId();
+  if (leading >= 0) parameters.freeLeadingParameter = leading;
+  parameters.scaleFlag = Button(kScaleId)->isChecked() ? 1 : 0;
+  o.camberFile = Edit(kCamberFileId)->text().toStdString();
+  o.thicknessFile = Edit(kThicknessFileId)->text().toStdString();
+  o.optimizeCamber = Button(kOptimizeCamberId)->isChecked();
+  o.optimizeThickness = Button(kOptimizeThicknessId)->isChecked();
+  if (!ReadNumber(kPitchChordId, 0.0, 100.0, &o.pitchChord)) return false;
+  if (!ReadNumber(kStaggerId, -90.0, 90.0, &o.stagger)) return false;
+  if (!ReadNumber(kPanelLengthId, 0.001, 1.0, &o.maxPanelLength)) return false;
+  for (size_t row = 0; row < kRows.size(); ++row) {
+    const RowSpec& spec = kRows[row];
+    ParameterFileRow& values = parameters.rows[row];
+    if (!ReadNumber(spec.initialId, spec.valueLowest, spec.valueHighest, &values.initial)) {
+      return false;
+    }
+    values.flag = Button(spec.optimizeId)->isChecked() ? 1 : 0;
+    if (!ReadNumber(spec.lowerId, spec.boundLowest, spec.boundHighest, &values.lower)) return false;
+    if (!ReadNumber(spec.upperId, spec.boundLowest, spec.boundHighest, &values.upper)) return false;
+  }
+  return true;
+}
+
+void CGeometryDlg::accept() {
+  if (!ExchangeFromControls()) return;
+  QDialog::accept();
+}
+
+void CGeometryDlg::Preview(bool pressure) {
+  if (state_.runActive.load()) {
+    services_.ShowMessage(kPreviewRefusedMessage);
+    return;
+  }
+  if (!ExchangeFromControls()) return;
+  std::string message;
+  if (!PreviewInitialDesign(state_, services_, options_, pressure, &message)) {
+    services_.ShowMessage(message);
+  }
+}
+
+void CGeometryDlg::OnPreviewBlade() { Preview(false); }
+void CGeometryDlg::OnPreviewPressure() { Preview(true); }
+
+}  // namespace korvane

@@ -1,0 +1,89 @@
+// The optimization options dialog: the optimizer and its tolerance, the
+// Differential Evolution parameters with the hybridization (HDE), the
+// variable birthrate (VBDE) and the immune acceleration (IADE), the
+// simulated-annealing schedule and the minimum function value. It holds
+// values only: the optimization command fills it from the option files and
+// writes them after OK. No control enables or disables another.
+#pragma once
+
+#include <QDialog>
+
+#include "app/optimization_command.h"
+#include "run/window_services.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+namespace korvane {
+
+class COptimizationDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Control identifiers of the dialog template (also the object names,
+  // e.g. "combo1013", "edit1015", "check1025").
+  static constexpr int kOptimizerId = 1013;
+  static constexpr int kToleranceId = 1015;
+  static constexpr int kStrategyId = 1016;
+  static constexpr int kDId = 1018;
+  static constexpr int kNPId = 1019;
+  static constexpr int kUpperBoundId = 1020;
+  static constexpr int kLowerBoundId = 1021;
+  static constexpr int kFId = 1022;
+  static constexpr int kCRId = 1023;
+  static constexpr int kSeedId = 1024;
+  static constexpr int kHybridizeId = 1025;
+  static constexpr int kFrequencyId = 1026;
+  static constexpr int kSimplexIterationsId = 1029;
+  static constexpr int kSimplexChoiceId = 1030;
+  static constexpr int kReplacementChoiceId = 1031;
+  static constexpr int kGenmaxId = 1032;
+  static constexpr int kRefreshId = 1033;
+  static constexpr int kBRId = 1129;
+  static constexpr int kIadeId = 1203;
+  static constexpr int kPGAId = 1204;
+  static constexpr int kPBAId = 1205;
+  static constexpr int kPEAId = 1206;
+  static constexpr int kMinimumValueId = 1207;
+  // The annealing schedule fields.
+  static constexpr int kAnnealingMId = 1301;
+  static constexpr int kAnnealingEpsilonId = 1302;
+  static constexpr int kAnnealingKId = 1303;
+
+  explicit COptimizationDlg(WindowServices& services, QWidget* parent = nullptr);
+
+  // The values shown; they are put into the controls at once.
+  void SetValues(const OptimizationDialogValues& values);
+  const OptimizationDialogValues& Values() const { return values_; }
+
+  // Exchanges the values with the controls. Towards the values, the fields
+  // go in their fixed order and the first invalid one stops the exchange
+  // with a message and the focus on it; the values before it keep their new
+  // contents. Returns false when a field was refused.
+  bool UpdateData(bool saveAndValidate);
+
+  // OK: closes only when every value is valid.
+  void accept() override;
+
+  // The controls by identifier (nullptr for another kind or an unknown id).
+  QComboBox* Combo(int id) const;
+  QLineEdit* Edit(int id) const;
+  QCheckBox* Check(int id) const;
+  QPushButton* OkButton() const { return okButton_; }
+  QPushButton* CancelButton() const { return cancelButton_; }
+
+ private:
+  bool ExchangeInt(int id, int* value);
+  bool ExchangeDouble(int id, double* value);
+  bool ExchangeDouble(int id, double low, double high, double* value);
+  void Refuse(QLineEdit* edit, const std::string& text);
+
+  WindowServices& services_;
+  OptimizationDialogValues values_;
+  QPushButton* okButton_ = nullptr;
+  QPushButton* cancelButton_ = nullptr;
+};
+
+}  // namespace korvane

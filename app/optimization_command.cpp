@@ -1,0 +1,287 @@
+#include "app/optimization_command.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "design/design_variables.h"
+#include "optim/classic_drivers.h"
+#include "optim/de_driver.h"
+#include "optim/differential_evolution.h"
+#include "run/option_files.h"
+
+namespace korvane {
+namespace {
+
+// Strategy numbers 1 to 10 and their names; the list shows them in another
+// order.
+constexpr std::array<const char*, 10> kStrategyByNumber = {
+    "DE/best/1/exp",
+    "DE/rand/1/exp (try F=.7, CR=.5)",
+    "DE/rand-to-best/1/exp (try F=.85, CR=1)",
+    "DE/best/2/exp",
+    "DE/rand/2/exp",
+    "DE/best/1/bin",
+    "DE/rand/1/bin",
+    "DE/rand-to-best/1/bin",
+    "DE/best/2/bin",
+    "DE/rand/2/bin"};
+
+struct OptimizerWord {
+  const char* name;
+  const char* keyword;
+};
+constexpr OptimizerWord kOptimizerWords[] = {{"Downhill Simplex", "DownSimp"},
+                                             {"Differential Evolution", "DE"},
+                                             {"Simulated Annealing", "SimAnneal"}};
+
+// The list item for a code digit (1-based); "" outside the list.
+template <size_t N>
+const char* ItemOfDigit(const std::array<const char*, N>& items, int digit) {
+  if (digit < 1 || digit > static_cast<int>(N)) return "";
+  return items[static_cast<size_t>(digit - 1)];
+}
+
+// The code digit of a list item (1-based); 0 when the name is none of them.
+template <size_t N>
+int DigitOfItem(const std::array<const char*, N>& items, std::string_view name) {
+  for (size_t i = 0; i < N; ++i) {
+    if (name == items[i]) return static_cast<int>(i) + 1;
+  }
+  return 0;
+}
+
+class OutputFile {
+ public:
+  OutputFile(const CaseFolder& folder, std::string_view name)
+      : file_(std::fopen(folder.Resolve(name).c_str(), "w")) {}
+  ~OutputFile() {
+    if (file_ != nullptr) std::fclose(file_);
+  }
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  std::FILE* get() const { return file_; }
+
+ private:
+  std::FILE* file_;
+};
+
+// Keyword and pointer files that are missing leave the dialog's defaults
+// without a message.
+bool ReadPointer(const CaseFolder& folder, std::string_view fileName, std::string* word,
+                 int* flag) {
+  NullConsole quiet;
+  return ReadNameAndFlag(folder, fileName, word, flag, quiet) == 1;
+}
+
+bool FileExists(const CaseFolder& folder, const std::string& name) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(folder.Resolve(name), error);
+}
+
+void ReadDeItems(const AppState& state, Console& console, OptimizationOptions* options) {
+  OptimizationDialogValues& v = options->values;
+  std::string dataFile;
+  int flag = 0;
+  if (!ReadPointer(state.folder, "DEin.r", &dataFile, &flag)) return;
+  DeSettings s;
+  if (!ReadDeDataFile(state.folder, dataFile, &s)) {
+    console.Print("\nError opening %s", dataFile.c_str());
+    return;
+  }
+  options->read.strategy = s.strategy;
+  v.strategyName = StrategyNameOf(s.strategy);
+  v.genmax = s.genmax;
+  v.refresh = s.refresh;
+  v.NP = s.NP;
+  v.upperBound = s.inibound_h;
+  v.lowerBound = s.inibound_l;
+  v.F = s.F;
+  v.CR = s.CR;
+  v.seed = s.seed;
+  v.BR = s.BR;
+  v.iade = s.iade != 0;
+  v.PBA = s.PBA * 100.0;
+  v.PEA = s.PEA * 100.0;
+  v.PGA = s.PGA * 100.0;
+}
+
+void ReadDsItems(const AppState& state, Console& console, OptimizationOptions* options) {
+  OptimizationDialogValues& v = options->values;
+  std::string dataFile;
+  int flag = 0;
+  if (!ReadPointer(state.folder, "DSin.r", &dataFile, &flag)) return;
+  DeSettings s;
+  if (!ReadDsDataFile(state.folder, dataFile, &s)) {
+    console.Print("\nError opening %s", dataFile.c_str());
+    return;
+  }
+  options->read.hybridization = s.hybridization;
+  v.hybridize = s.hybridization != 0;
+  // The frequency and the iteration limit are kept with hybridization off
+  // too, so that switching it on again finds them.
+  v.frequency = s.frequency;
+  v.simplexIterations = s.simplexIterations;
+  if (s.hybridization != 0) {
+    v.simplexName = ItemOfDigit(kSimplexChoiceNames, s.SimplexChoice());
+    v.replacementName = ItemOfDigit(kReplacementChoiceNames, s.ReplacementChoice());
+  }
+}
+
+void ReadAnnealingItems(const AppState& state, Console& console, OptimizationOptions* options) {
+  OptimizationDialogValues& v = options->values;
+  std::string dataFile;
+  int flag = 0;
+  if (!ReadPointer(state.folder, "SimAnnIn.r", &dataFile, &flag)) return;
+  if (!FileExists(state.folder, dataFile)) {
+    console.Print("\nError opening %s", dataFile.c_str());
+    return;
+  }
+  AnnealingSchedule schedule;
+  ReadAnnealingSchedule(state.folder, console, &schedule, &dataFile);
+  // Items that did not convert stay 0, as the other data files do.
+  v.annealingStageEvaluations = schedule.m;
+  v.annealingCooling = schedule.epsilon;
+  v.annealingStartFactor = schedule.k;
+}
+
+void WriteOptimizerFile(const CaseFolder& folder, const char* keyword, int n, Console& console) {
+  if (keyword != nullptr) {
+    WriteNameAndFlag(folder, "Optimizr.r", keyword, n, console);
+    return;
+  }
+  console.Write("\nNo optimizer chosen");
+  OutputFile out(folder, "Optimizr.r");
+  if (out.get() == nullptr) {
+    console.Print("\nError opening %s", "Optimizr.r");
+    return;
+  }
+  std::fprintf(out.get(), "%d", n);
+}
+
+void WriteDeFiles(const CaseFolder& folder, const OptimizationFilesRead& read,
+                  const OptimizationDialogValues& v, Console& console) {
+  int strategy = StrategyNumberOf(v.strategyName);
+  if (strategy == 0) strategy = read.strategy;
+  WriteNameAndFlag(folder, "DEin.r", "InterDE.r", 0, console);
+  OutputFile out(folder, "InterDE.r");
+  std::FILE* f = out.get();
+  if (f == nullptr) {
+    console.Write("\nError opening InterDE.r");
+    return;
+  }
+  std::fprintf(f, "%d\n", strategy);
+  std::fprintf(f, "%d\n", v.genmax);
+  std::fprintf(f, "%d\n", v.refresh);
+  std::fprintf(f, "%d\n", v.D);
+  std::fprintf(f, "%d\n", v.NP);
+  std::fprintf(f, "%f\n", v.upperBound);
+  std::fprintf(f, "%f\n", v.lowerBound);
+  std::fprintf(f, "%f\n", v.F);
+  std::fprintf(f, "%f\n", v.CR);
+  std::fprintf(f, "%d\n", v.seed);
+  std::fprintf(f, "%f\n", v.BR);
+  std::fprintf(f, "%d %f %f %f\n", v.iade ? 1 : 0, v.PBA * 0.01, v.PEA * 0.01, v.PGA * 0.01);
+}
+
+void WriteDsFiles(const CaseFolder& folder, const OptimizationFilesRead& read,
+                  const OptimizationDialogValues& v, Console& console) {
+  WriteNameAndFlag(folder, "DSin.r", "InterHDE.r", 0, console);
+  OutputFile out(folder, "InterHDE.r");
+  std::FILE* f = out.get();
+  if (f == nullptr) {
+    console.Write("\nError opening InterHDE.r");
+    return;
+  }
+  std::fprintf(f, "%d\n", HybridizationCode(read, v));
+  std::fprintf(f, "%d\n", v.frequency);
+  std::fprintf(f, "%d\n", v.simplexIterations);
+}
+
+void WriteAnnealingFiles(const CaseFolder& folder, const OptimizationDialogValues& v,
+                         Console& console) {
+  WriteNameAndFlag(folder, "SimAnnIn.r", kAnnealingDataFile, 0, console);
+  OutputFile out(folder, kAnnealingDataFile);
+  if (out.get() == nullptr) {
+    console.Print("\nError opening %s", kAnnealingDataFile);
+    return;
+  }
+  // m, epsilon and k, as the annealing driver reads them.
+  std::fprintf(out.get(), "%d %f %f\n", v.annealingStageEvaluations, v.annealingCooling,
+               v.annealingStartFactor);
+}
+
+}  // namespace
+
+const char* StrategyNameOf(int strategy) { return ItemOfDigit(kStrategyByNumber, strategy); }
+
+int StrategyNumberOf(std::string_view name) { return DigitOfItem(kStrategyByNumber, name); }
+
+const char* OptimizerKeyword(std::string_view name) {
+  for (const OptimizerWord& word : kOptimizerWords) {
+    if (name == word.name) return word.keyword;
+  }
+  return nullptr;
+}
+
+const char* OptimizerNameOf(std::string_view keyword) {
+  for (const OptimizerWord& word : kOptimizerWords) {
+    if (keyword == word.keyword) return word.name;
+  }
+  return "";
+}
+
+int HybridizationCode(const OptimizationFilesRead& read, const OptimizationDialogValues& v) {
+  if (!v.hybridize) return 0;
+  // Each digit comes from its list, or from the code read when the list
+  // has no choice (a digit the lists do not know).
+  int simplex = DigitOfItem(kSimplexChoiceNames, v.simplexName);
+  if (simplex == 0) simplex = read.hybridization / 10;
+  int replacement = DigitOfItem(kReplacementChoiceNames, v.replacementName);
+  if (replacement == 0) replacement = read.hybridization % 10;
+  return simplex * 10 + replacement;
+}
+
+OptimizationOptions ReadOptimizationOptions(const AppState& state, Console& console) {
+  OptimizationOptions options;
+  OptimizationDialogValues& v = options.values;
+
+  std::string keyword;
+  int n = 0;
+  if (ReadPointer(state.folder, "Optimizr.r", &keyword, &n)) {
+    options.read.optimizerKeyword = keyword;
+    v.optimizerName = OptimizerNameOf(keyword);
+    v.toleranceInverse = n;
+  }
+  v.minimumValue = state.settings.minimumValue;
+
+  ReadDeItems(state, console, &options);
+  // D is what the current options give, not what the DE data file says.
+  v.D = CountDesignVariables(state.folder, console);
+  ReadDsItems(state, console, &options);
+  ReadAnnealingItems(state, console, &options);
+  return options;
+}
+
+void WriteOptimizationOptions(AppState& state, const OptimizationFilesRead& read,
+                              const OptimizationDialogValues& values, Console& console) {
+  state.settings.minimumValue = values.minimumValue;
+
+  const char* keyword = OptimizerKeyword(values.optimizerName);
+  // A keyword the list does not offer (such as "Powell", written by hand)
+  // stays when no optimizer was chosen, instead of being lost.
+  if (keyword == nullptr && values.optimizerName.empty() && !read.optimizerKeyword.empty()) {
+    keyword = read.optimizerKeyword.c_str();
+  }
+  WriteOptimizerFile(state.folder, keyword, values.toleranceInverse, console);
+
+  if (values.optimizerName == "Differential Evolution") {
+    WriteDeFiles(state.folder, read, values, console);
+  }
+  WriteDsFiles(state.folder, read, values, console);
+  if (values.optimizerName == "Simulated Annealing") {
+    WriteAnnealingFiles(state.folder, values, console);
+  }
+}
+
+}  // namespace korvane

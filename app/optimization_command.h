@@ -1,0 +1,112 @@
+// The file side of the optimization options command: filling the
+// optimization dialog's values from "Optimizr.r", the DE, DS and annealing
+// data files and the shell's minimum function value, and writing them after
+// OK. Nothing here touches a widget.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "app/app_state.h"
+#include "run/console.h"
+
+namespace korvane {
+
+// The items of the dialog's drop-down lists, in list order.
+inline constexpr std::array<const char*, 3> kOptimizerNames = {
+    "Differential Evolution", "Downhill Simplex", "Simulated Annealing"};
+inline constexpr std::array<const char*, 10> kStrategyListNames = {
+    "DE/rand-to-best/1/exp (try F=.85, CR=1)",
+    "DE/rand/1/exp (try F=.7, CR=.5)",
+    "DE/best/1/exp",
+    "DE/rand/2/exp",
+    "DE/best/2/exp",
+    "DE/rand-to-best/1/bin",
+    "DE/rand/1/bin",
+    "DE/best/1/bin",
+    "DE/rand/2/bin",
+    "DE/best/2/bin"};
+// Item d - 1 is the choice with digit d of the hybridization code.
+inline constexpr std::array<const char*, 4> kSimplexChoiceNames = {
+    "D+1 best", "1 best, D random", "D+1 random", "mutate on best"};
+inline constexpr std::array<const char*, 6> kReplacementChoiceNames = {
+    "D+1 best", "D+1 worst", "D+1 random", "1 best", "1 random", "none"};
+
+// The name of DE strategy 1 to 10; "" for any other number.
+const char* StrategyNameOf(int strategy);
+// The number of a strategy name (exact comparison); 0 when none matches.
+int StrategyNumberOf(std::string_view name);
+
+// The keyword of "Optimizr.r" for an optimizer name of the list
+// ("DE", "DownSimp", "SimAnneal"); nullptr for any other name.
+const char* OptimizerKeyword(std::string_view name);
+// The list name of an optimizer keyword; "" for a keyword the list lacks.
+const char* OptimizerNameOf(std::string_view keyword);
+
+// The dialog's values, in the order they are exchanged with its controls.
+// Names are "" when no list item is chosen.
+struct OptimizationDialogValues {
+  std::string strategyName;
+  bool hybridize = false;
+  int frequency = 0;          // a hybrid step every this many generations
+  int simplexIterations = 0;  // iteration limit of each simplex search
+  std::string replacementName;
+  std::string simplexName;
+  std::string optimizerName;
+  int toleranceInverse = 0;  // N = 1/tolerance
+  double CR = 0.0;
+  double BR = 0.0;  // 0 to 1
+  int D = 0;        // shown only; the design-variable count of the case
+  double F = 0.0;
+  int genmax = 0;
+  double upperBound = 0.0;
+  double lowerBound = 0.0;
+  int NP = 0;
+  int refresh = 0;
+  int seed = 0;
+  double PBA = 0.0;  // percent, 0 to 100
+  double PEA = 0.0;  // percent, 0 to 100
+  double PGA = 0.0;  // percent, 0 to 100
+  bool iade = false;
+  double minimumValue = 0.0;
+  // The simulated-annealing schedule.
+  int annealingStageEvaluations = 0;  // m
+  double annealingCooling = 0.0;      // epsilon, 0 to 1
+  double annealingStartFactor = 0.0;  // k
+};
+
+// What filling read from the files besides the values: writing falls back
+// on it where the dialog has no choice.
+struct OptimizationFilesRead {
+  int strategy = 0;       // DE item 1 as read (0 when no DE data file was read)
+  int hybridization = 0;  // DS item 1 as read (0 when no DS data file was read)
+  std::string optimizerKeyword;  // the word of "Optimizr.r" ("" when unread)
+};
+
+struct OptimizationOptions {
+  OptimizationDialogValues values;
+  OptimizationFilesRead read;
+};
+
+// The annealing data file the command writes and "SimAnnIn.r" points to.
+inline constexpr const char* kAnnealingDataFile = "InterSA.r";
+
+// Before the dialog opens. Missing keyword and pointer files leave their
+// values at 0 or empty without a message; a missing data file named by a
+// pointer is reported as "\nError opening %s". D is the case's
+// design-variable count.
+OptimizationOptions ReadOptimizationOptions(const AppState& state, Console& console);
+
+// After OK: the shell's minimum function value, "Optimizr.r", the DE files
+// (only for Differential Evolution), the DS files (always) and the
+// annealing files (only for Simulated Annealing).
+void WriteOptimizationOptions(AppState& state, const OptimizationFilesRead& read,
+                              const OptimizationDialogValues& values, Console& console);
+
+// The hybridization code written for the values: 0 when hybridization is
+// off, else the digit of each chosen list item, or the digit read when its
+// list has no choice.
+int HybridizationCode(const OptimizationFilesRead& read, const OptimizationDialogValues& values);
+
+}  // namespace korvane

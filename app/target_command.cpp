@@ -1,0 +1,131 @@
+#include "app/target_command.h"
+
+#include <cstdio>
+#include <string>
+
+#include "app/KorvaneDoc.h"
+#include "run/option_files.h"
+
+namespace korvane {
+namespace {
+
+// Reads the target file `name` into the shell's target: as a NACA file for
+// a profile target with the NACA option, else as two columns. Returns the
+// reader's result; a failing reader leaves the count as it was.
+int ReadTargetFile(AppState& state, const std::string& name, int kind, bool naca,
+                   Console& console) {
+  TargetSpec& target = state.shell.target;
+  target.fileName = name;
+  target.kind = kind == 1 ? TargetKind::kProfile : TargetKind::kPressureDistribution;
+  if (kind == 1 && naca) {
+    return ReadNacaTarget(state.folder, name, target.x.data(), target.y.data(), &target.count,
+                          console);
+  }
+  return ReadXYColumns(state.folder, name, target.x.data(), target.y.data(), &target.count,
+                       console);
+}
+
+// Keyword and pointer files that are missing leave the dialog's defaults
+// without a message.
+bool ReadPointer(const CaseFolder& folder, std::string_view fileName, std::string* word,
+                 int* flag) {
+  NullConsole quiet;
+  return ReadNameAndFlag(folder, fileName, word, flag, quiet) == 1;
+}
+
+}  // namespace
+
+const char* TargetKindWord(int kind) {
+  switch (kind) {
+    case 0:
+      return "PD";
+    case 1:
+      return "Profile";
+    case 2:
+      return "LiftDrag";
+    default:
+      return nullptr;
+  }
+}
+
+TargetDialogValues ReadTargetOptions(AppState& state, Console& console) {
+  NullConsole quiet;
+  state.shell.targetKind = ReadTargetKind(state.folder, quiet);
+
+  TargetDialogValues values;
+  values.targetKind = state.shell.targetKind;
+  values.naca = state.settings.nacaTarget;
+
+  std::string name;
+  int count = 0;
+  // The count in "Target.r" is recounted by every reader; the dialog starts
+  // from 0 until a preview counts the points.
+  if (ReadPointer(state.folder, "Target.r", &name, &count)) values.fileName = name;
+
+  std::string designFile;
+  int flag = 0;
+  double velocity = 0.0;
+  double inlet = 0.0;
+  double outlet = 0.0;
+  if (ReadPointer(state.folder, "Design.r", &designFile, &flag) &&
+      ReadThreeValues(state.folder, designFile, &velocity, &inlet, &outlet, console)) {
+    values.inletVelocity = velocity;
+    values.inletAngle = inlet;
+    values.outletAngle = outlet;
+  }
+  return values;
+}
+
+void WriteTargetOptions(AppState& state, const TargetDialogValues& values,
+                        WindowServices& services, Console& console) {
+  state.settings.nacaTarget = values.naca;
+  state.shell.targetLoaded = true;
+  state.shell.targetKind = values.targetKind;
+
+  if (const char* word = TargetKindWord(values.targetKind)) {
+    WriteNameAndFlag(state.folder, "TargType.r", word, 0, console);
+  }
+  WriteNameAndFlag(state.folder, "Target.r", values.fileName, values.pointCount, console);
+
+  std::string name;
+  int count = 0;
+  if (ReadNameAndFlag(state.folder, "Target.r", &name, &count, console)) {
+    state.shell.target.count = count;
+  }
+  LoadTarget(state, console);
+  services.RepaintMainWindow();
+
+  if (!WriteNameAndFlag(state.folder, "Design.r", "InterDes.r", 0, console)) return;
+  // The writer reports a file it cannot create with "\nError opening %s".
+  WriteThreeValues(state.folder, "InterDes.r", values.inletVelocity, values.inletAngle,
+                   values.outletAngle, console);
+}
+
+int PreviewTarget(AppState& state, const TargetDialogValues& values, WindowServices& services,
+                  Console& console) {
+  state.shell.targetLoaded = true;
+
+  std::string name = values.fileName;
+  int count = values.pointCount;
+  // Read back what was written, so that the preview shows what a run will
+  // read. A name the pointer file cannot hold is previewed as it stands
+  // (and reported as missing) instead of the name written before.
+  if (WriteNameAndFlag(state.folder, "Target.r", values.fileName, values.pointCount, console)) {
+    ReadNameAndFlag(state.folder, "Target.r", &name, &count, console);
+  }
+  state.shell.target.count = count;
+
+  const bool naca = values.targetKind == 1 && values.naca;
+  if (!ReadTargetFile(state, name, values.targetKind, values.naca, console)) {
+    const char* format = naca ? "%s does not exist, or is not a valid NACA datafile."
+                              : "%s does not exist, or is not a valid non-NACA target datafile.";
+    char text[256];
+    std::snprintf(text, sizeof text, format, name.c_str());
+    services.ShowMessage(text);
+  }
+  const int points = state.shell.target.count;
+  services.RepaintMainWindow();
+  return points;
+}
+
+}  // namespace korvane

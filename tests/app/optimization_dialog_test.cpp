@@ -1,0 +1,676 @@
+// The optimization options dialog and command: filling from the optimizer
+// option files, the drop-down lists, the exchange with its range checks,
+// and the files written on OK.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/KorvaneDoc.h"
+#include "app/OptimizationDlg.h"
+#include "app/app_state.h"
+#include "app/optimization_command.h"
+#include "design/design_variables.h"
+#include "optim/annealing.h"
+#include "optim/classic_drivers.h"
+#include "tests/support/scripted_services.h"
+#include "tests/support/temp_case.h"
+
+namespace korvane {
+namespace {
+
+using testing::ScriptedServices;
+using testing::TempCase;
+using Dlg = COptimizationDlg;
+
+const std::filesystem::path kExamples = std::filesystem::path(KORVANE_SOURCE_DIR) / "examples";
+
+void CopyExample(const TempCase& folder, const std::string& name) {
+  for (const auto& entry : std::filesystem::directory_iterator(kExamples / name)) {
+    std::filesystem::copy_file(entry.path(), folder.Path(entry.path().filename().string()),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
+std::vector<std::string> FileNames(const TempCase& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Dir())) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> Items(const QComboBox* combo) {
+  std::vector<std::string> items;
+  for (int i = 0; i < combo->count(); ++i) items.push_back(combo->itemText(i).toStdString());
+  return items;
+}
+
+// A DE data file with line 4 (D) replaced: the command always writes the
+// case's design-variable count, as a run does.
+std::string WithParameterCount(const std::string& text, int d) {
+  std::string result;
+  size_t start = 0;
+  for (int line = 1; start < text.size(); ++line) {
+    const size_t end = text.find('\n', start);
+    const std::string content = text.substr(start, end - start);
+    result += (line == 4 ? std::to_string(d) : content) + (end == std::string::npos ? "" : "\n");
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return result;
+}
+
+// A full set of values with every field different from its default.
+OptimizationDialogValues SampleValues() {
+  OptimizationDialogValues v;
+  v.strategyName = "DE/rand/1/bin";
+  v.hybridize = true;
+  v.frequency = 5;
+  v.simplexIterations = 25;
+  v.replacementName = "1 random";
+  v.simplexName = "D+1 random";
+  v.optimizerName = "Differential Evolution";
+  v.toleranceInverse = 500;
+  v.CR = 0.85;
+  v.BR = 0.25;
+  v.D = 17;
+  v.F = 0.65;
+  v.genmax = 300;
+  v.upperBound = 1.5;
+  v.lowerBound = -0.5;
+  v.NP = 80;
+  v.refresh = 4;
+  v.seed = 11;
+  v.PBA = 20.0;
+  v.PEA = 10.0;
+  v.PGA = 50.0;
+  v.iade = true;
+  v.minimumValue = 0.002;
+  v.annealingStageEvaluations = 150;
+  v.annealingCooling = 0.05;
+  v.annealingStartFactor = 2.5;
+  return v;
+}
+
+// Every edit is wide enough for a long number (or, for the file name, its
+// longest name), and every list for its longest item.
+void ExpectFieldsShowTheirContents(QWidget& d) {
+  for (QLineEdit* edit : d.findChildren<QLineEdit*>()) {
+    const QString longest = edit->maxLength() < 100 ? QString(edit->maxLength(), QChar('x'))
+                                                    : QStringLiteral("-0.000123456");
+    EXPECT_GT(edit->width(), edit->fontMetrics().horizontalAdvance(longest))
+        << edit->objectName().toStdString();
+  }
+  for (const QComboBox* combo : d.findChildren<QComboBox*>()) {
+    EXPECT_GE(combo->width(), combo->sizeHint().width()) << combo->objectName().toStdString();
+  }
+}
+
+class OptimizationTest : public ::testing::Test {
+ protected:
+  OptimizationTest() : state(folder.Folder()) {}
+
+  Dlg& Open(const OptimizationDialogValues& values) {
+    dialog = std::make_unique<Dlg>(services);
+    dialog->SetValues(values);
+    dialog->show();
+    return *dialog;
+  }
+
+  OptimizationOptions Read() { return ReadOptimizationOptions(state, console); }
+
+  TempCase folder;
+  AppState state;
+  ScriptedServices services;
+  StringConsole console;
+  std::unique_ptr<Dlg> dialog;
+};
+
+// Filling -------------------------------------------------------------------
+
+TEST_F(OptimizationTest, FillsFromTheCaseFiles) {
+  CopyExample(folder, "pd-bezier-iade");
+  folder.Write("InterHDE.r", "23\n7\n40\n");
+  state.settings.minimumValue = 0.004;
+  const OptimizationOptions options = Read();
+  const OptimizationDialogValues& v = options.values;
+  EXPECT_EQ(v.optimizerName, "Differential Evolution");
+  EXPECT_EQ(v.toleranceInverse, 1000);
+  EXPECT_EQ(v.minimumValue, 0.004);
+  EXPECT_EQ(v.strategyName, "DE/best/1/bin");  // strategy 6
+  EXPECT_EQ(v.genmax, 100);
+  EXPECT_EQ(v.refresh, 10);
+  EXPECT_EQ(v.D, CountDesignVariables(folder.Folder(), console));
+  EXPECT_EQ(v.NP, 60);
+  EXPECT_DOUBLE_EQ(v.upperBound, 1.0);
+  EXPECT_DOUBLE_EQ(v.lowerBound, 0.0);
+  EXPECT_DOUBLE_EQ(v.F, 0.7);
+  EXPECT_DOUBLE_EQ(v.CR, 0.9);
+  EXPECT_EQ(v.seed, 3);
+  EXPECT_DOUBLE_EQ(v.BR, 0.0);
+  EXPECT_TRUE(v.iade);
+  EXPECT_DOUBLE_EQ(v.PBA, 10.0);  // the file holds fractions
+  EXPECT_DOUBLE_EQ(v.PEA, 50.0);
+  EXPECT_DOUBLE_EQ(v.PGA, 20.0);
+  EXPECT_TRUE(v.hybridize);
+  EXPECT_EQ(v.simplexName, "1 best, D random");
+  EXPECT_EQ(v.replacementName, "D+1 random");
+  EXPECT_EQ(v.frequency, 7);
+  EXPECT_EQ(v.simplexIterations, 40);
+  EXPECT_EQ(options.read.strategy, 6);
+  EXPECT_EQ(options.read.hybridization, 23);
+  EXPECT_EQ(options.read.optimizerKeyword, "DE");
+  EXPECT_EQ(console.Text(), "");
+}
+
+TEST_F(OptimizationTest, KeywordsAndCodesGiveTheListNames) {
+  const struct {
+    const char* keyword;
+    const char* name;
+  } keywords[] = {{"DE", "Differential Evolution"},
+                  {"DownSimp", "Downhill Simplex"},
+                  {"SimAnneal", "Simulated Annealing"},
+                  {"Powell", ""},
+                  {"de", ""}};
+  for (const auto& k : keywords) {
+    folder.Write("Optimizr.r", std::string(k.keyword) + "\n250");
+    const OptimizationOptions options = Read();
+    EXPECT_EQ(options.values.optimizerName, k.name) << k.keyword;
+    EXPECT_EQ(options.values.toleranceInverse, 250);
+  }
+
+  folder.Write("DSin.r", "InterHDE.r\n0");
+  const struct {
+    const char* code;
+    bool hybridize;
+    const char* simplex;
+    const char* replacement;
+  } codes[] = {{"0", false, "", ""},
+               {"11", true, "D+1 best", "D+1 best"},
+               {"14", true, "D+1 best", "1 best"},
+               {"46", true, "mutate on best", "none"},
+               {"25", true, "1 best, D random", "1 random"},
+               {"54", true, "", "1 best"},
+               {"30", true, "D+1 random", ""},
+               {"17", true, "D+1 best", ""}};
+  for (const auto& c : codes) {
+    folder.Write("InterHDE.r", std::string(c.code) + "\n3\n9\n");
+    const OptimizationDialogValues v = Read().values;
+    EXPECT_EQ(v.hybridize, c.hybridize) << c.code;
+    EXPECT_EQ(v.simplexName, c.simplex) << c.code;
+    EXPECT_EQ(v.replacementName, c.replacement) << c.code;
+    EXPECT_EQ(v.frequency, 3) << c.code;  // kept with hybridization off too
+    EXPECT_EQ(v.simplexIterations, 9) << c.code;
+  }
+
+  for (int number = 0; number <= 11; ++number) {
+    const std::string name = StrategyNameOf(number);
+    EXPECT_EQ(name.empty(), number < 1 || number > 10) << number;
+    if (!name.empty()) {
+      EXPECT_EQ(StrategyNumberOf(name), number);
+      EXPECT_NE(std::find(kStrategyListNames.begin(), kStrategyListNames.end(), name),
+                kStrategyListNames.end());
+    }
+  }
+  EXPECT_EQ(StrategyNameOf(1), std::string("DE/best/1/exp"));
+  EXPECT_EQ(StrategyNameOf(3), std::string("DE/rand-to-best/1/exp (try F=.85, CR=1)"));
+  EXPECT_EQ(StrategyNameOf(10), std::string("DE/rand/2/bin"));
+}
+
+TEST_F(OptimizationTest, MissingFilesLeaveTheDefaults) {
+  CopyExample(folder, "pd-bezier-de");
+  for (const char* name : {"Optimizr.r", "DEin.r", "DSin.r"}) folder.Remove(name);
+  OptimizationOptions options = Read();
+  EXPECT_EQ(options.values.optimizerName, "");
+  EXPECT_EQ(options.values.NP, 0);
+  EXPECT_EQ(options.values.strategyName, "");
+  EXPECT_FALSE(options.values.hybridize);
+  EXPECT_EQ(options.values.frequency, 0);
+  EXPECT_EQ(options.values.D, 17);  // from the case, not a file
+  EXPECT_EQ(console.Text().find("Error opening InterDE.r"), std::string::npos);
+
+  // Pointers to data files that are missing: reported, fields stay 0.
+  folder.Write("DEin.r", "NoDE.r\n0");
+  folder.Write("DSin.r", "NoDS.r\n0");
+  folder.Write("SimAnnIn.r", "NoSA.r\n0");
+  console.Clear();
+  options = Read();
+  EXPECT_EQ(console.Text(), "\nError opening NoDE.r\nError opening NoDS.r\nError opening NoSA.r");
+  EXPECT_EQ(options.values.NP, 0);
+  EXPECT_EQ(options.values.genmax, 0);
+  EXPECT_EQ(options.values.frequency, 0);
+  EXPECT_EQ(options.values.annealingStageEvaluations, 0);
+  EXPECT_EQ(options.values.D, 17);
+}
+
+// Writing ---------------------------------------------------------------------
+
+TEST_F(OptimizationTest, DifferentialEvolutionWritesEveryFileInItsLayout) {
+  OptimizationFilesRead read;
+  WriteOptimizationOptions(state, read, SampleValues(), console);
+  EXPECT_EQ(folder.Read("Optimizr.r"), "DE\n500");
+  EXPECT_EQ(folder.Read("DEin.r"), "InterDE.r\n0");
+  EXPECT_EQ(folder.Read("InterDE.r"),
+            "7\n300\n4\n17\n80\n1.500000\n-0.500000\n0.650000\n0.850000\n11\n0.250000\n"
+            "1 0.200000 0.100000 0.500000\n");
+  EXPECT_EQ(folder.Read("DSin.r"), "InterHDE.r\n0");
+  EXPECT_EQ(folder.Read("InterHDE.r"), "35\n5\n25\n");
+  EXPECT_FALSE(folder.Exists("SimAnnIn.r"));
+  EXPECT_FALSE(folder.Exists(kAnnealingDataFile));
+  EXPECT_EQ(state.settings.minimumValue, 0.002);
+  EXPECT_EQ(console.Text(), "");
+}
+
+TEST_F(OptimizationTest, OtherOptimizersLeaveTheDeFilesAlone) {
+  const struct {
+    const char* name;
+    const char* optimizerFile;
+    bool annealing;
+  } cases[] = {{"Downhill Simplex", "DownSimp\n500", false},
+               {"Simulated Annealing", "SimAnneal\n500", true}};
+  for (const auto& c : cases) {
+    TempCase dir;
+    AppState caseState(dir.Folder());
+    dir.Write("DEin.r", "Mine.r\n0");
+    dir.Write("InterDE.r", "untouched");
+    OptimizationDialogValues v = SampleValues();
+    v.optimizerName = c.name;
+    v.hybridize = false;
+    WriteOptimizationOptions(caseState, {}, v, console);
+    EXPECT_EQ(dir.Read("Optimizr.r"), c.optimizerFile);
+    EXPECT_EQ(dir.Read("DEin.r"), "Mine.r\n0");
+    EXPECT_EQ(dir.Read("InterDE.r"), "untouched");
+    EXPECT_EQ(dir.Read("InterHDE.r"), "0\n5\n25\n");
+    EXPECT_EQ(dir.Exists("SimAnnIn.r"), c.annealing) << c.name;
+    if (c.annealing) {
+      EXPECT_EQ(dir.Read("SimAnnIn.r"), "InterSA.r\n0");
+      EXPECT_EQ(dir.Read("InterSA.r"), "150 0.050000 2.500000\n");
+      // The annealing driver reads the schedule back.
+      AnnealingSchedule schedule;
+      std::string dataFile;
+      ASSERT_TRUE(ReadAnnealingSchedule(dir.Folder(), console, &schedule, &dataFile));
+      EXPECT_EQ(dataFile, "InterSA.r");
+      EXPECT_EQ(schedule.m, 150);
+      EXPECT_DOUBLE_EQ(schedule.epsilon, 0.05);
+      EXPECT_DOUBLE_EQ(schedule.k, 2.5);
+    }
+  }
+}
+
+TEST_F(OptimizationTest, NoOptimizerChosenWritesOnlyTheTolerance) {
+  OptimizationDialogValues v = SampleValues();
+  v.optimizerName = "";
+  WriteOptimizationOptions(state, {}, v, console);
+  EXPECT_EQ(console.Text(), "\nNo optimizer chosen");
+  EXPECT_EQ(folder.Read("Optimizr.r"), "500");
+  EXPECT_FALSE(folder.Exists("InterDE.r"));
+  EXPECT_TRUE(folder.Exists("InterHDE.r"));
+
+  // A keyword the list does not offer stays as it was read.
+  folder.Write("Optimizr.r", "Powell\n1000");
+  const OptimizationOptions options = Read();
+  console.Clear();
+  WriteOptimizationOptions(state, options.read, options.values, console);
+  EXPECT_EQ(folder.Read("Optimizr.r"), "Powell\n1000");
+  EXPECT_EQ(console.Text(), "");
+}
+
+TEST_F(OptimizationTest, UnmatchedChoicesFallBackOnWhatWasRead) {
+  OptimizationFilesRead read;
+  read.strategy = 9;
+  read.hybridization = 24;
+  OptimizationDialogValues v = SampleValues();
+  v.strategyName = "";
+  v.simplexName = "";
+  v.replacementName = "";
+  WriteOptimizationOptions(state, read, v, console);
+  EXPECT_EQ(folder.Read("InterDE.r").substr(0, 2), "9\n");
+  EXPECT_EQ(folder.Read("InterHDE.r"), "24\n5\n25\n");
+
+  const struct {
+    bool hybridize;
+    const char* simplex;
+    const char* replacement;
+    int readCode;
+    int code;
+  } cases[] = {
+      {false, "D+1 best", "D+1 best", 11, 0},
+      {true, "D+1 best", "D+1 worst", 0, 12},
+      {true, "mutate on best", "none", 11, 46},
+      {true, "", "", 35, 35},
+      {true, "", "D+1 worst", 35, 32},  // each digit on its own
+      {true, "1 best, D random", "", 35, 25},
+      {true, "", "", 0, 0},
+      {true, "", "", 54, 54},
+  };
+  for (const auto& c : cases) {
+    OptimizationFilesRead r;
+    r.hybridization = c.readCode;
+    OptimizationDialogValues values;
+    values.hybridize = c.hybridize;
+    values.simplexName = c.simplex;
+    values.replacementName = c.replacement;
+    EXPECT_EQ(HybridizationCode(r, values), c.code)
+        << c.simplex << " / " << c.replacement << " / " << c.readCode;
+  }
+}
+
+TEST_F(OptimizationTest, FilesThatCannotBeCreatedAreReported) {
+  for (const char* name : {"Optimizr.r", "InterDE.r", "InterHDE.r", "InterSA.r"}) {
+    std::filesystem::create_directory(folder.Path(name));
+  }
+  OptimizationDialogValues v = SampleValues();
+  WriteOptimizationOptions(state, {}, v, console);
+  EXPECT_EQ(console.Text(), "\nError opening Optimizr.r\nError opening InterDE.r\nError opening InterHDE.r");
+  EXPECT_EQ(folder.Read("DSin.r"), "InterHDE.r\n0");  // the command goes on
+
+  console.Clear();
+  v.optimizerName = "";
+  WriteOptimizationOptions(state, {}, v, console);
+  EXPECT_EQ(console.Text(), "\nNo optimizer chosen\nError opening Optimizr.r\nError opening InterHDE.r");
+  console.Clear();
+  v.optimizerName = "Simulated Annealing";
+  WriteOptimizationOptions(state, {}, v, console);
+  EXPECT_EQ(console.Text(), "\nError opening Optimizr.r\nError opening InterHDE.r\nError opening InterSA.r");
+}
+
+TEST_F(OptimizationTest, UnchangedOkRewritesEveryExampleByteForByte) {
+  for (const auto& entry : std::filesystem::directory_iterator(kExamples)) {
+    if (!entry.is_directory()) continue;
+    const std::string name = entry.path().filename().string();
+    TempCase original;
+    TempCase rewritten;
+    CopyExample(original, name);
+    CopyExample(rewritten, name);
+    AppState caseState(rewritten.Folder());
+
+    const OptimizationOptions options = ReadOptimizationOptions(caseState, console);
+    Dlg opened(services);
+    opened.SetValues(options.values);
+    opened.show();
+    opened.OkButton()->click();
+    ASSERT_EQ(opened.result(), QDialog::Accepted) << name;
+    WriteOptimizationOptions(caseState, options.read, opened.Values(), console);
+
+    std::vector<std::string> expectedNames = FileNames(original);
+    if (original.Exists("SimAnnIn.r")) {
+      // The annealing schedule moves to the command's own data file.
+      EXPECT_EQ(rewritten.Read("SimAnnIn.r"), "InterSA.r\n0") << name;
+      EXPECT_EQ(rewritten.Read("InterSA.r"), "200 0.100000 1.000000\n") << name;
+      EXPECT_EQ(original.Read("SAdata.r"), "200 0.1 1.0\n");
+      expectedNames.push_back("InterSA.r");
+      std::sort(expectedNames.begin(), expectedNames.end());
+    }
+    for (const std::string& file : FileNames(original)) {
+      if (file == "SimAnnIn.r") continue;
+      std::string want = original.Read(file);
+      if (file == "InterDE.r") want = WithParameterCount(want, options.values.D);
+      EXPECT_EQ(rewritten.Read(file), want) << name << ": " << file;
+    }
+    EXPECT_EQ(FileNames(rewritten), expectedNames) << name;
+  }
+  EXPECT_TRUE(services.Messages().empty());
+  EXPECT_EQ(console.Text(), "");
+}
+
+// The dialog ------------------------------------------------------------------
+
+TEST_F(OptimizationTest, ListsHoldOnlyTheirItems) {
+  Dlg& d = Open({});
+  EXPECT_EQ(d.windowTitle(), "Optimization options");
+  const struct {
+    int id;
+    std::vector<std::string> items;
+  } lists[] = {
+      {Dlg::kOptimizerId, {"Differential Evolution", "Downhill Simplex", "Simulated Annealing"}},
+      {Dlg::kStrategyId,
+       {"DE/rand-to-best/1/exp (try F=.85, CR=1)", "DE/rand/1/exp (try F=.7, CR=.5)",
+        "DE/best/1/exp", "DE/rand/2/exp", "DE/best/2/exp", "DE/rand-to-best/1/bin",
+        "DE/rand/1/bin", "DE/best/1/bin", "DE/rand/2/bin", "DE/best/2/bin"}},
+      {Dlg::kSimplexChoiceId, {"D+1 best", "1 best, D random", "D+1 random", "mutate on best"}},
+      {Dlg::kReplacementChoiceId,
+       {"D+1 best", "D+1 worst", "D+1 random", "1 best", "1 random", "none"}},
+  };
+  for (const auto& list : lists) {
+    QComboBox* combo = d.Combo(list.id);
+    ASSERT_NE(combo, nullptr) << list.id;
+    EXPECT_EQ(Items(combo), list.items) << list.id;
+    EXPECT_FALSE(combo->isEditable()) << list.id;
+    EXPECT_EQ(combo->currentIndex(), -1) << list.id;
+  }
+  EXPECT_FALSE(d.Edit(Dlg::kDId)->isEnabled());
+  EXPECT_TRUE(d.OkButton()->isDefault());
+}
+
+TEST_F(OptimizationTest, ShowsEveryTextOfTheDialog) {
+  Dlg& d = Open({});
+  std::vector<std::string> texts;
+  for (const QLabel* label : d.findChildren<QLabel*>()) texts.push_back(label->text().toStdString());
+  for (const QGroupBox* group : d.findChildren<QGroupBox*>()) texts.push_back(group->title().toStdString());
+  for (const QAbstractButton* button : d.findChildren<QAbstractButton*>()) {
+    texts.push_back(button->text().toStdString());
+  }
+  for (const char* want :
+       {"Optimizer:", "Choose optimizer", "N = 1/Tol:", "DE: Differential Evolution parameters",
+        "Strategy: DE/perturbed/# difference/crossover", "Number of parameters D:",
+        "Population size NP (~=10D):", "Parameter upper bound:", "Parameter lower bound:",
+        "weighting factor F:", "Crossover factor CR:", "Random number seed:",
+        "HDE: Hybridized Differential Evolution", "Simplex choice:", "Replacement choice:",
+        "Frequency:      Every", "# simplex iterations:", "Max # of generations:",
+        "Refresh output every", "VBDE: Variable Birthrate Differential Evolution",
+        "(NB: for fixed birthrate, set BR = 0)", "Birthrate, BR:",
+        "IADE: Immune Accelerated Differential Evolution", "Percent antiGen for Accel, PGA:",
+        "Percent antiBody for Accel, PBA:", "Percent Exposure for Accel, PEA:",
+        "Minimum function value", "&Hybridize DE with Downhill Simplex",
+        "&Accelerate DE with simulated immune system", "OK", "Cancel"}) {
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), want), 1) << want;
+  }
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "generations."), 2);
+  for (const QLabel* label : d.findChildren<QLabel*>()) {
+    EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+  }
+  for (const QAbstractButton* button : d.findChildren<QAbstractButton*>()) {
+    EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+  }
+  ExpectFieldsShowTheirContents(d);
+}
+
+TEST_F(OptimizationTest, ValuesPassThroughTheControlsUnchanged) {
+  const OptimizationDialogValues sample = SampleValues();
+  Dlg& d = Open(sample);
+  EXPECT_EQ(d.Combo(Dlg::kStrategyId)->currentText(), "DE/rand/1/bin");
+  EXPECT_EQ(d.Combo(Dlg::kOptimizerId)->currentText(), "Differential Evolution");
+  EXPECT_EQ(d.Edit(Dlg::kPGAId)->text(), "50");
+  EXPECT_EQ(d.Edit(Dlg::kMinimumValueId)->text(), "0.002");
+  EXPECT_TRUE(d.Check(Dlg::kIadeId)->isChecked());
+  d.OkButton()->click();
+  ASSERT_EQ(d.result(), QDialog::Accepted);
+  const OptimizationDialogValues& v = d.Values();
+  EXPECT_EQ(v.strategyName, sample.strategyName);
+  EXPECT_EQ(v.hybridize, sample.hybridize);
+  EXPECT_EQ(v.frequency, sample.frequency);
+  EXPECT_EQ(v.simplexIterations, sample.simplexIterations);
+  EXPECT_EQ(v.replacementName, sample.replacementName);
+  EXPECT_EQ(v.simplexName, sample.simplexName);
+  EXPECT_EQ(v.optimizerName, sample.optimizerName);
+  EXPECT_EQ(v.toleranceInverse, sample.toleranceInverse);
+  EXPECT_EQ(v.CR, sample.CR);
+  EXPECT_EQ(v.BR, sample.BR);
+  EXPECT_EQ(v.D, sample.D);
+  EXPECT_EQ(v.F, sample.F);
+  EXPECT_EQ(v.genmax, sample.genmax);
+  EXPECT_EQ(v.upperBound, sample.upperBound);
+  EXPECT_EQ(v.lowerBound, sample.lowerBound);
+  EXPECT_EQ(v.NP, sample.NP);
+  EXPECT_EQ(v.refresh, sample.refresh);
+  EXPECT_EQ(v.seed, sample.seed);
+  EXPECT_EQ(v.PBA, sample.PBA);
+  EXPECT_EQ(v.PEA, sample.PEA);
+  EXPECT_EQ(v.PGA, sample.PGA);
+  EXPECT_EQ(v.iade, sample.iade);
+  EXPECT_EQ(v.minimumValue, sample.minimumValue);
+  EXPECT_EQ(v.annealingStageEvaluations, sample.annealingStageEvaluations);
+  EXPECT_EQ(v.annealingCooling, sample.annealingCooling);
+  EXPECT_EQ(v.annealingStartFactor, sample.annealingStartFactor);
+
+  // A name the lists do not hold shows no choice and reads back as none.
+  OptimizationDialogValues unknown = sample;
+  unknown.strategyName = "DE/other/1/exp";
+  unknown.optimizerName = "Powell";
+  Dlg& other = Open(unknown);
+  EXPECT_EQ(other.Combo(Dlg::kStrategyId)->currentIndex(), -1);
+  EXPECT_EQ(other.Combo(Dlg::kOptimizerId)->currentIndex(), -1);
+  other.OkButton()->click();
+  EXPECT_EQ(other.Values().strategyName, "");
+  EXPECT_EQ(other.Values().optimizerName, "");
+}
+
+TEST_F(OptimizationTest, OutOfRangeValueKeepsTheDialogOpenOnIt) {
+  struct Case {
+    int id;
+    const char* text;
+    const char* message;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {Dlg::kBRId, "1.5", "Please enter a number between 0 and 1."},
+      {Dlg::kBRId, "-0.1", "Please enter a number between 0 and 1."},
+      {Dlg::kBRId, "1", nullptr},
+      {Dlg::kPBAId, "100.5", "Please enter a number between 0 and 100."},
+      {Dlg::kPEAId, "-1", "Please enter a number between 0 and 100."},
+      {Dlg::kPGAId, "101", "Please enter a number between 0 and 100."},
+      {Dlg::kPGAId, "100", nullptr},
+      {Dlg::kAnnealingEpsilonId, "1.01", "Please enter a number between 0 and 1."},
+      {Dlg::kAnnealingMId, "-1", "Please enter an integer between 0 and 1000000."},
+      {Dlg::kNPId, "6.5", "Please enter an integer."},
+      {Dlg::kSeedId, "", "Please enter an integer."},
+      {Dlg::kCRId, "high", "Please enter a number."},
+      {Dlg::kMinimumValueId, "1e-4", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.id) + " " + c.text);
+    ScriptedServices answers;
+    Dlg d(answers);
+    d.SetValues(SampleValues());
+    d.show();
+    d.Edit(c.id)->setText(c.text);
+    d.OkButton()->click();
+    if (c.message == nullptr) {
+      EXPECT_TRUE(answers.Messages().empty());
+      EXPECT_EQ(d.result(), QDialog::Accepted);
+    } else {
+      EXPECT_EQ(answers.Messages(), std::vector<std::string>{c.message});
+      EXPECT_TRUE(d.isVisible());
+      EXPECT_EQ(d.focusWidget(), d.Edit(c.id));
+    }
+  }
+}
+
+TEST_F(OptimizationTest, ValuesBeforeTheRefusedOneKeepTheirNewContents) {
+  Dlg& d = Open(SampleValues());
+  d.Combo(Dlg::kOptimizerId)->setCurrentIndex(1);
+  d.Edit(Dlg::kCRId)->setText("0.3");
+  d.Edit(Dlg::kBRId)->setText("2");  // refused
+  d.Edit(Dlg::kFId)->setText("0.9");
+  d.Edit(Dlg::kPGAId)->setText("10");
+  EXPECT_FALSE(d.UpdateData(true));
+  EXPECT_EQ(d.Values().optimizerName, "Downhill Simplex");
+  EXPECT_EQ(d.Values().CR, 0.3);
+  EXPECT_EQ(d.Values().BR, 0.25);
+  EXPECT_EQ(d.Values().F, 0.65);
+  EXPECT_EQ(d.Values().PGA, 50.0);
+  EXPECT_TRUE(d.isVisible());
+}
+
+TEST_F(OptimizationTest, NoControlEnablesAnother) {
+  Dlg& d = Open({});
+  auto enabledStates = [&] {
+    std::vector<bool> states;
+    for (const QWidget* w : d.findChildren<QWidget*>()) states.push_back(w->isEnabled());
+    return states;
+  };
+  const std::vector<bool> before = enabledStates();
+  d.Check(Dlg::kHybridizeId)->click();
+  d.Check(Dlg::kIadeId)->click();
+  d.Combo(Dlg::kOptimizerId)->setCurrentIndex(2);
+  EXPECT_EQ(enabledStates(), before);
+}
+
+TEST_F(OptimizationTest, TabOrderFollowsTheArrangement) {
+  Dlg& d = Open({});
+  const std::vector<QWidget*> want = {
+      d.Combo(Dlg::kOptimizerId),       d.Edit(Dlg::kToleranceId),   d.Edit(Dlg::kMinimumValueId),
+      d.Combo(Dlg::kStrategyId),        d.Edit(Dlg::kNPId),          d.Edit(Dlg::kUpperBoundId),
+      d.Edit(Dlg::kLowerBoundId),       d.Edit(Dlg::kFId),           d.Edit(Dlg::kCRId),
+      d.Edit(Dlg::kSeedId),             d.Edit(Dlg::kGenmaxId),      d.Edit(Dlg::kRefreshId),
+      d.Edit(Dlg::kAnnealingMId),       d.Edit(Dlg::kAnnealingEpsilonId), d.Edit(Dlg::kAnnealingKId),
+      d.Check(Dlg::kHybridizeId),       d.Combo(Dlg::kSimplexChoiceId), d.Combo(Dlg::kReplacementChoiceId),
+      d.Edit(Dlg::kFrequencyId),        d.Edit(Dlg::kSimplexIterationsId), d.Edit(Dlg::kBRId),
+      d.Check(Dlg::kIadeId),            d.Edit(Dlg::kPGAId),         d.Edit(Dlg::kPBAId),
+      d.Edit(Dlg::kPEAId),              d.OkButton(),                d.CancelButton()};
+  std::vector<QWidget*> chain;
+  QWidget* w = want.front();
+  do {
+    if (std::find(want.begin(), want.end(), w) != want.end()) chain.push_back(w);
+    w = w->nextInFocusChain();
+  } while (w != want.front() && chain.size() < 100);
+  EXPECT_EQ(chain, want);
+}
+
+// The document command --------------------------------------------------------
+
+void WithModalDialog(const std::function<void()>& command,
+                     const std::function<void(Dlg*)>& act) {
+  bool acted = false;
+  QTimer::singleShot(0, [&] {
+    auto* d = qobject_cast<Dlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    acted = true;
+    act(d);
+  });
+  command();
+  EXPECT_TRUE(acted);
+}
+
+TEST_F(OptimizationTest, DocumentCommandWritesOnOkOnly) {
+  CopyExample(folder, "pd-bezier-de");
+  CKorvaneDoc document(state, services);
+  const std::string deFile = folder.Read("InterDE.r");
+  WithModalDialog([&] { document.OnOptimizationOptions(); }, [](Dlg* d) {
+    EXPECT_EQ(d->Edit(Dlg::kNPId)->text(), "60");
+    d->Edit(Dlg::kNPId)->setText("90");
+    d->Edit(Dlg::kMinimumValueId)->setText("0.5");
+    d->CancelButton()->click();
+  });
+  EXPECT_EQ(folder.Read("InterDE.r"), deFile);
+  EXPECT_EQ(state.settings.minimumValue, 0.01);
+
+  folder.Remove("InterHDE.r");
+  WithModalDialog([&] { document.OnOptimizationOptions(); }, [](Dlg* d) {
+    d->Edit(Dlg::kNPId)->setText("90");
+    d->Edit(Dlg::kMinimumValueId)->setText("0.5");
+    d->OkButton()->click();
+  });
+  EXPECT_EQ(folder.Read("InterDE.r"),
+            "6\n100\n10\n17\n90\n1.000000\n0.000000\n0.700000\n0.900000\n3\n0.000000\n"
+            "0 0.000000 0.000000 0.000000\n");
+  EXPECT_EQ(folder.Read("InterHDE.r"), "0\n0\n0\n");
+  EXPECT_EQ(state.settings.minimumValue, 0.5);
+}
+
+}  // namespace
+}  // namespace korvane
