@@ -10,45 +10,15 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "app/KorvaneDoc.h"
 #include "run/design_preview.h"
+#include "run/history_files.h"
 #include "run/option_files.h"
 #include "run/run_state.h"
 
 namespace korvane {
-namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const {
-    if (file != nullptr) std::fclose(file);
-  }
-};
-// Closed on every way out of the replay.
-using CaseFile = std::unique_ptr<std::FILE, FileCloser>;
-
-CaseFile OpenForReading(const CaseFolder& folder, const char* name) {
-  return CaseFile(std::fopen(folder.Resolve(name).c_str(), "r"));
-}
-
-// The first header field of the PARSEC data file named in "PARSInfo.r"
-// (3 or 4 leading-edge camber points); unchanged when it cannot be read.
-void ReadParameterHeader(const CaseFolder& folder, Console& console, int* leCamberPoints) {
-  std::string dataFile;
-  int flag = 0;
-  if (!ReadNameAndFlag(folder, "PARSInfo.r", &dataFile, &flag, console)) return;
-  CaseFile file(std::fopen(folder.Resolve(dataFile).c_str(), "r"));
-  if (file == nullptr) {
-    console.Print("\nError opening %s", dataFile.c_str());
-    return;
-  }
-  int points = 0;
-  if (std::fscanf(file.get(), "%d", &points) == 1) *leCamberPoints = points;
-}
-
-}  // namespace
 
 CHistoryDlg::CHistoryDlg(AppState& state, WindowServices& services, ReplayPlotSink replayPlot,
                          QWidget* parent)
@@ -154,34 +124,25 @@ void CHistoryDlg::ShowRecordedDesign() {
   // View counts the improvements recorded at or before the chosen count.
   if (!stepping_) {
     shown_ = 0;
-    CaseFile history = OpenForReading(folder, "ConvHistory.prn");
-    if (history == nullptr) {
+    ImprovementCount found;
+    if (!CountImprovements(folder, chosen, &found)) {
       Message("File ConvHistory.prn does not exist");
       return;
     }
-    int count = 0;  // the count read last
-    for (;;) {
-      int read = 0;
-      double error = 0.0;
-      if (std::fscanf(history.get(), "%d %lf", &read, &error) != 2) {
-        Message("Last NFE is %d", count);
-        break;
-      }
-      if (read > chosen) break;
-      count = read;
-      ++shown_;
-    }
+    if (found.endReached) Message("Last NFE is %d", found.lastNfe);
+    shown_ = found.improvements;
   }
 
-  CaseFile history = OpenForReading(folder, "ConvHistory.prn");
-  if (history == nullptr) {
-    Message("File ConvHistory.prn does not exist");
-    return;
-  }
-  CaseFile parameters = OpenForReading(folder, "animPVbl.prn");
-  if (parameters == nullptr) {
-    Message("File animPVbl.prn does not exist");
-    return;
+  ReplayHistoryFiles files;
+  switch (files.Open(folder)) {
+    case ReplayHistoryFiles::OpenResult::kOk:
+      break;
+    case ReplayHistoryFiles::OpenResult::kNoHistory:
+      Message("File ConvHistory.prn does not exist");
+      return;
+    case ReplayHistoryFiles::OpenResult::kNoParameters:
+      Message("File animPVbl.prn does not exist");
+      return;
   }
 
   std::string word;
@@ -197,7 +158,7 @@ void CHistoryDlg::ShowRecordedDesign() {
 
   // Values recorded per improvement: the shape parameters, and for a
   // pressure target the two spacing variables after them.
-  ReadParameterHeader(folder, console_, &leCamberPoints_);
+  ReadParameterHeaderField(folder, console_, &leCamberPoints_);
   int values = bp3333 ? 12 : (leCamberPoints_ == 3 ? 13 : 15);
   MonitorState current = state_.monitor.Snapshot();
   std::array<double, kMonitorParameters + 1> best = current.bestShapeParameters;
@@ -208,23 +169,16 @@ void CHistoryDlg::ShowRecordedDesign() {
     values += 2;
   }
 
-  int nfe = current.nfe;
-  double deviation = current.bestDeviation;
-  std::vector<std::pair<int, double>> points;
-  for (int i = 0; i < shown_; ++i) {
-    if (std::fscanf(history.get(), "%d %lf", &nfe, &deviation) != 2) {
-      Message("Last NFE is %d", nfe);
-      shown_ = i;
-      break;
-    }
-    points.emplace_back(nfe, deviation);
-    for (int k = 1; k <= values; ++k) {
-      double value = 0.0;
-      if (std::fscanf(parameters.get(), "%lf ", &value) == 1) best[static_cast<size_t>(k)] = value;
-    }
+  const RecordedDesigns recorded =
+      files.Read(shown_, values, current.nfe, current.bestDeviation, &best);
+  files.Close();
+  if (recorded.endReached) {
+    Message("Last NFE is %d", recorded.nfe);
+    shown_ = recorded.read;
   }
-  history.reset();
-  parameters.reset();
+  const int nfe = recorded.nfe;
+  const double deviation = recorded.deviation;
+  const std::vector<std::pair<int, double>>& points = recorded.points;
   SetChosenCount(nfe);
 
   // Shown as if it were the best design of a run.

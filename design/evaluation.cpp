@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "run/case_files.h"
 #include "run/run_state.h"
 
 namespace korvane {
@@ -97,12 +98,12 @@ int EvaluateDesign(const RunContext& context, const DesignVector& design, Design
 
   if (finalOutput) {
     console.Print("\n%d variables in file 'Vbles.prn'\n", design.n);
-    std::FILE* file = std::fopen(context.folder.Resolve("Vbles.prn").c_str(), "w");
-    if (file == nullptr) {
+    CaseFileWriter file(context.folder.Resolve("Vbles.prn"));
+    if (!file) {
       console.Print("\nError opening %s", "Vbles.prn");
     } else {
-      for (int i = 1; i <= design.n; ++i) std::fprintf(file, "%g\n", design[i]);
-      std::fclose(file);
+      for (int i = 1; i <= design.n; ++i) std::fprintf(file.get(), "%g\n", design[i]);
+      if (!file.Commit()) console.Print("\nError writing %s", "Vbles.prn");
     }
   }
   return 1;

@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
 #include <string>
 
 #include "design/constraints.h"
 #include "optim/numerics.h"
+#include "run/case_files.h"
 
 namespace korvane {
 namespace {
@@ -33,13 +35,24 @@ class DeferredConsole final : public Console {
   std::string& text_;
 };
 
-// Opens a single-design file for writing; prints the usual line when that
-// fails and returns nullptr.
-std::FILE* CreateOutputFile(const RunContext& context, const char* name, Console& console) {
-  std::FILE* file = std::fopen(context.folder.Resolve(name).c_str(), "w");
-  if (file == nullptr) console.Print("\nError opening %s", name);
-  return file;
-}
+// A single-design file of the final output, put in place complete by
+// Finish(); prints the usual line when it cannot be created.
+class OutputFile {
+ public:
+  OutputFile(const RunContext& context, const char* name, Console& console)
+      : name_(name), console_(console), writer_(context.folder.Resolve(name)) {
+    if (!writer_) console_.Print("\nError opening %s", name_);
+  }
+  std::FILE* get() const { return writer_.get(); }
+  void Finish() {
+    if (writer_ && !writer_.Commit()) console_.Print("\nError writing %s", name_);
+  }
+
+ private:
+  const char* name_;
+  Console& console_;
+  CaseFileWriter writer_;
+};
 
 }  // namespace
 
@@ -71,19 +84,19 @@ void RunObjective::ComputePressure(const DesignVector& design, DesignEvaluation&
   if (!out.built) return;
 
   const TargetSpec& target = state.target;
-  std::FILE* file = nullptr;
+  std::optional<OutputFile> output;
   if (state.finalOutput != 0) {
-    file = CreateOutputFile(context_, "PDInt.prn", console);
+    output.emplace(context_, "PDInt.prn", console);
     console.Print("%d-point interpolated pressure distribution in file 'PDInt.prn'\n",
                   target.count);
   }
   const PressureDistribution& pd = out.flow.solution.pd;
   double sum = PressureDeviation(target.x.data(), target.y.data(), target.count, pd.xc.data(),
-                                 pd.cp.data(), pd.count, file);
+                                 pd.cp.data(), pd.count, output ? output->get() : nullptr);
   const double d = (state.flow.outletAngle - out.flow.solution.beta2) * kDegreesToRadians;
   sum += d * d;
   double error = std::sqrt(sum);
-  if (file != nullptr) std::fclose(file);
+  if (output) output->Finish();
 
   const double penalty =
       ConstraintPenalty(state.geometryKind, state.constraints, out.table, out.shape.measures);
@@ -103,10 +116,12 @@ void RunObjective::ComputeProfile(const DesignVector& design, DesignEvaluation& 
   if (!out.built) return;
 
   const TargetSpec& target = state.target;
+  std::optional<OutputFile> output;
   std::FILE* file = nullptr;
   if (state.finalOutput != 0) {
     const char* name = InterpolatedProfileFile(state.geometryKind, out.table.leCamberPoints);
-    file = CreateOutputFile(context_, name, console);
+    output.emplace(context_, name, console);
+    file = output->get();
     console.Print("%d-point interpolated airfoil in file '%s'\n", target.count, name);
     if (file != nullptr) std::fputs("0.0 0.0\n", file);
   }
@@ -116,7 +131,7 @@ void RunObjective::ComputeProfile(const DesignVector& design, DesignEvaluation& 
   out.error = std::sqrt(sum);
   if (file != nullptr) {
     std::fputs("0.0 0.0\n", file);
-    std::fclose(file);
+    output->Finish();
   }
 }
 

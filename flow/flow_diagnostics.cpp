@@ -5,6 +5,8 @@
 #include <numbers>
 #include <string>
 
+#include "run/case_files.h"
+
 namespace korvane {
 namespace {
 
@@ -33,13 +35,13 @@ void WritePressureFile(const FlowReport& report, const CascadeSolution& solution
   console.Print("\n%d-point pressure distribution in file '%s'", pd.count, kPressureFileName);
   if (report.folder == nullptr) return;
   const std::string path = report.folder->Resolve(kPressureFileName).string();
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  if (file == nullptr) {
+  CaseFileWriter file(path);
+  if (!file) {
     console.Print("\nError opening %s", path.c_str());
     return;
   }
-  for (int i = 1; i <= pd.count; ++i) std::fprintf(file, "%10.6g %10.6g\n", pd.xc[i], pd.cp[i]);
-  if (std::fclose(file) != 0) console.Print("\nError writing %s", path.c_str());
+  for (int i = 1; i <= pd.count; ++i) std::fprintf(file.get(), "%10.6g %10.6g\n", pd.xc[i], pd.cp[i]);
+  if (!file.Commit()) console.Print("\nError writing %s", path.c_str());
 }
 
 // The settings of one round of the streamline dialogue.
@@ -92,7 +94,8 @@ int AskStreamlineSettings(const FlowField& field, std::FILE* input, Console& con
 // written.
 int WriteStreamlines(const FlowField& field, const StreamlineSettings& settings,
                      const std::string& path, Console& console) {
-  std::FILE* file = std::fopen(path.c_str(), "w");
+  CaseFileWriter writer(path);
+  std::FILE* file = writer.get();
   if (file == nullptr) {
     console.Print("\nError opening %s", path.c_str());
     return 0;
@@ -105,7 +108,7 @@ int WriteStreamlines(const FlowField& field, const StreamlineSettings& settings,
     std::fprintf(file, "%d %d\n", points, settings.count);
     for (int j = 0; j < points; ++j) std::fprintf(file, "%10.6g %10.6g\n", xs[j], ys[j]);
   }
-  if (std::fclose(file) != 0) {
+  if (!writer.Commit()) {
     console.Print("\nError writing %s", path.c_str());
     return 0;
   }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "run/case_files.h"
+
 namespace korvane {
 namespace {
 
@@ -201,14 +203,33 @@ void LayOffSurfaces(const GeometryScratch& s, int last, BladeProfile& blade) {
   }
 }
 
-// Opens one output file of the case, or reports that it cannot.
-std::FILE* OpenOutput(const GeometryOutput& output, const char* suffix, char (&name)[64]) {
-  std::snprintf(name, sizeof name, "%.*s%s", static_cast<int>(output.prefix.size()),
-                output.prefix.data(), suffix);
-  std::FILE* file = std::fopen(output.folder->Resolve(name).c_str(), "w");
-  if (file == nullptr && output.console != nullptr) output.console->Print("\nError opening %s", name);
-  return file;
-}
+// One output file of the case, written under a temporary name and put in
+// place complete by Finish(); "\nError opening %s" when it cannot be
+// created, "\nError writing %s" when it cannot be completed.
+class OutputFile {
+ public:
+  OutputFile(const GeometryOutput& output, const char* suffix)
+      : output_(output), writer_(output.folder->Resolve(Name(output, suffix, name_))) {
+    if (!writer_ && output_.console != nullptr) output_.console->Print("\nError opening %s", name_);
+  }
+  std::FILE* get() const { return writer_.get(); }
+  void Finish() {
+    if (!writer_.Commit() && output_.console != nullptr) {
+      output_.console->Print("\nError writing %s", name_);
+    }
+  }
+
+ private:
+  static const char* Name(const GeometryOutput& output, const char* suffix, char (&name)[64]) {
+    std::snprintf(name, sizeof name, "%.*s%s", static_cast<int>(output.prefix.size()),
+                  output.prefix.data(), suffix);
+    return name;
+  }
+
+  const GeometryOutput& output_;
+  char name_[64] = {};
+  CaseFileWriter writer_;
+};
 
 // Control points of the leading-edge part, then of the trailing-edge part.
 // Count printed by the control-point log lines.
@@ -216,20 +237,20 @@ constexpr int kLoggedControlPoints = 8;
 
 void WriteControlPoints(const GeometryOutput& output, const char* suffix, const BezierCurve& le,
                         const BezierCurve& te, const char* message) {
-  char name[64];
-  std::FILE* file = OpenOutput(output, suffix, name);
+  OutputFile out(output, suffix);
+  std::FILE* file = out.get();
   if (file == nullptr) return;
   for (int i = 0; i < le.n; ++i) std::fprintf(file, "%10.6g %10.6g\n", le.x[i], le.y[i]);
   for (int i = 0; i < te.n; ++i) std::fprintf(file, "%10.6g %10.6g\n", te.x[i], te.y[i]);
-  std::fclose(file);
+  out.Finish();
   // The log line is the long-standing one of the Bezier layout: it always
   // names eight points and the historical file name, whatever was written.
   if (output.console != nullptr) output.console->Print(message, kLoggedControlPoints);
 }
 
 void WriteControlTable(const GeometryOutput& output, const BladeCurves& curves) {
-  char name[64];
-  std::FILE* file = OpenOutput(output, "CTRL.prn", name);
+  OutputFile out(output, "CTRL.prn");
+  std::FILE* file = out.get();
   if (file == nullptr) return;
   const BezierCurve& tle = curves.thicknessLe();
   const BezierCurve& tte = curves.thicknessTe();
@@ -248,33 +269,33 @@ void WriteControlTable(const GeometryOutput& output, const BladeCurves& curves) 
       std::fprintf(file, "%8.6f %8.6f\n", tte.x[i], tte.y[i]);
     }
   }
-  std::fclose(file);
+  out.Finish();
 }
 
 void WriteCamberCurve(const GeometryOutput& output, const CamberStations& cs) {
-  char name[64];
-  std::FILE* file = OpenOutput(output, "camb.prn", name);
+  OutputFile out(output, "camb.prn");
+  std::FILE* file = out.get();
   if (file == nullptr) return;
   for (int k = 0; k < cs.leCount; ++k) std::fprintf(file, "%10.6g %10.6g\n", cs.le[k].x, cs.le[k].y);
   for (int k = 0; k < cs.teCount; ++k) std::fprintf(file, "%10.6g %10.6g\n", cs.te[k].x, cs.te[k].y);
-  std::fclose(file);
+  out.Finish();
 }
 
 void WriteThicknessCurve(const GeometryOutput& output, const ThicknessStations& st) {
-  char name[64];
-  std::FILE* file = OpenOutput(output, "thic.prn", name);
+  OutputFile out(output, "thic.prn");
+  std::FILE* file = out.get();
   if (file == nullptr) return;
   for (int k = 0; k < st.leCount; ++k) std::fprintf(file, "%10.6g %10.6g\n", st.le[k].x, st.le[k].y);
   for (int k = 0; k < st.teCount; ++k) std::fprintf(file, "%10.6g %10.6g\n", st.te[k].x, st.te[k].y);
-  std::fclose(file);
+  out.Finish();
 }
 
 void WriteBladeData(const GeometryOutput& output, const BladeProfile& blade, int points) {
-  char name[64];
-  std::FILE* file = OpenOutput(output, "data.prn", name);
+  OutputFile out(output, "data.prn");
+  std::FILE* file = out.get();
   if (file == nullptr) return;
   for (int k = 0; k < points; ++k) std::fprintf(file, "%10.6g %10.6g\n", blade.x[k], blade.y[k]);
-  std::fclose(file);
+  out.Finish();
 }
 
 }  // namespace

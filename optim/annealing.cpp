@@ -143,12 +143,17 @@ void AnnealStages(NumMatrix<double>& simplex, NumVector<double>& y, int n, Annea
   for (int i = 1; i <= n + 1; ++i) lowest = std::min(lowest, y[i]);
   double temperature = schedule.k * lowest;
   int milestone = 1;
+  int rejectedMilestone = 1;
   for (;;) {
     temperature *= 1.0 - schedule.epsilon;
     if (host.stageStarted) host.stageStarted(temperature);
     int budget = schedule.m;
     AnnealingSimplex(simplex, y, n, best, ftol, objective, &budget, temperature, random, console);
-    if (budget > 0) {
+    // A budget left over means the stage converged. With m = 0 nothing is
+    // left over even then; a stage that converged before its first trial
+    // (budget untouched) has converged all the same, or the stages would
+    // follow one another without evaluating anything.
+    if (budget > 0 || budget == schedule.m) {
       // The stage ended by convergence.
       console.Write("\n\aftol reached.  Do you want to decrease ftol and continue? (y/n)\n");
       if (!Continues(host.askKey("ftol reached.  Do you want to decrease ftol and continue? (y/n)"))) {
@@ -167,6 +172,21 @@ void AnnealStages(NumMatrix<double>& simplex, NumVector<double>& y, int n, Annea
                     "After %d flow calculations, the lowest error is %g.\n"
                     "Do you want to continue? (y/n)",
                     flows, best.error);
+      if (!Continues(host.askKey(question))) break;
+    }
+    // Designs that are rejected before their flow calculation do not count
+    // towards the milestones above; a run that rejects every design would
+    // otherwise never be asked.
+    const int rejected = host.rejectedDesigns ? host.rejectedDesigns() : 0;
+    if (rejected > rejectedMilestone * kMilestoneFlowCalculations) {
+      ++rejectedMilestone;
+      console.Print("\n\aAfter %d rejected designs, the lowest error is %g.", rejected, best.error);
+      console.Write("\nDo you want to continue? (y/n)\n");
+      char question[160];
+      std::snprintf(question, sizeof question,
+                    "After %d rejected designs, the lowest error is %g.\n"
+                    "Do you want to continue? (y/n)",
+                    rejected, best.error);
       if (!Continues(host.askKey(question))) break;
     }
   }

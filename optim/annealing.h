@@ -84,6 +84,9 @@ struct AnnealingSchedule {
 struct AnnealingHost {
   // The run's flow-calculation count (for the milestones every 5000).
   std::function<int()> flowCalculations;
+  // The designs rejected before a flow calculation (milestones every 5000
+  // of them too); may be empty.
+  std::function<int()> rejectedDesigns;
   // Asks a question and returns the key the user pressed.
   std::function<char(std::string_view question)> askKey;
   // Told the temperature of every stage before it runs; may be empty.
@@ -94,8 +97,9 @@ struct AnnealingHost {
 // runs AnnealingSimplex with a budget of m. A stage that converged asks
 // whether to decrease ftol tenfold and go on; the loop ends when that is
 // declined, when the best error falls below 0.05, or when a milestone
-// question (each time the flow calculations pass another 5000) is
-// declined. Only "y" and "Y" continue. The prompts are printed to
+// question (each time the flow calculations, or the rejected designs,
+// pass another 5000) is declined. A stage that converged before its first
+// trial counts as converged also when m = 0. Only "y" and "Y" continue. The prompts are printed to
 // `console` as well.
 void AnnealStages(NumMatrix<double>& simplex, NumVector<double>& y, int n, AnnealingBest& best,
                   const AnnealingSchedule& schedule, double ftol, Objective& objective,

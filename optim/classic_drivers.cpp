@@ -107,6 +107,7 @@ void OptimizeAnnealing(const RunContext& context, DesignVector& design, double f
                                &context.generators.annealingShared};
   AnnealingHost host;
   host.flowCalculations = [&state] { return state.flowCalculations; };
+  host.rejectedDesigns = [&state] { return state.failures; };
   host.askKey = [&context](std::string_view question) { return context.services.AskKey(question); };
   AnnealStages(simplex, y, n, best, schedule, ftol, objective, random, context.console, host);
 

@@ -5,6 +5,8 @@
 #include <span>
 #include <utility>
 
+#include "run/case_files.h"
+
 namespace korvane {
 namespace {
 
@@ -287,7 +289,10 @@ DeResult DifferentialEvolution::Optimize(const DeProblem& problem, const DeSessi
     return result;
   }
 
-  std::FILE* out = std::fopen(session.outputFile.c_str(), "w");
+  // The log grows generation by generation under a temporary name and takes
+  // the place of an earlier "DEout.txt" only when the run is through.
+  CaseFileWriter log(session.outputFile);
+  std::FILE* out = log.get();
   if (out == nullptr) {
     result.status = DeStatus::kCannotOpenOutput;
     return result;
@@ -465,7 +470,9 @@ DeResult DifferentialEvolution::Optimize(const DeProblem& problem, const DeSessi
                w.nfeval, s.strategy, s.hybridization);
   std::fprintf(out, "\n NP=%d    F=%-4.2g    CR=%-4.2g    cost-variance=%-10.5g\n", NP, s.F, s.CR,
                w.cvar);
-  std::fclose(out);
+  if (!log.Commit()) {
+    session.console.Print("\nError writing %s", session.outputFile.filename().c_str());
+  }
 
   session.monitor.Update([](MonitorState& m) { m.optimizationComplete = true; });
   session.services.RepaintMainWindow();

@@ -226,7 +226,9 @@ class DifferentialEvolution {
   // Publishes the settings, checks them (a failing check shows its message
   // and returns kRefused), then runs: initial population, generations until
   // a stop, the final report in the output file, the optimization-complete
-  // flag. problem.design then holds the best vector.
+  // flag. problem.design then holds the best vector. The output file is
+  // written under a temporary name and replaces an earlier one only once the
+  // run is through; a run that ends half-way leaves the earlier file.
   DeResult Optimize(const DeProblem& problem, const DeSession& session);
 
  private:

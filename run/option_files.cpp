@@ -4,7 +4,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
+
+#include "run/case_files.h"
 
 namespace korvane {
 namespace {
@@ -15,7 +18,8 @@ constexpr double kPercentToFraction = 0.01;
 // The word conversion in ReadWord holds exactly kMaxWordLength characters.
 static_assert(kMaxWordLength == 15, "update the %15s conversion");
 
-// A file opened for reading or writing, closed when it goes out of scope.
+// A file opened for reading, closed when it goes out of scope. Writers go
+// through CaseFileWriter, so that a file appears complete or not at all.
 class File {
  public:
   File(const CaseFolder& folder, std::string_view name, const char* mode)
@@ -28,15 +32,6 @@ class File {
 
   std::FILE* get() const { return file_; }
   explicit operator bool() const { return file_ != nullptr; }
-
-  // Closes the file; false when anything written could not be stored.
-  bool Close() {
-    if (file_ == nullptr) return false;
-    const bool failed = std::ferror(file_) != 0;
-    const int closed = std::fclose(file_);
-    file_ = nullptr;
-    return !failed && closed == 0;
-  }
 
  private:
   std::FILE* file_;
@@ -54,24 +49,31 @@ void ReportWriteError(std::string_view name, Console& console) {
   console.Print("\nError writing %s", std::string(name).c_str());
 }
 
-// Finishes a writer: closes the file and reports a failed write.
-int FinishWriting(File& file, std::string_view name, Console& console) {
-  if (!file.Close()) {
+// Finishes a writer: puts the complete file in place, or reports a failed
+// write and leaves the earlier file as it was.
+int FinishWriting(CaseFileWriter& file, std::string_view name, Console& console) {
+  if (!file.Commit()) {
     ReportWriteError(name, console);
     return 0;
   }
   return 1;
 }
 
-enum class WordRead { kOk, kMissing, kTooLong };
+enum class WordRead { kOk, kMissing, kTooLong, kHoldsNul };
 
 // Reads one white-space delimited word of at most kMaxWordLength characters.
 // A longer word is detected by the character that follows the conversion.
+// The conversion takes NUL bytes as part of a word; such a word would come
+// out cut short (or empty, naming the case folder itself), so it is refused
+// like the writer refuses it.
 WordRead ReadWord(std::FILE* in, std::string* word) {
   char buffer[kMaxWordLength + 1] = {};
-  if (std::fscanf(in, "%15s", buffer) != 1) return WordRead::kMissing;
+  int start = 0;
+  int end = 0;
+  if (std::fscanf(in, " %n%15s%n", &start, buffer, &end) != 1) return WordRead::kMissing;
   const int next = std::fgetc(in);
   if (next != EOF && std::isspace(next) == 0) return WordRead::kTooLong;
+  if (std::strlen(buffer) != static_cast<size_t>(end - start)) return WordRead::kHoldsNul;
   *word = buffer;
   return WordRead::kOk;
 }
@@ -111,7 +113,7 @@ int WriteNameAndFlag(const CaseFolder& folder, std::string_view fileName, std::s
     ReportWriteError(fileName, console);
     return 0;
   }
-  File out(folder, fileName, "w");
+  CaseFileWriter out(folder.Resolve(fileName));
   if (!out) {
     ReportOpenError(fileName, console);
     return 0;
@@ -162,7 +164,7 @@ int ReadThreeValues(const CaseFolder& folder, std::string_view fileName, double*
 
 int WriteThreeValues(const CaseFolder& folder, std::string_view fileName, double a, double b,
                      double c, Console& console) {
-  File out(folder, fileName, "w");
+  CaseFileWriter out(folder.Resolve(fileName));
   if (!out) {
     ReportOpenError(fileName, console);
     return 0;
@@ -195,7 +197,7 @@ int ReadValueColumn(const CaseFolder& folder, std::string_view fileName, double*
 
 int WriteValueColumn(const CaseFolder& folder, std::string_view fileName, const double* values,
                      int count, Console& console) {
-  File out(folder, fileName, "w");
+  CaseFileWriter out(folder.Resolve(fileName));
   if (!out) {
     ReportOpenError(fileName, console);
     return 0;
@@ -322,7 +324,7 @@ int ReadParameterFile(const CaseFolder& folder, std::string_view fileName, Param
 
 int WriteParameterFile(const CaseFolder& folder, std::string_view fileName,
                        const ParameterFile& file, Console& console) {
-  File out(folder, fileName, "w");
+  CaseFileWriter out(folder.Resolve(fileName));
   if (!out) {
     ReportOpenError(fileName, console);
     return 0;
@@ -361,7 +363,7 @@ int ReadConstraintFile(const CaseFolder& folder, std::string_view fileName, Cons
 
 int WriteConstraintFile(const CaseFolder& folder, std::string_view fileName,
                         const ConstraintFile& file, Console& console) {
-  File out(folder, fileName, "w");
+  CaseFileWriter out(folder.Resolve(fileName));
   if (!out) {
     ReportOpenError(fileName, console);
     return 0;

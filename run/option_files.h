@@ -4,7 +4,8 @@
 // space, at most kMaxWordLength characters) and one integer. Data files hold
 // numbers in free format. Every routine returns 1 on success and 0 on
 // failure, after printing its message on the console it is given. File names
-// are resolved against the case folder.
+// are resolved against the case folder. Writers replace their file whole
+// (CaseFileWriter): a failed write leaves the earlier file as it was.
 #pragma once
 
 #include <array>

@@ -6,6 +6,7 @@
 #include "design/design_variables.h"
 #include "optim/drivers.h"
 #include "optim/numerics.h"
+#include "run/case_files.h"
 #include "run/option_files.h"
 #include "run/run_files.h"
 
@@ -80,14 +81,15 @@ bool RewriteDeParameterCount(const RunContext& context) {
     context.console.Print("Error reading %s\n", dataFile.c_str());
     return true;
   }
-  const std::string text = FormatDeDataItems(items, CountDesignVariables(context.folder, context.console));
-  std::FILE* out = std::fopen(path.c_str(), "w");
-  if (out == nullptr) {
+  // The run writes only into its case folder: a data file named by an
+  // absolute path or through ".." is read but not rewritten, as if it
+  // could not be opened for writing.
+  if (!StaysInCaseFolder(dataFile)) {
     context.console.Print("\nError opening %s", dataFile.c_str());
     return true;
   }
-  std::fwrite(text.data(), 1, text.size(), out);
-  std::fclose(out);
+  const std::string text = FormatDeDataItems(items, CountDesignVariables(context.folder, context.console));
+  ReplaceCaseFile(context.folder, dataFile, text, context.console);
   return true;
 }
 

@@ -1,14 +1,9 @@
 #include "run/run_files.h"
 
-#include <unistd.h>
-
 #include <cstdarg>
 #include <cstdio>
-#include <filesystem>
-#include <functional>
-#include <system_error>
-#include <thread>
 
+#include "run/case_files.h"
 #include "run/run_state.h"
 
 namespace korvane {
@@ -32,14 +27,6 @@ __attribute__((format(printf, 2, 3))) void Append(std::string& text, const char*
   va_end(args);
   large.resize(static_cast<size_t>(needed));
   text += large;
-}
-
-// A name next to the target that no other writer uses at the same time.
-std::filesystem::path TemporaryName(const std::filesystem::path& target) {
-  const size_t thread = std::hash<std::thread::id>{}(std::this_thread::get_id());
-  std::string name = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) +
-                     "-" + std::to_string(thread % 1000000);
-  return target.parent_path() / name;
 }
 
 // "ConvHistory.prn": evaluation count and error of every improvement.
@@ -138,29 +125,6 @@ std::string ParameterSummaryText(const MonitorState& best, GeometryKind geometry
 }
 
 }  // namespace
-
-int ReplaceCaseFile(const CaseFolder& folder, std::string_view name, std::string_view content,
-                    Console& console) {
-  const std::filesystem::path target = folder.Resolve(name);
-  const std::filesystem::path temporary = TemporaryName(target);
-  const std::string shown(name);
-  std::FILE* file = std::fopen(temporary.c_str(), "w");
-  if (file == nullptr) {
-    console.Print("\nError opening %s", shown.c_str());
-    return 0;
-  }
-  bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-  written = std::fflush(file) == 0 && written;
-  written = std::fclose(file) == 0 && written;
-  std::error_code ec;
-  if (written) std::filesystem::rename(temporary, target, ec);
-  if (!written || ec) {
-    std::filesystem::remove(temporary, ec);
-    console.Print("\nError opening %s", shown.c_str());
-    return 0;
-  }
-  return 1;
-}
 
 void WriteRunFiles(const RunContext& context) {
   const RunState& state = context.state;

@@ -386,6 +386,36 @@ TEST(AnnealStagesTest, MilestonesAskEveryFiveThousandFlowCalculations) {
   EXPECT_NEAR(run.best.error, errors[1], 1e-5 * errors[1]);  // printed with %g
 }
 
+// With m = 0 a converged stage has no budget left over; it still counts
+// as converged instead of starting stage after stage without a trial.
+TEST(AnnealStagesTest, AZeroBudgetStageThatConvergedAsksWhetherToGoOn) {
+  StageRun run([](const DesignVector&) { return 4.0; });
+  run.Run(AnnealingSchedule{0, 0.0, 0.0}, 1e-3);
+  ASSERT_EQ(run.questions.size(), 1u);
+  EXPECT_EQ(run.questions[0], "ftol reached.  Do you want to decrease ftol and continue? (y/n)");
+}
+
+// Designs rejected before their flow calculation never reach the flow
+// milestones; they have milestones of their own.
+TEST(AnnealStagesTest, RejectedDesignsAskEveryFiveThousand) {
+  // Every design scores as a rejected one; none is ever flow-calculated.
+  StageRun run([](const DesignVector&) { return 7000.0; });
+  run.host.flowCalculations = [] { return 0; };
+  run.host.rejectedDesigns = [&run] { return static_cast<int>(run.objective.points.size()); };
+  run.Run(AnnealingSchedule{2, 0.0, 0.5}, 1e-12);
+  ASSERT_EQ(run.questions.size(), 1u);
+  int rejected = 0;
+  double error = 0.0;
+  ASSERT_EQ(std::sscanf(run.questions[0].c_str(),
+                        "After %d rejected designs, the lowest error is %lf.\n"
+                        "Do you want to continue? (y/n)",
+                        &rejected, &error),
+            2);
+  EXPECT_GT(rejected, 5000);
+  EXPECT_LT(rejected, 5010);
+  EXPECT_NE(run.console.Text().find("\n\aAfter "), std::string::npos);
+}
+
 TEST(AnnealStagesTest, ABestErrorBelowTheThresholdEndsWithoutAsking) {
   StageRun run([](const DesignVector& d) { return Bowl(d) - 1.0; });
   run.Run(AnnealingSchedule{2, 0.1, 0.5}, 1e-12);

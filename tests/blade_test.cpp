@@ -19,11 +19,24 @@
 #include "tests/support/temp_case.h"
 
 // Counts heap allocations of this test program, to show that a build makes
-// none.
+// none. ThreadSanitizer brings its own operator new and delete, which cannot
+// be replaced, so a ThreadSanitizer build does not count.
+#if defined(__SANITIZE_THREAD__)
+#define KORVANE_COUNTS_ALLOCATIONS 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KORVANE_COUNTS_ALLOCATIONS 0
+#endif
+#endif
+#ifndef KORVANE_COUNTS_ALLOCATIONS
+#define KORVANE_COUNTS_ALLOCATIONS 1
+#endif
+
 namespace {
 std::atomic<long> allocationCount{0};
 }  // namespace
 
+#if KORVANE_COUNTS_ALLOCATIONS
 void* operator new(std::size_t size) {
   allocationCount.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
@@ -40,6 +53,7 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
+#endif  // KORVANE_COUNTS_ALLOCATIONS
 
 namespace korvane {
 namespace {
@@ -440,6 +454,7 @@ TEST(SurfaceChecksTest, Rules) {
 }
 
 TEST(ResourceTest, BuildAllocatesNothing) {
+  if (!KORVANE_COUNTS_ALLOCATIONS) GTEST_SKIP() << "allocations are not counted in this build";
   NullConsole console;
   GeometryScratch scratch;
   BladeProfile blade;

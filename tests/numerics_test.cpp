@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "run/console.h"
@@ -373,6 +374,25 @@ TEST(NumMatrixTest, OtherLowerBoundsAndElementTypes) {
 // Fatal errors
 // ---------------------------------------------------------------------------
 
+// The error stream without the lines a sanitizer runtime adds itself: built
+// with AddressSanitizer and run with allocator_may_return_null=1, a request no
+// heap can meet still comes back null, but the runtime first prints
+// "==<pid>==WARNING: AddressSanitizer failed to allocate ... bytes".
+std::string WithoutSanitizerLines(const std::string& text) {
+  std::string kept;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string_view line(text.data() + start, end - start);
+    const bool sanitizer = line.starts_with("==") && line.find("Sanitizer failed to allocate") !=
+                                                         std::string_view::npos;
+    if (!sanitizer) kept.append(line);
+    start = end;
+  }
+  return kept;
+}
+
 // Runs `body`, which must end in FatalNumericError; returns what it wrote to
 // the error stream and stores the text the abort carried.
 std::string CaptureFatal(const std::function<void()>& body, std::string* abortText) {
@@ -383,7 +403,7 @@ std::string CaptureFatal(const std::function<void()>& body, std::string* abortTe
   } catch (const FatalNumericAbort& abort) {
     *abortText = abort.what();
   }
-  return ::testing::internal::GetCapturedStderr();
+  return WithoutSanitizerLines(::testing::internal::GetCapturedStderr());
 }
 
 TEST(FatalNumericErrorTest, PrintsThreeLinesAndAbortsTheRunWithItsText) {

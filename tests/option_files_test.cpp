@@ -268,6 +268,23 @@ TEST_F(OptionFilesTest, ReadNameAndFlagCases) {
   }
 }
 
+// A NUL byte inside the word would cut the name short, or leave it empty so
+// that it names the case folder itself; such a file cannot have been written.
+TEST_F(OptionFilesTest, ReadNameAndFlagRefusesWordsHoldingNulBytes) {
+  using namespace std::string_literals;
+  for (const std::string& content : {"\0DEr\0\n1"s, "DE\0x\n0"s, "\0\n0"s}) {
+    SCOPED_TRACE(::testing::PrintToString(content));
+    console.Clear();
+    dir.Write("K.r", content);
+    std::string word = "old";
+    int flag = 9;
+    EXPECT_EQ(ReadNameAndFlag(dir.Folder(), "K.r", &word, &flag, console), 0);
+    EXPECT_EQ(word, "old");
+    EXPECT_EQ(flag, 9);
+    EXPECT_EQ(console.Text(), "Error reading K.r");
+  }
+}
+
 TEST_F(OptionFilesTest, WriteNameAndFlagWritesTwoItemsWithoutFinalLineEnd) {
   ASSERT_EQ(WriteNameAndFlag(dir.Folder(), "Design.r", "DE", 0, console), 1);
   EXPECT_EQ(dir.Read("Design.r"), "DE\n0");

@@ -1,0 +1,58 @@
+// Writing the files of a case folder so that each appears complete or not
+// at all: the text goes to a temporary file next to its target, which then
+// replaces the target in one rename. A run that ends half-way, or a write
+// that fails, leaves any earlier file of that name as it was.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+
+#include "run/case_folder.h"
+#include "run/console.h"
+
+namespace korvane {
+
+// The temporary name that CaseFileWriter uses for `target` on this thread:
+// a hidden name in the target's folder.
+std::filesystem::path TemporaryCaseFileName(const std::filesystem::path& target);
+
+// A file being written under its temporary name. Commit() puts it in place;
+// without a successful Commit() the temporary is removed again and the
+// target is untouched.
+class CaseFileWriter {
+ public:
+  explicit CaseFileWriter(std::filesystem::path target);
+  ~CaseFileWriter();
+  CaseFileWriter(const CaseFileWriter&) = delete;
+  CaseFileWriter& operator=(const CaseFileWriter&) = delete;
+
+  // The stream to write to; nullptr when the temporary could not be created
+  // or the target is a folder.
+  std::FILE* get() const { return file_; }
+  explicit operator bool() const { return file_ != nullptr; }
+
+  // Flushes and closes the temporary and renames it to the target. Returns
+  // false, with the temporary removed, when any of that failed.
+  bool Commit();
+
+ private:
+  void Discard();
+
+  std::filesystem::path target_;
+  std::filesystem::path temporary_;
+  std::FILE* file_ = nullptr;
+};
+
+// Replaces the file `name` of the case folder by `content` through
+// CaseFileWriter. Returns 1 on success; 0 after "\nError opening %s" when the
+// file cannot be created or written, in which case an earlier file of that
+// name is left as it was.
+int ReplaceCaseFile(const CaseFolder& folder, std::string_view name, std::string_view content,
+                    Console& console);
+
+// True when `name` is a relative name without ".." components, so that it
+// stays inside the case folder it is resolved against.
+bool StaysInCaseFolder(std::string_view name);
+
+}  // namespace korvane

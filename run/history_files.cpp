@@ -1,0 +1,90 @@
+#include "run/history_files.h"
+
+#include <string>
+
+#include "run/option_files.h"
+
+namespace korvane {
+
+bool CountImprovements(const CaseFolder& folder, int chosen, ImprovementCount* count) {
+  std::FILE* file = std::fopen(folder.Resolve(kHistoryFileName).c_str(), "r");
+  if (file == nullptr) return false;
+  ImprovementCount found;
+  for (;;) {
+    int nfe = 0;
+    double error = 0.0;
+    if (std::fscanf(file, "%d %lf", &nfe, &error) != 2) {
+      found.endReached = true;
+      break;
+    }
+    if (nfe > chosen) break;
+    found.lastNfe = nfe;
+    ++found.improvements;
+  }
+  std::fclose(file);
+  *count = found;
+  return true;
+}
+
+void ReadParameterHeaderField(const CaseFolder& folder, Console& console, int* leCamberPoints) {
+  std::string dataFile;
+  int flag = 0;
+  if (!ReadNameAndFlag(folder, "PARSInfo.r", &dataFile, &flag, console)) return;
+  std::FILE* file = std::fopen(folder.Resolve(dataFile).c_str(), "r");
+  if (file == nullptr) {
+    console.Print("\nError opening %s", dataFile.c_str());
+    return;
+  }
+  int points = 0;
+  if (std::fscanf(file, "%d", &points) == 1) *leCamberPoints = points;
+  std::fclose(file);
+}
+
+ReplayHistoryFiles::OpenResult ReplayHistoryFiles::Open(const CaseFolder& folder) {
+  Close();
+  history_.reset(std::fopen(folder.Resolve(kHistoryFileName).c_str(), "r"));
+  if (history_ == nullptr) return OpenResult::kNoHistory;
+  parameters_.reset(std::fopen(folder.Resolve(kParameterHistoryFileName).c_str(), "r"));
+  if (parameters_ == nullptr) {
+    history_.reset();
+    return OpenResult::kNoParameters;
+  }
+  return OpenResult::kOk;
+}
+
+RecordedDesigns ReplayHistoryFiles::Read(int improvements, int values, int nfe, double deviation,
+                                         ReplayParameters* parameters) {
+  RecordedDesigns designs;
+  designs.nfe = nfe;
+  designs.deviation = deviation;
+  if (history_ == nullptr || parameters_ == nullptr) {
+    designs.endReached = improvements > 0;
+    return designs;
+  }
+  const int room = static_cast<int>(parameters->size()) - 1;
+  const int wanted = values < room ? values : room;
+  for (int i = 0; i < improvements; ++i) {
+    // A pair that converts only in part still leaves its count, which the
+    // dialog then reports as the last one.
+    if (std::fscanf(history_.get(), "%d %lf", &designs.nfe, &designs.deviation) != 2) {
+      designs.endReached = true;
+      break;
+    }
+    designs.points.emplace_back(designs.nfe, designs.deviation);
+    ++designs.read;
+    for (int k = 1; k <= wanted; ++k) {
+      double value = 0.0;
+      if (std::fscanf(parameters_.get(), "%lf ", &value) == 1) {
+        (*parameters)[static_cast<size_t>(k)] = value;
+      }
+    }
+  }
+  return designs;
+}
+
+void ReplayHistoryFiles::Close() {
+  history_.reset();
+  parameters_.reset();
+}
+
+}  // namespace korvane

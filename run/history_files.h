@@ -1,0 +1,79 @@
+// Reading the improvements a finished run recorded ("ConvHistory.prn" and
+// "animPVbl.prn") back for the convergence-history replay. The dialog that
+// steps through them keeps the count it shows and the messages it gives;
+// the file reading is here, so that it works without a window.
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "run/case_folder.h"
+#include "run/console.h"
+#include "run/run_monitor.h"
+
+namespace korvane {
+
+inline constexpr const char* kHistoryFileName = "ConvHistory.prn";
+inline constexpr const char* kParameterHistoryFileName = "animPVbl.prn";
+
+// The improvements recorded at or before a chosen flow-calculation count.
+struct ImprovementCount {
+  int improvements = 0;     // pairs read whose count is at most the chosen one
+  int lastNfe = 0;          // the count of the last of them (0 when none)
+  bool endReached = false;  // the file ended (or stopped converting) before a later count
+};
+
+// Reads "%d %lf" pairs of "ConvHistory.prn" until a count above `chosen`
+// or the end. Returns false when the file cannot be opened.
+bool CountImprovements(const CaseFolder& folder, int chosen, ImprovementCount* count);
+
+// The first header field of the shape parameter data file that
+// "PARSInfo.r" names (3 or 4 leading-edge camber points); unchanged when
+// it cannot be read. An unopenable data file prints "\nError opening %s".
+void ReadParameterHeaderField(const CaseFolder& folder, Console& console, int* leCamberPoints);
+
+// The shape parameters recorded per improvement, of the current option files.
+using ReplayParameters = std::array<double, kMonitorParameters + 1>;
+
+// What reading the first improvements gave.
+struct RecordedDesigns {
+  int read = 0;             // improvements read
+  bool endReached = false;  // "ConvHistory.prn" ended before the improvements wanted
+  int nfe = 0;              // count of the last improvement read (the start value when none)
+  double deviation = 0.0;   // its error
+  std::vector<std::pair<int, double>> points;  // (count, error) of every improvement read
+};
+
+// Both history files, open together for one replay.
+class ReplayHistoryFiles {
+ public:
+  enum class OpenResult { kOk, kNoHistory, kNoParameters };
+
+  // Opens "ConvHistory.prn", then "animPVbl.prn".
+  OpenResult Open(const CaseFolder& folder);
+
+  // Reads the first `improvements` records: a "%d %lf" pair of the history
+  // and `values` numbers of the parameter history each, into parameters
+  // 1..values (a number that does not convert leaves its entry as it is).
+  // `values` beyond the room of the record are not read. nfe and deviation
+  // start as given and keep their values when no pair is read.
+  RecordedDesigns Read(int improvements, int values, int nfe, double deviation,
+                       ReplayParameters* parameters);
+
+  // Closes both files.
+  void Close();
+
+ private:
+  struct Closer {
+    void operator()(std::FILE* file) const {
+      if (file != nullptr) std::fclose(file);
+    }
+  };
+  std::unique_ptr<std::FILE, Closer> history_;
+  std::unique_ptr<std::FILE, Closer> parameters_;
+};
+
+}  // namespace korvane

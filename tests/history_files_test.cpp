@@ -1,0 +1,143 @@
+#include "run/history_files.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_case.h"
+
+namespace korvane {
+namespace {
+
+using testing::TempCase;
+
+constexpr double kUntouched = -777.0;
+
+class HistoryFilesTest : public ::testing::Test {
+ protected:
+  void WriteHistory() {
+    dir.Write(kHistoryFileName, "10 0.5\n20 0.25\n30 0.125\n");
+    dir.Write(kParameterHistoryFileName, "1 2 3 \n4 5 6 \n7 8 9 \n");
+  }
+  TempCase dir;
+};
+
+TEST_F(HistoryFilesTest, CountsImprovementsAtOrBeforeTheChosenCount) {
+  WriteHistory();
+  ImprovementCount found;
+  ASSERT_TRUE(CountImprovements(dir.Folder(), 20, &found));
+  EXPECT_EQ(found.improvements, 2);
+  EXPECT_EQ(found.lastNfe, 20);
+  EXPECT_FALSE(found.endReached);
+
+  ASSERT_TRUE(CountImprovements(dir.Folder(), 5, &found));
+  EXPECT_EQ(found.improvements, 0);
+  EXPECT_EQ(found.lastNfe, 0);
+  EXPECT_FALSE(found.endReached);
+
+  ASSERT_TRUE(CountImprovements(dir.Folder(), 1000, &found));
+  EXPECT_EQ(found.improvements, 3);
+  EXPECT_EQ(found.lastNfe, 30);
+  EXPECT_TRUE(found.endReached);
+}
+
+TEST_F(HistoryFilesTest, MissingFilesAreTold) {
+  ImprovementCount found;
+  EXPECT_FALSE(CountImprovements(dir.Folder(), 1, &found));
+  ReplayHistoryFiles files;
+  EXPECT_EQ(files.Open(dir.Folder()), ReplayHistoryFiles::OpenResult::kNoHistory);
+  dir.Write(kHistoryFileName, "10 0.5\n");
+  EXPECT_EQ(files.Open(dir.Folder()), ReplayHistoryFiles::OpenResult::kNoParameters);
+}
+
+TEST_F(HistoryFilesTest, ReadsRecordsWithTheirParameters) {
+  WriteHistory();
+  ReplayHistoryFiles files;
+  ASSERT_EQ(files.Open(dir.Folder()), ReplayHistoryFiles::OpenResult::kOk);
+  ReplayParameters parameters;
+  parameters.fill(kUntouched);
+  const RecordedDesigns designs = files.Read(2, 3, -1, -1.0, &parameters);
+  EXPECT_EQ(designs.read, 2);
+  EXPECT_FALSE(designs.endReached);
+  EXPECT_EQ(designs.nfe, 20);
+  EXPECT_EQ(designs.deviation, 0.25);
+  ASSERT_EQ(designs.points.size(), 2u);
+  EXPECT_EQ(designs.points[0], std::make_pair(10, 0.5));
+  EXPECT_EQ(parameters[1], 4.0);
+  EXPECT_EQ(parameters[3], 6.0);
+  EXPECT_EQ(parameters[0], kUntouched);
+  EXPECT_EQ(parameters[4], kUntouched);
+}
+
+TEST_F(HistoryFilesTest, SteppingPastTheEndKeepsTheLastRecord) {
+  WriteHistory();
+  ReplayHistoryFiles files;
+  ASSERT_EQ(files.Open(dir.Folder()), ReplayHistoryFiles::OpenResult::kOk);
+  ReplayParameters parameters;
+  parameters.fill(kUntouched);
+  const RecordedDesigns designs = files.Read(4, 3, -1, -1.0, &parameters);
+  EXPECT_EQ(designs.read, 3);
+  EXPECT_TRUE(designs.endReached);
+  EXPECT_EQ(designs.nfe, 30);
+  EXPECT_EQ(parameters[1], 7.0);
+}
+
+TEST_F(HistoryFilesTest, NoRecordKeepsTheStartValues) {
+  WriteHistory();
+  ReplayHistoryFiles files;
+  ASSERT_EQ(files.Open(dir.Folder()), ReplayHistoryFiles::OpenResult::kOk);
+  ReplayParameters parameters;
+  parameters.fill(kUntouched);
+  const RecordedDesigns designs = files.Read(0, 3, 77, 0.75, &parameters);
+  EXPECT_EQ(designs.read, 0);
+  EXPECT_FALSE(designs.endReached);
+  EXPECT_EQ(designs.nfe, 77);
+  EXPECT_EQ(designs.deviation, 0.75);
+  EXPECT_EQ(parameters[1], kUntouched);
+}
+
+// More values per record than the record holds are not read beyond it.
+TEST_F(HistoryFilesTest, ValuesBeyondTheRecordAreNotStored) {
+  dir.Write(kHistoryFileName, "10 0.5\n");
+  std::string line;
+  for (int i = 1; i <= kMonitorParameters + 5; ++i) line += std::to_string(i) + " ";
+  dir.Write(kParameterHistoryFileName, line + "\n");
+  ReplayHistoryFiles files;
+  ASSERT_EQ(files.Open(dir.Folder()), ReplayHistoryFiles::OpenResult::kOk);
+  ReplayParameters parameters;
+  parameters.fill(kUntouched);
+  const RecordedDesigns designs = files.Read(1, kMonitorParameters + 5, 0, 0.0, &parameters);
+  EXPECT_EQ(designs.read, 1);
+  EXPECT_EQ(parameters[static_cast<size_t>(kMonitorParameters)], kMonitorParameters);
+}
+
+// A pair that converts only in part ends the records but leaves its count,
+// which the dialog reports as the last one.
+TEST_F(HistoryFilesTest, PartlyReadPairLeavesItsCount) {
+  dir.Write(kHistoryFileName, "10 0.5\n20 x\n");
+  dir.Write(kParameterHistoryFileName, "1\n2\n");
+  ReplayHistoryFiles files;
+  ASSERT_EQ(files.Open(dir.Folder()), ReplayHistoryFiles::OpenResult::kOk);
+  ReplayParameters parameters;
+  parameters.fill(kUntouched);
+  const RecordedDesigns designs = files.Read(2, 1, 0, 0.0, &parameters);
+  EXPECT_EQ(designs.read, 1);
+  EXPECT_TRUE(designs.endReached);
+  EXPECT_EQ(designs.nfe, 20);
+  EXPECT_EQ(designs.deviation, 0.5);
+}
+
+TEST_F(HistoryFilesTest, ParameterHeaderFieldFollowsThePointer) {
+  StringConsole console;
+  int points = 9;
+  dir.Write("PARSInfo.r", "InterPAR.r\n0");
+  ReadParameterHeaderField(dir.Folder(), console, &points);
+  EXPECT_EQ(points, 9);
+  EXPECT_EQ(console.Text(), "\nError opening InterPAR.r");
+  dir.Write("InterPAR.r", "3 0 0\n");
+  ReadParameterHeaderField(dir.Folder(), console, &points);
+  EXPECT_EQ(points, 3);
+}
+
+}  // namespace
+}  // namespace korvane
