@@ -8,6 +8,7 @@
 #include "optim/classic_drivers.h"
 #include "optim/de_driver.h"
 #include "optim/differential_evolution.h"
+#include "run/case_files.h"
 #include "run/option_files.h"
 
 namespace korvane {
@@ -51,19 +52,21 @@ int DigitOfItem(const std::array<const char*, N>& items, std::string_view name) 
   return 0;
 }
 
+// A data file of the command, written under a temporary name and put in
+// place when the command is done with it, so that it is never left
+// half-written.
 class OutputFile {
  public:
-  OutputFile(const CaseFolder& folder, std::string_view name)
-      : file_(std::fopen(folder.Resolve(name).c_str(), "w")) {}
+  OutputFile(const CaseFolder& folder, std::string_view name) : writer_(folder.Resolve(name)) {}
   ~OutputFile() {
-    if (file_ != nullptr) std::fclose(file_);
+    if (writer_) writer_.Commit();
   }
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
-  std::FILE* get() const { return file_; }
+  std::FILE* get() const { return writer_.get(); }
 
  private:
-  std::FILE* file_;
+  CaseFileWriter writer_;
 };
 
 // Keyword and pointer files that are missing leave the dialog's defaults
