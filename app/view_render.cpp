@@ -138,8 +138,11 @@ void ReadDeSummary(const std::filesystem::path& path, MonitorState* m) {
     int generation = 0;
     long evaluations = 0;
     if (std::sscanf(line.c_str(), " best[%d]=%lf", &j, &value) == 2) {
-      if (j >= 0 && j + 1 <= kMonitorVector) m->bestVector[static_cast<size_t>(j + 1)] = value;
-      variables = std::max(variables, j + 1);
+      // Only entries the published vector holds; a corrupted index is ignored.
+      if (j >= 0 && j < kMonitorVector) {
+        m->bestVector[static_cast<size_t>(j + 1)] = value;
+        variables = std::max(variables, j + 1);
+      }
     } else if (std::sscanf(line.c_str(), " Generation=%d NFEs=%ld", &generation, &evaluations) ==
                2) {
       m->generation = generation;
