@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/dialog_fields.h"
 #include "app/constraints_command.h"
 #include "app/geometry_command.h"
 
@@ -262,23 +263,11 @@ void CConstraintsDlg::OnPenaltyFunction() {
 }
 
 void CConstraintsDlg::Refuse(QWidget* control, const std::string& message) {
-  if (!control->isEnabled()) {
-    // A disabled field cannot take the focus: say which one it is.
-    services_.ShowMessage(message + "\nThe field is " + control->accessibleName().toStdString() +
-                          ", disabled for the current choice.");
-    return;
-  }
-  services_.ShowMessage(message);
-  control->setFocus(Qt::OtherFocusReason);
-  if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
+  RefuseField(services_, control, message);
 }
 
 bool CConstraintsDlg::ReadNumber(int id, double lowest, double highest, double* value) {
-  QLineEdit* edit = Edit(id);
-  std::string message;
-  if (ParseFieldNumber(edit->text().toStdString(), lowest, highest, value, &message)) return true;
-  Refuse(edit, message);
-  return false;
+  return ReadNumberField(services_, Edit(id), lowest, highest, value);
 }
 
 bool CConstraintsDlg::ReadInteger(int id, int lowest, int highest, double* value) {

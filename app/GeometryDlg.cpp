@@ -1,5 +1,7 @@
 #include "app/GeometryDlg.h"
 
+#include "app/dialog_fields.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -405,23 +407,11 @@ void CGeometryDlg::OnDegree3() {
 }
 
 void CGeometryDlg::Refuse(QWidget* control, const std::string& message) {
-  if (!control->isEnabled()) {
-    // A disabled field cannot take the focus: say which one it is.
-    services_.ShowMessage(message + "\nThe field is " + control->accessibleName().toStdString() +
-                          ", disabled for the current choice.");
-    return;
-  }
-  services_.ShowMessage(message);
-  control->setFocus(Qt::OtherFocusReason);
-  if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
+  RefuseField(services_, control, message);
 }
 
 bool CGeometryDlg::ReadNumber(int id, double lowest, double highest, double* value) {
-  QLineEdit* edit = Edit(id);
-  std::string message;
-  if (ParseFieldNumber(edit->text().toStdString(), lowest, highest, value, &message)) return true;
-  Refuse(edit, message);
-  return false;
+  return ReadNumberField(services_, Edit(id), lowest, highest, value);
 }
 
 bool CGeometryDlg::ExchangeFromControls() {
