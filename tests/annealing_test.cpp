@@ -445,11 +445,7 @@ TEST(AnnealingResultTest, FallsBackToTheLowestVertexWhenNothingWasTried) {
 class AnnealingExampleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto source =
-        std::filesystem::path(KORVANE_SOURCE_DIR) / "examples" / "pd-bezier-annealing";
-    for (const auto& entry : std::filesystem::directory_iterator(source)) {
-      std::filesystem::copy_file(entry.path(), dir.Path(entry.path().filename().string()));
-    }
+    dir.CopyExample("pd-bezier-annealing");
   }
   RunOutcome Run(RunState& state, SessionGenerators& generators, std::string* fatal = nullptr) {
     const RunContext context{dir.Folder(), state, monitor, services, settings, generators,

@@ -401,11 +401,7 @@ std::string WithoutLineFour(const std::string& text) {
 }
 
 void PrepareCase(const TempCase& dir, const BadInput& c) {
-  const std::filesystem::path example =
-      std::filesystem::path(KORVANE_SOURCE_DIR) / "examples" / c.example;
-  for (const auto& entry : std::filesystem::directory_iterator(example)) {
-    std::filesystem::copy_file(entry.path(), dir.Path(entry.path().filename().string()));
-  }
+  dir.CopyExample(c.example);
   dir.Write("InterDE.r", kTinyDe);
   if (std::string(c.example) == "pd-bezier-annealing") {
     dir.Write("SAdata.r", kTinyAnnealing);

@@ -64,11 +64,7 @@ std::vector<std::string> TemporaryFiles(const TempCase& dir) {
 class ExampleRun {
  public:
   ExampleRun() {
-    const std::filesystem::path example =
-        std::filesystem::path(KORVANE_SOURCE_DIR) / "examples" / "pd-bezier-de";
-    for (const auto& entry : std::filesystem::directory_iterator(example)) {
-      std::filesystem::copy_file(entry.path(), dir.Path(entry.path().filename().string()));
-    }
+    dir.CopyExample("pd-bezier-de");
     dir.Write("InterDE.r", kTinyDe);
   }
 

@@ -35,11 +35,7 @@ std::string DeData(int strategy, int genmax, int D, int NP, int seed = 3) {
 class ExampleRun {
  public:
   explicit ExampleRun(std::vector<MessageAnswer> answers = {}) : services(std::move(answers)) {
-    const std::filesystem::path example =
-        std::filesystem::path(KORVANE_SOURCE_DIR) / "examples" / "pd-bezier-de";
-    for (const auto& entry : std::filesystem::directory_iterator(example)) {
-      std::filesystem::copy_file(entry.path(), dir.Path(entry.path().filename().string()));
-    }
+    dir.CopyExample("pd-bezier-de");
   }
 
   RunOutcome Run(int threads = 1) {

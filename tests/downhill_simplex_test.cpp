@@ -256,10 +256,7 @@ TEST(DownhillSimplexTest, LowestVertexTakesTheFirstOfEqualErrors) {
 class SimplexExampleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto source = std::filesystem::path(KORVANE_SOURCE_DIR) / "examples" / "pd-bezier-simplex";
-    for (const auto& entry : std::filesystem::directory_iterator(source)) {
-      std::filesystem::copy_file(entry.path(), dir.Path(entry.path().filename().string()));
-    }
+    dir.CopyExample("pd-bezier-simplex");
   }
   RunOutcome Run() {
     const RunContext context{dir.Folder(), state, monitor, services, settings, generators,

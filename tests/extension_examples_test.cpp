@@ -65,10 +65,7 @@ TEST(ExtensionExamplesTest, EachVariantRunsToTheEndAndImprovesTenfold) {
   for (const Example& example : examples) {
     SCOPED_TRACE(example.name);
     TempCase folder;
-    const auto source = std::filesystem::path(KORVANE_SOURCE_DIR) / "examples" / example.name;
-    for (const auto& entry : std::filesystem::directory_iterator(source)) {
-      std::filesystem::copy_file(entry.path(), folder.Path(entry.path().filename().string()));
-    }
+    folder.CopyExample(example.name);
     RunState state;
     RunMonitor monitor;
     ScriptedServices services;

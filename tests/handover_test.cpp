@@ -141,11 +141,7 @@ TEST(RunMonitorHandOver, AStopRequestFromTheWindowReachesTheWorker) {
 // The bundled Bezier example with a shorter Differential Evolution run: 8
 // generations of 60 members.
 void CopyShortExample(const TempCase& dir) {
-  const std::filesystem::path example =
-      std::filesystem::path(KORVANE_SOURCE_DIR) / "examples" / "pd-bezier-de";
-  for (const auto& entry : std::filesystem::directory_iterator(example)) {
-    std::filesystem::copy_file(entry.path(), dir.Path(entry.path().filename().string()));
-  }
+  dir.CopyExample("pd-bezier-de");
   dir.Write("InterDE.r",
             "6\n8\n10\n17\n60\n1.000000\n0.000000\n0.700000\n0.900000\n3\n0.000000\n"
             "0 0.000000 0.000000 0.000000\n");

@@ -310,10 +310,7 @@ TEST(PowellTest, TooManyIterationsAreFatal) {
 
 TEST(PowellDriverTest, TheExampleRunsToItsReportAndWritesTheRunFiles) {
   TempCase dir;
-  const auto source = std::filesystem::path(KORVANE_SOURCE_DIR) / "examples" / "pd-bezier-powell";
-  for (const auto& entry : std::filesystem::directory_iterator(source)) {
-    std::filesystem::copy_file(entry.path(), dir.Path(entry.path().filename().string()));
-  }
+  dir.CopyExample("pd-bezier-powell");
   RunState state;
   state.finalOutput = 1;  // left over from an earlier run; the driver clears it
   RunMonitor monitor;

@@ -22,11 +22,7 @@ class RunDriverTest : public ::testing::Test {
  protected:
   // Copies the bundled example case into the temporary folder.
   void CopyExample() {
-    const std::filesystem::path example =
-        std::filesystem::path(KORVANE_SOURCE_DIR) / "examples" / "pd-bezier-de";
-    for (const auto& entry : std::filesystem::directory_iterator(example)) {
-      std::filesystem::copy_file(entry.path(), dir.Path(entry.path().filename().string()));
-    }
+    dir.CopyExample("pd-bezier-de");
   }
 
   RunOutcome Run() {
@@ -87,11 +83,7 @@ TEST_F(RunDriverTest, EachMissingOptionFileStopsWithItsMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     TempCase folder;
-    const std::filesystem::path example =
-        std::filesystem::path(KORVANE_SOURCE_DIR) / "examples" / "pd-bezier-de";
-    for (const auto& entry : std::filesystem::directory_iterator(example)) {
-      std::filesystem::copy_file(entry.path(), folder.Path(entry.path().filename().string()));
-    }
+    folder.CopyExample("pd-bezier-de");
     folder.Remove(c.file);
     ScriptedServices scripted;
     RunState runState;

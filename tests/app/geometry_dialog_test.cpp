@@ -32,15 +32,7 @@ using testing::TempCase;
 
 using Files = std::map<std::string, std::string>;
 
-void CopyExample(const TempCase& folder, const std::string& name) {
-  const auto from = std::filesystem::path(KORVANE_SOURCE_DIR) / "examples" / name;
-  for (const auto& entry : std::filesystem::directory_iterator(from)) {
-    if (entry.is_regular_file()) {
-      std::filesystem::copy_file(entry.path(), folder.Path(entry.path().filename().string()),
-                                 std::filesystem::copy_options::overwrite_existing);
-    }
-  }
-}
+void CopyExample(const TempCase& folder, const std::string& name) { folder.CopyExample(name); }
 
 Files Snapshot(const TempCase& folder) {
   Files files;

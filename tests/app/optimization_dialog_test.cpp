@@ -38,12 +38,7 @@ using Dlg = COptimizationDlg;
 
 const std::filesystem::path kExamples = std::filesystem::path(KORVANE_SOURCE_DIR) / "examples";
 
-void CopyExample(const TempCase& folder, const std::string& name) {
-  for (const auto& entry : std::filesystem::directory_iterator(kExamples / name)) {
-    std::filesystem::copy_file(entry.path(), folder.Path(entry.path().filename().string()),
-                               std::filesystem::copy_options::overwrite_existing);
-  }
-}
+void CopyExample(const TempCase& folder, const std::string& name) { folder.CopyExample(name); }
 
 std::vector<std::string> FileNames(const TempCase& folder) {
   std::vector<std::string> names;

@@ -43,10 +43,7 @@ using testing::TempCase;
 constexpr int kWaitMs = 300000;  // a safety net only; nothing is timed
 
 void CopyExample(const TempCase& folder, const char* name) {
-  const auto source = std::filesystem::path(KORVANE_SOURCE_DIR) / "examples" / name;
-  for (const auto& entry : std::filesystem::directory_iterator(source)) {
-    std::filesystem::copy_file(entry.path(), folder.Path(entry.path().filename().string()));
-  }
+  folder.CopyExample(name);
 }
 
 // Rewrites genmax and refresh (lines 2 and 3) of the case's DE data file.

@@ -35,11 +35,7 @@ class DesignCase {
   // the folder; "Optimizr.r" names no optimizer, so that Load() reads the
   // options and sets up the run without optimizing.
   DesignCase() {
-    const std::filesystem::path example =
-        std::filesystem::path(KORVANE_SOURCE_DIR) / "examples" / "pd-bezier-de";
-    for (const auto& entry : std::filesystem::directory_iterator(example)) {
-      std::filesystem::copy_file(entry.path(), dir.Path(entry.path().filename().string()));
-    }
+    dir.CopyExample("pd-bezier-de");
     dir.Write("Optimizr.r", "None\n1000");
   }
 

@@ -46,4 +46,13 @@ void TempCase::Remove(std::string_view name) const {
   std::filesystem::remove(Path(name), ec);
 }
 
+void TempCase::CopyExample(std::string_view name) const {
+  const auto example = std::filesystem::path(KORVANE_SOURCE_DIR) / "examples" / std::string(name);
+  for (const auto& entry : std::filesystem::directory_iterator(example)) {
+    if (!entry.is_regular_file()) continue;
+    std::filesystem::copy_file(entry.path(), dir_ / entry.path().filename(),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+}
+
 }  // namespace korvane::testing

@@ -28,6 +28,9 @@ class TempCase {
   std::string Read(std::string_view name) const;
   bool Exists(std::string_view name) const;
   void Remove(std::string_view name) const;
+  // Copies every file of the bundled example case `name` (a folder of
+  // examples/) into this folder, replacing files of the same name.
+  void CopyExample(std::string_view name) const;
 
  private:
   std::filesystem::path dir_;
