@@ -22,6 +22,7 @@
 #include "optim/classic_drivers.h"
 #include "run/headless_services.h"
 #include "run/run_driver.h"
+#include "tests/support/function_objective.h"
 #include "tests/support/scripted_services.h"
 #include "tests/support/temp_case.h"
 
@@ -32,25 +33,10 @@ using testing::ScriptedServices;
 using testing::TempCase;
 
 // Evaluates a function of the design and records every point evaluated.
-class FunctionObjective final : public Objective {
- public:
-  explicit FunctionObjective(std::function<double(const DesignVector&)> f) : f_(std::move(f)) {}
 
-  double Evaluate(const DesignVector& design) override {
-    points.push_back(design);
-    return f_(design);
-  }
-  double LastPenalty() const override { return 0.0; }
-
-  std::vector<DesignVector> points;
-
- private:
-  std::function<double(const DesignVector&)> f_;
-};
-
-FunctionObjective Scripted(std::vector<double> errors) {
+testing::FunctionObjective Scripted(std::vector<double> errors) {
   auto queue = std::make_shared<std::deque<double>>(errors.begin(), errors.end());
-  return FunctionObjective([queue](const DesignVector&) {
+  return testing::FunctionObjective([queue](const DesignVector&) {
     if (queue->empty()) {
       ADD_FAILURE() << "more evaluations than scripted";
       return 0.0;
@@ -125,7 +111,7 @@ TEST(AnnealingTrialTest, TheBestPointTakesEveryTrialAtOrBelowItsError) {
     NumVector<double> psum = MakeVector({1, 1});
     AnnealingBest best(2);
     best.error = c.yb;
-    FunctionObjective objective = Scripted({c.ytry});
+    testing::FunctionObjective objective = Scripted({c.ytry});
     Random random;
     double yhi = 3.0;
     const double yflu =
@@ -151,7 +137,7 @@ TEST(AnnealingTrialTest, AWarmTrialKeepsItsTrueErrorAndReportsALowerOne) {
   NumVector<double> y = MakeVector({1, 2, 3});
   NumVector<double> psum = MakeVector({1, 1});
   AnnealingBest best(2);
-  FunctionObjective objective = Scripted({3.2});
+  testing::FunctionObjective objective = Scripted({3.2});
   Random random;
   double yhi = 3.5;
   const double yflu =
@@ -186,7 +172,7 @@ TEST(AnnealingSimplexTest, ColdStagesCountLikeTheDownhillSimplex) {
     NumMatrix<double> simplex = MakeSimplex({{0, 0}, {1, 0}, {0, 1}});
     NumVector<double> y = MakeVector({1, 2, 3});
     AnnealingBest best(2);
-    FunctionObjective objective = Scripted(c.script);
+    testing::FunctionObjective objective = Scripted(c.script);
     Random random;
     StringConsole console;
     int budget = 0;
@@ -204,7 +190,7 @@ TEST(AnnealingSimplexTest, ConvergenceWithBudgetLeftIsReported) {
   NumMatrix<double> simplex = MakeSimplex({{1, 1}, {2, 2}, {3, 3}});
   NumVector<double> y = MakeVector({4, 4, 4});
   AnnealingBest best(2);
-  FunctionObjective objective = Scripted({});
+  testing::FunctionObjective objective = Scripted({});
   Random random;
   StringConsole console;
   int budget = 10;
@@ -217,7 +203,7 @@ TEST(AnnealingSimplexTest, ConvergenceWithBudgetLeftIsReported) {
 TEST(AnnealingSimplexTest, FindsTheMinimumOfABowlWhileCooling) {
   DesignVector x;
   x.n = 3;
-  FunctionObjective objective(Bowl);
+  testing::FunctionObjective objective(Bowl);
   NumMatrix<double> simplex;
   NumVector<double> y;
   BuildAnnealingSimplex(x, objective, &simplex, &y);
@@ -248,7 +234,7 @@ TEST(BuildAnnealingSimplexTest, RejectedVerticesArePulledBackTowardTheDesign) {
   x[3] = 3.0;
   // Variable 1 accepts a displacement up to 0.045, variable 2 none at all,
   // variable 3 anything.
-  FunctionObjective objective([&x](const DesignVector& d) {
+  testing::FunctionObjective objective([&x](const DesignVector& d) {
     if (d[1] - x[1] > 0.045 || d[2] - x[2] > 1e-9) return 6000.0;
     return 1.0 + d[3];
   });
@@ -299,7 +285,7 @@ struct StageRun {
     AnnealStages(simplex, y, n, best, schedule, ftol, objective, random.Get(), console, host);
   }
 
-  FunctionObjective objective;
+  testing::FunctionObjective objective;
   int n;
   NumMatrix<double> simplex;
   NumVector<double> y;

@@ -12,6 +12,7 @@
 
 #include "optim/classic_drivers.h"
 #include "run/run_driver.h"
+#include "tests/support/function_objective.h"
 #include "tests/support/scripted_services.h"
 #include "tests/support/temp_case.h"
 
@@ -23,32 +24,11 @@ using testing::TempCase;
 
 // Evaluates a function of the design, recording every point evaluated and
 // the size of every batch.
-class FunctionObjective final : public Objective {
- public:
-  explicit FunctionObjective(std::function<double(const DesignVector&)> f) : f_(std::move(f)) {}
-
-  double Evaluate(const DesignVector& design) override {
-    points.push_back(design);
-    return f_(design);
-  }
-  void EvaluateBatch(std::span<const DesignVector> designs, std::span<double> errors,
-                     std::span<double> penalties) override {
-    batches.push_back(designs.size());
-    Objective::EvaluateBatch(designs, errors, penalties);
-  }
-  double LastPenalty() const override { return 0.0; }
-
-  std::vector<DesignVector> points;
-  std::vector<size_t> batches;
-
- private:
-  std::function<double(const DesignVector&)> f_;
-};
 
 // Returns the scripted errors in call order, whatever the point.
-FunctionObjective Scripted(std::vector<double> errors) {
+testing::FunctionObjective Scripted(std::vector<double> errors) {
   auto queue = std::make_shared<std::deque<double>>(errors.begin(), errors.end());
-  return FunctionObjective([queue](const DesignVector&) {
+  return testing::FunctionObjective([queue](const DesignVector&) {
     if (queue->empty()) {
       ADD_FAILURE() << "more evaluations than scripted";
       return 0.0;
@@ -129,7 +109,7 @@ TEST(DownhillSimplexTest, OneIterationMovesAndCountsAsItsEvaluations) {
     SCOPED_TRACE(c.move);
     NumMatrix<double> simplex = MakeSimplex({{0, 0}, {1, 0}, {0, 1}});
     NumVector<double> y = MakeErrors({1, 2, 3});
-    FunctionObjective objective = Scripted(c.script);
+    testing::FunctionObjective objective = Scripted(c.script);
     int counter = 1;  // iteration limit
     DownhillSimplex(simplex, y, 2, 1e-9, objective, &counter);
     EXPECT_EQ(counter, c.counter);
@@ -144,7 +124,7 @@ TEST(DownhillSimplexTest, OneIterationMovesAndCountsAsItsEvaluations) {
 TEST(DownhillSimplexTest, TrialPointsLieOnTheLineThroughTheCentroid) {
   NumMatrix<double> simplex = MakeSimplex({{0, 0}, {1, 0}, {0, 1}});
   NumVector<double> y = MakeErrors({1, 2, 3});
-  FunctionObjective objective = Scripted({4.0, 5.0, 0.7, 0.8});
+  testing::FunctionObjective objective = Scripted({4.0, 5.0, 0.7, 0.8});
   int counter = 1;
   DownhillSimplex(simplex, y, 2, 1e-9, objective, &counter);
   ASSERT_EQ(objective.points.size(), 4u);
@@ -162,7 +142,7 @@ TEST(DownhillSimplexTest, ThePickOfLowestAndHighestFollowsTheTies) {
   {
     NumMatrix<double> simplex = MakeSimplex({{1, 1}, {2, 2}, {3, 3}});
     NumVector<double> y = MakeErrors({4, 4, 4});
-    FunctionObjective objective = Scripted({});
+    testing::FunctionObjective objective = Scripted({});
     int counter = 100;
     DownhillSimplex(simplex, y, 2, 1e-3, objective, &counter);
     EXPECT_EQ(counter, 0);
@@ -172,7 +152,7 @@ TEST(DownhillSimplexTest, ThePickOfLowestAndHighestFollowsTheTies) {
   {
     NumMatrix<double> simplex = MakeSimplex({{1, 1}, {2, 2}, {3, 3}});
     NumVector<double> y = MakeErrors({0, 0, 0});
-    FunctionObjective objective = Scripted({});
+    testing::FunctionObjective objective = Scripted({});
     int counter = 100;
     DownhillSimplex(simplex, y, 2, 1e-3, objective, &counter);
     EXPECT_EQ(counter, 0);
@@ -184,7 +164,7 @@ TEST(DownhillSimplexTest, ThePickOfLowestAndHighestFollowsTheTies) {
   {
     NumMatrix<double> simplex = MakeSimplex({{0, 1}, {0, 0}, {1, 0}});
     NumVector<double> y = MakeErrors({3, 1, 2});
-    FunctionObjective objective = Scripted({1.5});
+    testing::FunctionObjective objective = Scripted({1.5});
     int counter = 1;
     DownhillSimplex(simplex, y, 2, 1e-9, objective, &counter);
     EXPECT_EQ(counter, 1);
@@ -195,7 +175,7 @@ TEST(DownhillSimplexTest, ThePickOfLowestAndHighestFollowsTheTies) {
 TEST(DownhillSimplexTest, AnIterationLimitOfZeroChangesNothing) {
   NumMatrix<double> simplex = MakeSimplex({{0, 0}, {1, 0}, {0, 1}});
   NumVector<double> y = MakeErrors({3, 2, 1});
-  FunctionObjective objective = Scripted({});
+  testing::FunctionObjective objective = Scripted({});
   int counter = 0;
   DownhillSimplex(simplex, y, 2, 1e-3, objective, &counter);
   EXPECT_EQ(counter, 0);
@@ -206,7 +186,7 @@ TEST(DownhillSimplexTest, AnIterationLimitOfZeroChangesNothing) {
 TEST(DownhillSimplexTest, ConvergesOnAQuadraticWithTheLowestVertexFirst) {
   DesignVector x;
   x.n = 4;
-  FunctionObjective objective(Quadratic);
+  testing::FunctionObjective objective(Quadratic);
   NumMatrix<double> simplex;
   NumVector<double> y;
   BuildInitialSimplex(x, objective, &simplex, &y);
@@ -232,7 +212,7 @@ TEST(DownhillSimplexTest, ConvergesOnAQuadraticWithTheLowestVertexFirst) {
 TEST(DownhillSimplexTest, ASearchThatNeverConvergesEndsAtTheEvaluationLimit) {
   NumMatrix<double> simplex = MakeSimplex({{0, 0}, {1, 0}, {0, 1}});
   NumVector<double> y = MakeErrors({1, 2, 3});
-  FunctionObjective objective([](const DesignVector& d) { return 1.0 + d[1] * d[1] + d[2] * d[2]; });
+  testing::FunctionObjective objective([](const DesignVector& d) { return 1.0 + d[1] * d[1] + d[2] * d[2]; });
   int counter = 100000;
   ::testing::internal::CaptureStderr();
   try {

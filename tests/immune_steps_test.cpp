@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "optim/de_extensions.h"
+#include "tests/support/function_objective.h"
 #include "tests/support/scripted_services.h"
 #include "tests/support/temp_case.h"
 
@@ -21,32 +22,6 @@ using testing::TempCase;
 
 // An objective whose error and penalty the test chooses; it keeps every
 // design it was given.
-class TestObjective final : public Objective {
- public:
-  using Fn = std::function<double(const DesignVector&)>;
-  explicit TestObjective(Fn error, Fn penalty = nullptr)
-      : error_(std::move(error)), penalty_(std::move(penalty)) {}
-
-  double Evaluate(const DesignVector& design) override {
-    evaluated.push_back(design);
-    lastPenalty_ = penalty_ ? penalty_(design) : 0.0;
-    return error_(design);
-  }
-  void EvaluateBatch(std::span<const DesignVector> designs, std::span<double> errors,
-                     std::span<double> penalties) override {
-    batchSizes.push_back(static_cast<int>(designs.size()));
-    Objective::EvaluateBatch(designs, errors, penalties);
-  }
-  double LastPenalty() const override { return lastPenalty_; }
-
-  std::vector<DesignVector> evaluated;
-  std::vector<int> batchSizes;
-
- private:
-  Fn error_;
-  Fn penalty_;
-  double lastPenalty_ = 0.0;
-};
 
 double Sphere(const DesignVector& d) {
   double sum = 0.0;
@@ -194,7 +169,7 @@ TEST(BirthTarget, BirthrateZeroIsPlainDifferentialEvolution) {
     EngineRun run;
     DeSettings s = SmallSettings();
     s.genmax = 8;
-    TestObjective objective(Sphere);
+    testing::FunctionObjective objective(Sphere);
     DeVariantSteps steps(ImmuneFractions{});
     run.Run(s, objective, withSteps != 0 ? &steps : nullptr);
     logs[withSteps] = run.dir.Read("DEout.txt");
@@ -210,7 +185,7 @@ TEST(BirthTarget, VariableBirthrateRunsWithEveryBirthrate) {
     s.genmax = 30;
     s.NP = 12;
     s.BR = BR;
-    TestObjective objective(Sphere);
+    testing::FunctionObjective objective(Sphere);
     DeVariantSteps steps(ImmuneFractions{});
     const DeResult result = run.Run(s, objective, &steps);
     ASSERT_EQ(result.status, DeStatus::kCompleted);
@@ -386,7 +361,7 @@ struct ConstraintStepRun {
   void Run(const ImmuneFractions& fractions) {
     DeSettings s = SmallSettings();
     s.iade = 1;  // the probe's place in the generation
-    TestObjective objective([](const DesignVector&) { return 0.001; });
+    testing::FunctionObjective objective([](const DesignVector&) { return 0.001; });
     Probe probe([&](DeWorkspace& w) {
       w.infeasibleCount = 0;
       for (int m = 0; m < w.NP; ++m) {
@@ -395,11 +370,11 @@ struct ConstraintStepRun {
         if (!costs_.empty()) w.cost[static_cast<size_t>(m)] = costs_[static_cast<size_t>(m)];
       }
       const long before = w.nfeval;
-      const size_t evaluatedBefore = objective.evaluated.size();
+      const size_t evaluatedBefore = objective.points.size();
       ImmuneConstraintStep(w, fractions);
       evaluations = w.nfeval - before;
-      antibodies.assign(objective.evaluated.begin() + static_cast<long>(evaluatedBefore),
-                        objective.evaluated.end());
+      antibodies.assign(objective.points.begin() + static_cast<long>(evaluatedBefore),
+                        objective.points.end());
       cost = w.cost;
       infeasible = w.infeasible;
       infeasibleCount = w.infeasibleCount;
@@ -407,7 +382,7 @@ struct ConstraintStepRun {
     });
     EngineRun run;
     ASSERT_EQ(run.Run(s, objective, &probe, true).status, DeStatus::kCompleted);
-    batchSizes = objective.batchSizes;
+    batchSizes = objective.batches;
   }
 
   std::vector<int> flags_;
@@ -418,7 +393,7 @@ struct ConstraintStepRun {
   std::vector<int> infeasible;
   int infeasibleCount = -1;
   std::vector<std::vector<double>> rows;
-  std::vector<int> batchSizes;
+  std::vector<size_t> batchSizes;
 };
 
 TEST(ImmuneConstraintStep, RunsOnlyWithAFeasibleMemberAndThreeInfeasible) {
@@ -453,7 +428,7 @@ TEST(ImmuneConstraintStep, AntibodiesAreTheInfeasibleMembersClosestToTheAntigenM
   ASSERT_EQ(run.evaluations, 3);
   ASSERT_EQ(run.antibodies.size(), 3u);
   // One batch for the antibodies after those of the population and trials.
-  EXPECT_EQ(run.batchSizes, (std::vector<int>{8, 8, 3}));
+  EXPECT_EQ(run.batchSizes, (std::vector<size_t>{8, 8, 3}));
   // Every antibody scores 0.001, is accepted and is feasible: in list order
   // it replaces members 5, 2 and 7 and clears their flags.
   const int listed[3] = {5, 2, 7};
@@ -510,7 +485,7 @@ TEST(ImmuneAccelerationStep, AntibodyKCompetesWithMemberK) {
     s.PGA = 0.25;  // two antigens
     s.PBA = 0.0;   // three antibodies
     s.PEA = 0.5;
-    TestObjective objective([](const DesignVector&) { return 0.001; },
+    testing::FunctionObjective objective([](const DesignVector&) { return 0.001; },
                             [](const DesignVector&) { return 1.0; });
     const std::vector<double> costs = {0.5, 0.0001, 0.7, 0.2, 0.9, 0.3, 0.8, 0.6};
     long evaluations = -1;
@@ -527,7 +502,7 @@ TEST(ImmuneAccelerationStep, AntibodyKCompetesWithMemberK) {
         before.push_back(RowOf(*w.next, m, w.D));
       }
       const long n = w.nfeval;
-      firstAntibody = objective.evaluated.size();
+      firstAntibody = objective.points.size();
       ImmuneAccelerationStep(w);
       evaluations = w.nfeval - n;
       for (int m = 0; m < w.NP; ++m) after.push_back(RowOf(*w.next, m, w.D));
@@ -539,10 +514,10 @@ TEST(ImmuneAccelerationStep, AntibodyKCompetesWithMemberK) {
     ASSERT_EQ(run.Run(s, objective, &probe, immune).status, DeStatus::kCompleted);
 
     ASSERT_EQ(evaluations, 3);
-    ASSERT_EQ(objective.evaluated.size(), firstAntibody + 3);
-    EXPECT_EQ(after[0], VectorOf(objective.evaluated[firstAntibody]));
+    ASSERT_EQ(objective.points.size(), firstAntibody + 3);
+    EXPECT_EQ(after[0], VectorOf(objective.points[firstAntibody]));
     EXPECT_EQ(after[1], before[1]);
-    EXPECT_EQ(after[2], VectorOf(objective.evaluated[firstAntibody + 2]));
+    EXPECT_EQ(after[2], VectorOf(objective.points[firstAntibody + 2]));
     EXPECT_EQ(cost[0], 0.001);
     EXPECT_EQ(cost[1], 0.0001);
     EXPECT_EQ(cost[2], 0.001);
@@ -563,7 +538,7 @@ TEST(ImmuneAccelerationStep, ImprovesARunOnASphere) {
   s.NP = 10;
   s.iade = 1;
   s.PGA = 0.2, s.PBA = 0.3, s.PEA = 0.5;
-  TestObjective objective(Sphere);
+  testing::FunctionObjective objective(Sphere);
   DeVariantSteps steps(ImmuneFractions{});
   EngineRun run;
   const DeResult result = run.Run(s, objective, &steps);
