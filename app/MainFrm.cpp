@@ -371,10 +371,12 @@ void CMainFrame::OnWorkerEnded() {
   document_->OnRunEnded();
   const int outcome = runResult_ != nullptr ? runResult_->outcome.load() : -1;
   view_->update();
-  // An option-file stop has shown its own message; any other ending but
-  // completion is an error, and the window stays.
+  // An option-file stop and an optimizer that did not run have reported
+  // themselves (message box, run console); any other ending but completion
+  // is an error, and the window stays.
   if (outcome != static_cast<int>(RunOutcome::kCompleted) &&
-      outcome != static_cast<int>(RunOutcome::kStopped)) {
+      outcome != static_cast<int>(RunOutcome::kStopped) &&
+      outcome != static_cast<int>(RunOutcome::kNotOptimized)) {
     const std::string text = runResult_ != nullptr ? runResult_->fatalText : std::string();
     services_.ShowMessage("The run ended with an error:\n" +
                           (text.empty() ? std::string("see stdout.out in the case folder.") : text));

@@ -1,6 +1,7 @@
-// Speed of a fixed Differential Evolution run (NP = 170 for 17 variables,
-// 30 generations) on the bundled Bezier example, with one thread and with
-// every thread; reports evaluations per second.
+// Speed of Differential Evolution generations on the bundled Bezier example
+// (17 variables, NP = 60, 20 generations, strategy 7), in the specified
+// sequence of designs, on 1, 4 and all threads; reports the wall time of one
+// generation and evaluations per second.
 //
 // The example folder is taken from KORVANE_EXAMPLES, else from ../../examples
 // beside the executable (build/bin -> source tree).
@@ -23,8 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kGenerations = 30;
-constexpr int kPopulation = 170;
+constexpr int kGenerations = 20;
+constexpr int kPopulation = 60;
 
 fs::path ExampleFolder() {
   if (const char* env = std::getenv("KORVANE_EXAMPLES"); env != nullptr && *env != '\0') {
@@ -64,7 +65,8 @@ class BenchCase {
   fs::path dir_;
 };
 
-void RunDe(benchmark::State& state, int threads) {
+void BM_DeGeneration(benchmark::State& state) {
+  const int threads = static_cast<int>(state.range(0));
   if (!fs::exists(ExampleFolder())) {
     state.SkipWithError("example folder not found; set KORVANE_EXAMPLES");
     return;
@@ -89,15 +91,19 @@ void RunDe(benchmark::State& state, int threads) {
   std::fclose(sink);
   state.counters["evaluations/s"] =
       benchmark::Counter(static_cast<double>(evaluations), benchmark::Counter::kIsRate);
+  // Seconds per generation; the initial population costs about one
+  // generation more.
+  state.counters["s/generation"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * (kGenerations + 1),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["threads"] = threads;
 }
 
-void BM_DeOneThread(benchmark::State& state) { RunDe(state, 1); }
-void BM_DeAllThreads(benchmark::State& state) {
-  RunDe(state, static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
-}
-
-BENCHMARK(BM_DeOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DeAllThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeGeneration)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -50,17 +50,20 @@ std::string_view FilePrefix(const DesignPreview& preview) {
 
 // The initial design with its cascade flow, as the pressure-distribution
 // preview builds it. The streamline questions of the flow report are asked
-// on a terminal and answered "no" otherwise.
+// on a terminal (on the error stream, since standard output holds the
+// report) and left unanswered otherwise, which counts as "no".
 int RunFlowPreview(const BladeOptions& options, StandardOutputConsole& console) {
   const bool interactive = ::isatty(::fileno(stdin)) != 0;
-  HeadlessServices services(AnswerMode::kNo, stderr, nullptr);
+  HeadlessServices services(interactive ? AnswerMode::kAsk : AnswerMode::kNo, stderr,
+                            interactive ? stdin : nullptr);
   SessionSettings settings;
   settings.maxPanelLength = options.maxPanelLength;
   SessionGenerators generators;
   auto state = std::make_unique<RunState>();
   RunMonitor monitor;
-  const RunContext context{CaseFolder(options.folder), *state,   monitor, services,
-                           settings,                   generators, console, interactive ? stdin : nullptr,
+  WindowServices* const answers = interactive ? &services : nullptr;
+  const RunContext context{CaseFolder(options.folder), *state,     monitor, services,
+                           settings,                   generators, console, answers,
                            1};
   DesignPreview preview;
   const int built = BuildDesignFromFiles(context, true, &preview);

@@ -130,9 +130,11 @@ int RunCases(const RunOptions& options) {
       m.runStarted = true;
     });
     korvane::NullConsole copy;
+    // The services answer the console questions too: they show each one on
+    // the error stream with its answer, which the answer mode gives or the
+    // terminal reads.
     const korvane::RunContext context{korvane::CaseFolder(folder), *state, monitor, services, settings,
-                                      generators, copy, stdinIsTerminal ? stdin : nullptr,
-                                      options.threads};
+                                      generators, copy, &services, options.threads};
     korvane::RunOutcome outcome = korvane::RunOutcome::kStopped;
     interrupts.Watch(&monitor);
     services.StartProgress(monitor);
@@ -142,6 +144,8 @@ int RunCases(const RunOptions& options) {
     interrupts.Watch(nullptr);
     // A fatal error ends the program, as it would have ended the run's process.
     if (outcome == korvane::RunOutcome::kFatal) return kExitStopped;
+    // A stopped run and one whose optimizer did not run both leave the case
+    // unoptimized.
     if (outcome != korvane::RunOutcome::kCompleted) status = kExitStopped;
   }
   return status;

@@ -54,7 +54,9 @@ int CountDesignVariables(const CaseFolder& folder, Console& console) {
     if (ReadWord(folder, "PARSInfo.r", &dataFile, &flag) &&
         ReadParameterFile(folder, dataFile, &file, quiet)) {
       const bool bp3333 = geometry == "BP3333";
-      const auto counts = [&](int row) { return file.rows[static_cast<size_t>(row - 1)].flag != 0; };
+      // Each row adds its flag's value: a flag other than 0 and 1 still
+      // optimizes the row once, but counts as its value here.
+      const auto counts = [&](int row) { return file.rows[static_cast<size_t>(row - 1)].flag; };
       if (file.leCamberPoints == 3 || bp3333) {
         n += counts(1);
         if (!bp3333) n += counts(3) + counts(4) + counts(6);

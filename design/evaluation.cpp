@@ -60,17 +60,15 @@ int BuildDesignBlade(const RunContext& context, const DesignVector& design, Desi
   return BuildGeometry(request, scratch.geometry, out.blade, &out.shape);
 }
 
-int EvaluateDesign(const RunContext& context, const DesignVector& design, DesignEvaluation& out,
-                   int* count, EvaluationScratch& scratch, Console& console) {
+int PrepareDesign(const RunContext& context, const DesignVector& design, DesignEvaluation& out,
+                  EvaluationScratch& scratch, Console& console) {
   const RunState& state = context.state;
   out.table = state.shapeTable;
   out.scattered = false;
   out.flow.count = 0;
   out.flow.solution.pd.count = 0;
-  *count = 0;
   // The spacing variables are the last two entries.
   if (design.n < 2) return 0;
-  const double stagger = kStaggerScale * design[design.n - 1] - kStaggerOffset;
   const double pitchChord = design[design.n];
   if (!(pitchChord >= kMinPitchChord)) return 0;
 
@@ -83,8 +81,15 @@ int EvaluateDesign(const RunContext& context, const DesignVector& design, Design
     flow.x[static_cast<size_t>(j)] = blade.x[static_cast<size_t>(j - 1)];
     flow.y[static_cast<size_t>(j)] = blade.y[static_cast<size_t>(j - 1)];
   }
-  *count = flow.count;
+  return 1;
+}
 
+int SolveDesign(const RunContext& context, const DesignVector& design, DesignEvaluation& out,
+                EvaluationScratch& scratch, Console& console) {
+  const RunState& state = context.state;
+  const double stagger = kStaggerScale * design[design.n - 1] - kStaggerOffset;
+  const double pitchChord = design[design.n];
+  FlowRecord& flow = out.flow;
   const bool finalOutput = state.finalOutput != 0;
   FlowReport report;
   report.folder = &context.folder;
@@ -107,6 +112,14 @@ int EvaluateDesign(const RunContext& context, const DesignVector& design, Design
     }
   }
   return 1;
+}
+
+int EvaluateDesign(const RunContext& context, const DesignVector& design, DesignEvaluation& out,
+                   int* count, EvaluationScratch& scratch, Console& console) {
+  *count = 0;
+  if (!PrepareDesign(context, design, out, scratch, console)) return 0;
+  *count = out.flow.count;
+  return SolveDesign(context, design, out, scratch, console);
 }
 
 double PressureDeviation(const double* targetX, const double* targetCp, int targetCount,

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "design/design_variables.h"
 #include "design/design_vector.h"
@@ -42,6 +43,14 @@ struct EvaluationScratch {
   FlowScratch flow;
 };
 
+// How far an evaluation has got.
+enum class EvaluationStatus {
+  kRejected,  // an absolute constraint is violated: the design scores a random error
+  kBuilt,     // the blade is built; the flow is still to be solved
+  kComputed,  // the error is known
+  kFailed,    // the flow could not be solved or the error is not a number
+};
+
 // Everything one evaluation produces before the run's bookkeeping.
 struct DesignEvaluation {
   // The run's shape parameter table with the design's values scattered into
@@ -51,9 +60,10 @@ struct DesignEvaluation {
   BladeProfile blade;    // the contour built, 0-based
   GeometryResult shape;  // its shape measures and display lists
   FlowRecord flow;       // pressure-distribution targets
-  int built = 0;         // 1 = the blade was built (and, for PD targets, solved)
+  EvaluationStatus status = EvaluationStatus::kRejected;
   double error = 0.0;    // the error including the penalty under the penalty method
   double penalty = 0.0;  // P
+  std::string text;      // console output of the evaluation, while it waits for its turn
 };
 
 // Sets the blade inputs of the design (Bezier variables, or the scattered
@@ -62,6 +72,16 @@ struct DesignEvaluation {
 // Returns 1 if a blade was built, 0 if the design is rejected.
 int BuildDesignBlade(const RunContext& context, const DesignVector& design, DesignEvaluation& out,
                      EvaluationScratch& scratch, Console& console);
+
+// The two parts of EvaluateDesign. PrepareDesign checks the pitch/chord
+// ratio, builds the blade and fills out.flow's blade points: this part
+// decides whether the design is rejected. SolveDesign solves the cascade
+// flow of a prepared design (and with the final-output flag set writes
+// "Vbles.prn"). Each returns 1 on success, 0 otherwise.
+int PrepareDesign(const RunContext& context, const DesignVector& design, DesignEvaluation& out,
+                  EvaluationScratch& scratch, Console& console);
+int SolveDesign(const RunContext& context, const DesignVector& design, DesignEvaluation& out,
+                EvaluationScratch& scratch, Console& console);
 
 // Builds and solves a design of a pressure-distribution target: the spacing
 // comes from the last two entries, the blade from the others. Fills

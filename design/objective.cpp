@@ -1,17 +1,17 @@
 #include "design/objective.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
 #include <optional>
 #include <string>
+#include <tuple>
 
 #include "design/constraints.h"
 #include "optim/numerics.h"
 #include "run/case_files.h"
+#include "design/task_pool.h"
 
 namespace korvane {
 namespace {
@@ -61,28 +61,32 @@ RunObjective::RunObjective(const RunContext& context) : context_(context) {
   evaluations_.push_back(std::make_unique<DesignEvaluation>());
 }
 
+RunObjective::~RunObjective() = default;
+
 double RunObjective::Evaluate(const DesignVector& design) {
   return ObjectiveFunction(*this, design);
 }
 
-void RunObjective::Compute(const DesignVector& design, DesignEvaluation& out,
+void RunObjective::Prepare(const DesignVector& design, DesignEvaluation& out,
                            EvaluationScratch& scratch, Console& console) const {
-  if (context_.state.targetKind == TargetKind::kProfile) {
-    ComputeProfile(design, out, scratch, console);
-  } else {
-    ComputePressure(design, out, scratch, console);
-  }
-}
-
-void RunObjective::ComputePressure(const DesignVector& design, DesignEvaluation& out,
-                                   EvaluationScratch& scratch, Console& console) const {
-  const RunState& state = context_.state;
   out.error = 0.0;
   out.penalty = 0.0;
-  int points = 0;
-  out.built = EvaluateDesign(context_, design, out, &points, scratch, console);
-  if (!out.built) return;
+  if (context_.state.targetKind == TargetKind::kProfile) {
+    ComputeProfile(design, out, scratch, console);
+    return;
+  }
+  out.status = PrepareDesign(context_, design, out, scratch, console) ? EvaluationStatus::kBuilt
+                                                                       : EvaluationStatus::kRejected;
+}
 
+void RunObjective::Complete(const DesignVector& design, DesignEvaluation& out,
+                            EvaluationScratch& scratch, Console& console) const {
+  if (out.status != EvaluationStatus::kBuilt) return;
+  if (!SolveDesign(context_, design, out, scratch, console)) {
+    out.status = EvaluationStatus::kFailed;
+    return;
+  }
+  const RunState& state = context_.state;
   const TargetSpec& target = state.target;
   std::optional<OutputFile> output;
   if (state.finalOutput != 0) {
@@ -103,17 +107,19 @@ void RunObjective::ComputePressure(const DesignVector& design, DesignEvaluation&
   if (state.constraints.method == kPenaltyFunction) error += penalty;
   out.error = error;
   out.penalty = penalty;
+  out.status = std::isfinite(error) && std::isfinite(penalty) ? EvaluationStatus::kComputed
+                                                              : EvaluationStatus::kFailed;
 }
 
 void RunObjective::ComputeProfile(const DesignVector& design, DesignEvaluation& out,
                                   EvaluationScratch& scratch, Console& console) const {
   const RunState& state = context_.state;
-  out.error = 0.0;
-  out.penalty = 0.0;
   out.flow.count = 0;
   out.flow.solution.pd.count = 0;
-  out.built = BuildDesignBlade(context_, design, out, scratch, console);
-  if (!out.built) return;
+  if (!BuildDesignBlade(context_, design, out, scratch, console)) {
+    out.status = EvaluationStatus::kRejected;
+    return;
+  }
 
   const TargetSpec& target = state.target;
   std::optional<OutputFile> output;
@@ -133,28 +139,43 @@ void RunObjective::ComputeProfile(const DesignVector& design, DesignEvaluation& 
     std::fputs("0.0 0.0\n", file);
     output->Finish();
   }
+  out.status = std::isfinite(out.error) ? EvaluationStatus::kComputed : EvaluationStatus::kFailed;
+}
+
+double RunObjective::DrawRejectedError() {
+  std::int32_t& seed = context_.generators.objectiveSeed;
+  seed = -seed;
+  const double u = UniformCombined(&seed, context_.state.combinedShared);
+  return kRejectedError * u + kRejectedError;
 }
 
 double RunObjective::Reject() {
-  RunState& state = context_.state;
-  ++state.failures;
-  std::int32_t& seed = context_.generators.objectiveSeed;
-  seed = -seed;
-  const double u = UniformCombined(&seed, state.combinedShared);
-  return kRejectedError * u + kRejectedError;
+  ++context_.state.failures;
+  return DrawRejectedError();
 }
 
 double RunObjective::Record(const DesignEvaluation& evaluation) {
   RunState& state = context_.state;
   const bool pressure = state.targetKind == TargetKind::kPressureDistribution;
+  const bool immune = state.constraints.method == kImmuneSystem;
   if (evaluation.scattered) state.shapeTable = evaluation.table;
 
-  // A design whose error is not a number cannot be compared with others; it
-  // scores like a design that could not be built.
-  if (!evaluation.built || !std::isfinite(evaluation.error) || !std::isfinite(evaluation.penalty)) {
-    const double error = Reject();
-    if (pressure && state.constraints.method == kImmuneSystem) state.lastPenalty = error;
-    return error;
+  switch (evaluation.status) {
+    case EvaluationStatus::kRejected:
+      // The random error was drawn when the rejection was decided.
+      if (pressure && immune) state.lastPenalty = evaluation.error;
+      return evaluation.error;
+    case EvaluationStatus::kBuilt:
+    case EvaluationStatus::kFailed:
+      // A flow that could not be solved, or an error that is not a number,
+      // cannot be compared with other designs. It scores a fixed error far
+      // above any computed one and draws no random number, so it leaves the
+      // random sequence of the optimizer as it was.
+      ++state.flowFailures;
+      if (pressure && immune) state.lastPenalty = kFailedFlowError;
+      return kFailedFlowError;
+    case EvaluationStatus::kComputed:
+      break;
   }
 
   const double error = evaluation.error;
@@ -267,6 +288,58 @@ void RunObjective::RecordImprovement(const DesignEvaluation& evaluation, Monitor
   monitor.newBest = true;
 }
 
+namespace {
+
+template <class T>
+void Reserve(std::vector<std::unique_ptr<T>>& items, int count) {
+  while (static_cast<int>(items.size()) < count) items.push_back(std::make_unique<T>());
+}
+
+}  // namespace
+
+TaskPool& RunObjective::Pool() {
+  if (pool_ == nullptr) {
+    pool_ = std::make_unique<TaskPool>(std::max(1, context_.threads));
+    while (static_cast<int>(scratch_.size()) < pool_->Threads()) {
+      scratch_.push_back(std::make_unique<EvaluationScratch>());
+    }
+  }
+  return *pool_;
+}
+
+void RunObjective::SolveInBackground(TaskPool::Group& flows, std::span<DesignVector> designs,
+                                     int i) {
+  flowsInFlight_.fetch_add(1);
+  pool_->Submit(flows, false, [this, designs, i](int slot) {
+    DesignEvaluation& out = *evaluations_[static_cast<size_t>(i)];
+    DeferredConsole console(out.text);
+    Complete(designs[static_cast<size_t>(i)], out, *scratch_[static_cast<size_t>(slot)], console);
+    flowsInFlight_.fetch_sub(1);
+  });
+}
+
+void RunObjective::KeepBooks(std::span<double> errors, std::span<double> penalties, int count) {
+  for (int i = 0; i < count; ++i) {
+    DesignEvaluation& out = *evaluations_[static_cast<size_t>(i)];
+    if (!out.text.empty()) context_.console.Write(out.text);
+    errors[static_cast<size_t>(i)] = Record(out);
+    if (!penalties.empty()) penalties[static_cast<size_t>(i)] = context_.state.lastPenalty;
+  }
+}
+
+void RunObjective::PrepareAll(TaskPool::Group& group, int count,
+                              const std::function<const DesignVector&(int)>& designOf,
+                              const std::function<DesignEvaluation&(int)>& evaluationOf) {
+  const TaskPool::IndexedTask prepare = [&](int i, int slot) {
+    DesignEvaluation& out = evaluationOf(i);
+    out.text.clear();
+    DeferredConsole console(out.text);
+    Prepare(designOf(i), out, *scratch_[static_cast<size_t>(slot)], console);
+  };
+  pool_->SubmitAll(group, true, count, prepare);
+  pool_->Wait(group, true);
+}
+
 void RunObjective::EvaluateBatch(std::span<const DesignVector> designs, std::span<double> errors,
                                  std::span<double> penalties) {
   const int count = static_cast<int>(designs.size());
@@ -275,50 +348,149 @@ void RunObjective::EvaluateBatch(std::span<const DesignVector> designs, std::spa
     Objective::EvaluateBatch(designs, errors, penalties);
     return;
   }
+  Pool();
+  Reserve(evaluations_, count);
+  batchDesigns_.assign(designs.begin(), designs.end());
 
-  const int threads = std::clamp(context_.threads, 1, count);
-  while (static_cast<int>(scratch_.size()) < threads) {
-    scratch_.push_back(std::make_unique<EvaluationScratch>());
-  }
-  while (static_cast<int>(evaluations_.size()) < count) {
-    evaluations_.push_back(std::make_unique<DesignEvaluation>());
-  }
-  deferredText_.resize(
-      static_cast<size_t>(std::max(count, static_cast<int>(deferredText_.size()))));
-
-#pragma omp parallel for num_threads(threads) schedule(dynamic, 1)
+  // Every blade at once; then the rejections draw in order while the flows
+  // of the others are solved.
+  TaskPool::Group builds;
+  PrepareAll(
+      builds, count, [&](int i) -> const DesignVector& { return designs[static_cast<size_t>(i)]; },
+      [&](int i) -> DesignEvaluation& { return *evaluations_[static_cast<size_t>(i)]; });
+  TaskPool::Group flows;
   for (int i = 0; i < count; ++i) {
-    const auto at = static_cast<size_t>(i);
-    std::string& text = deferredText_[at];
-    text.clear();
-    DeferredConsole console(text);
-    Compute(designs[at], *evaluations_[at], *scratch_[static_cast<size_t>(omp_get_thread_num())],
-            console);
+    DesignEvaluation& out = *evaluations_[static_cast<size_t>(i)];
+    if (out.status == EvaluationStatus::kRejected) out.error = Reject();
+    if (out.status == EvaluationStatus::kBuilt) SolveInBackground(flows, batchDesigns_, i);
   }
+  pool_->Wait(flows, false);
+  KeepBooks(errors, penalties, count);
+}
 
-  for (int i = 0; i < count; ++i) {
-    const auto at = static_cast<size_t>(i);
-    if (!deferredText_[at].empty()) context_.console.Write(deferredText_[at]);
-    errors[at] = Record(*evaluations_[at]);
-    if (!penalties.empty()) penalties[at] = context_.state.lastPenalty;
+void RunObjective::EvaluateSequence(CandidateSequence& candidates, std::span<DesignVector> designs,
+                                    std::span<double> errors, std::span<double> penalties) {
+  const int count = static_cast<int>(designs.size());
+  if (context_.state.finalOutput != 0 || count == 0) {
+    Objective::EvaluateSequence(candidates, designs, errors, penalties);
+    return;
   }
+  TaskPool& pool = Pool();
+  Reserve(evaluations_, count);
+  Reserve(nodeEvaluations_, pool.Threads());
+  std::int32_t& objectiveSeed = context_.generators.objectiveSeed;
+  UniformCombinedState& shared = context_.state.combinedShared;
+
+  // Rounds of speculation. A round builds a tree of candidates: the next
+  // candidate at its root, and below each candidate the next one twice, once
+  // as if it passed and once as if it was rejected. A rejection's draw
+  // re-seeds the shared generator from the objective's own seed alone, so
+  // the state the next candidate draws from is known either way. The most
+  // likely branches are built, one per thread; their blades are built at
+  // once, and the path the rejections actually take stands.
+  std::vector<SpeculationNode>& nodes = nodes_;
+  const auto build = [&](SpeculationNode& node, const GeneratorMark& before, std::int32_t seed) {
+    candidates.Rewind(before);
+    node.seed = seed;
+    candidates.Build(node.index, node.design);
+    node.after = candidates.Mark();
+  };
+
+  TaskPool::Group flows;
+  int k = 0;
+  while (k < count) {
+    const double share = decided_ > 0 ? static_cast<double>(rejected_) / decided_ : 0.5;
+    const int budget = std::max(1, pool.Threads() - flowsInFlight_.load());
+    nodes.assign(1, SpeculationNode{});
+    nodes[0].index = k;
+    build(nodes[0], candidates.Mark(), objectiveSeed);
+    // Branches still to build: (likelihood, node, rejected).
+    std::vector<std::tuple<double, int, int>> open;
+    const auto offer = [&](int parent) {
+      const SpeculationNode& node = nodes[static_cast<size_t>(parent)];
+      if (node.index + 1 >= count) return;
+      open.emplace_back(node.likelihood * (1.0 - share), parent, 0);
+      open.emplace_back(node.likelihood * share, parent, 1);
+    };
+    offer(0);
+    while (static_cast<int>(nodes.size()) < budget && !open.empty()) {
+      const auto best = std::max_element(open.begin(), open.end());
+      const auto [likelihood, parent, rejected] = *best;
+      open.erase(best);
+      SpeculationNode child;
+      child.index = nodes[static_cast<size_t>(parent)].index + 1;
+      child.likelihood = likelihood;
+      GeneratorMark before = nodes[static_cast<size_t>(parent)].after;
+      std::int32_t seed = nodes[static_cast<size_t>(parent)].seed;
+      if (rejected != 0) {
+        // What the parent's random error would leave: drawn on the real
+        // state, which is then put back.
+        const std::int32_t keptSeed = objectiveSeed;
+        const UniformCombinedState keptShared = shared;
+        candidates.Rewind(before);
+        objectiveSeed = seed;
+        DrawRejectedError();
+        before = candidates.Mark();
+        seed = objectiveSeed;
+        objectiveSeed = keptSeed;
+        shared = keptShared;
+      }
+      const int at = static_cast<int>(nodes.size());
+      nodes.push_back(child);
+      build(nodes.back(), before, seed);
+      nodes[static_cast<size_t>(parent)].next[rejected] = at;
+      offer(at);
+    }
+
+    TaskPool::Group builds;
+    PrepareAll(
+        builds, static_cast<int>(nodes.size()),
+        [&](int n) -> const DesignVector& { return nodes[static_cast<size_t>(n)].design; },
+        [&](int n) -> DesignEvaluation& { return *nodeEvaluations_[static_cast<size_t>(n)]; });
+
+    // The path that stands, candidate by candidate.
+    for (int n = 0; n >= 0;) {
+      SpeculationNode& node = nodes[static_cast<size_t>(n)];
+      const int i = node.index;
+      std::swap(evaluations_[static_cast<size_t>(i)], nodeEvaluations_[static_cast<size_t>(n)]);
+      designs[static_cast<size_t>(i)] = node.design;
+      DesignEvaluation& out = *evaluations_[static_cast<size_t>(i)];
+      candidates.Rewind(node.after);
+      ++decided_;
+      const bool rejected = out.status == EvaluationStatus::kRejected;
+      if (rejected) {
+        ++rejected_;
+        out.error = Reject();
+      } else if (out.status == EvaluationStatus::kBuilt) {
+        SolveInBackground(flows, designs, i);
+      }
+      k = i + 1;
+      n = node.next[rejected ? 1 : 0];
+    }
+  }
+  pool.Wait(flows, false);
+  KeepBooks(errors, penalties, count);
+}
+
+double RunObjective::EvaluateOne(const DesignVector& design) {
+  DesignEvaluation& evaluation = *evaluations_.front();
+  EvaluationScratch& scratch = *scratch_.front();
+  Console& console = context_.console;
+  Prepare(design, evaluation, scratch, console);
+  if (evaluation.status == EvaluationStatus::kRejected) {
+    evaluation.error = Reject();
+  } else {
+    Complete(design, evaluation, scratch, console);
+  }
+  return Record(evaluation);
 }
 
 double ObjectiveFunction(RunObjective& objective, const DesignVector& design) {
-  if (objective.context_.state.targetKind == TargetKind::kProfile) {
-    return ProfileObjective(objective, design);
-  }
-  DesignEvaluation& evaluation = *objective.evaluations_.front();
-  objective.ComputePressure(design, evaluation, *objective.scratch_.front(),
-                            objective.context_.console);
-  return objective.Record(evaluation);
+  return objective.EvaluateOne(design);
 }
 
 double ProfileObjective(RunObjective& objective, const DesignVector& design) {
-  DesignEvaluation& evaluation = *objective.evaluations_.front();
-  objective.ComputeProfile(design, evaluation, *objective.scratch_.front(),
-                           objective.context_.console);
-  return objective.Record(evaluation);
+  return objective.EvaluateOne(design);
 }
 
 }  // namespace korvane

@@ -7,6 +7,9 @@
 // run monitor, with a repaint of the main window after each improvement.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -14,6 +17,7 @@
 
 #include "design/design_vector.h"
 #include "design/evaluation.h"
+#include "design/task_pool.h"
 #include "optim/objective.h"
 #include "run/run_state.h"
 
@@ -23,22 +27,42 @@ namespace korvane {
 // strictly between this and twice it.
 inline constexpr double kRejectedError = 5000.0;
 
+// The error of a design whose flow could not be solved (or whose error is
+// not a number): above every random error of a rejected design.
+inline constexpr double kFailedFlowError = 10000.0;
+
+
 class RunObjective final : public Objective {
  public:
-  // Works on the context's run state and monitor; batches run on
-  // context.threads threads.
+  // Works on the context's run state and monitor; batches and sequences run
+  // on context.threads threads.
   explicit RunObjective(const RunContext& context);
+  ~RunObjective() override;
 
   // ObjectiveFunction on one design.
   double Evaluate(const DesignVector& design) override;
 
-  // The geometry builds, flow solutions and deviations of the batch run on
-  // the context's threads; then the books are kept design by design in
-  // order, so that results, counters, history, random draws, publications
-  // and repaints are those of evaluating the designs one after another. A
-  // final-output evaluation always runs alone.
+  // An evaluation has an ordered part (building the blade, which decides
+  // whether the design is rejected, and a rejected design's random draw)
+  // and an expensive part (the cascade flow and the error). The blades of a
+  // batch are built on the context's threads, the rejections draw in order,
+  // the flows are solved on the threads, then the books are kept design by
+  // design in order: results, counters, history, random draws,
+  // publications and repaints are those of evaluating the designs one after
+  // another. A final-output evaluation always runs alone.
   void EvaluateBatch(std::span<const DesignVector> designs, std::span<double> errors,
                      std::span<double> penalties = {}) override;
+
+  // As EvaluateBatch, for candidates built from the random sequence that
+  // rejections move on. Candidates are built ahead speculatively, each
+  // following one both as if the one before passed and as if it was
+  // rejected (a rejection re-seeds the shared generator from the objective's
+  // own seed alone); their blades are built at once and the path the
+  // rejections take stands, its random errors drawn where they stand in the
+  // sequence. The flows of the candidates that stand are solved in the
+  // background meanwhile.
+  void EvaluateSequence(CandidateSequence& candidates, std::span<DesignVector> designs,
+                        std::span<double> errors, std::span<double> penalties = {}) override;
 
   double LastPenalty() const override { return context_.state.lastPenalty; }
 
@@ -48,23 +72,56 @@ class RunObjective final : public Objective {
   friend double ObjectiveFunction(RunObjective& objective, const DesignVector& design);
   friend double ProfileObjective(RunObjective& objective, const DesignVector& design);
 
-  // The part of an evaluation that changes nothing of the run.
-  void Compute(const DesignVector& design, DesignEvaluation& out, EvaluationScratch& scratch,
+  double EvaluateOne(const DesignVector& design);
+
+  // The parts of an evaluation that change nothing of the run. Prepare
+  // decides the rejection (and computes a profile target's error);
+  // Complete solves a prepared design's flow and computes its error.
+  void Prepare(const DesignVector& design, DesignEvaluation& out, EvaluationScratch& scratch,
                Console& console) const;
-  void ComputePressure(const DesignVector& design, DesignEvaluation& out,
-                       EvaluationScratch& scratch, Console& console) const;
+  void Complete(const DesignVector& design, DesignEvaluation& out, EvaluationScratch& scratch,
+                Console& console) const;
   void ComputeProfile(const DesignVector& design, DesignEvaluation& out, EvaluationScratch& scratch,
                       Console& console) const;
 
-  // The books of one computed evaluation; returns its error.
-  double Record(const DesignEvaluation& evaluation);
+  // The random error of a rejected design, drawn now and counted as a
+  // failure; DrawRejectedError only draws.
   double Reject();
+  double DrawRejectedError();
+  // The books of one evaluation, in its turn; returns its error.
+  double Record(const DesignEvaluation& evaluation);
   void RecordImprovement(const DesignEvaluation& evaluation, MonitorState& monitor);
 
+  // A candidate of a speculation round (EvaluateSequence).
+  struct SpeculationNode {
+    int index = 0;            // the candidate
+    int next[2] = {-1, -1};   // the next candidate's node if this one passes / is rejected
+    double likelihood = 1.0;  // that the round reaches this node
+    GeneratorMark after;      // the generator once the candidate is built
+    std::int32_t seed = 0;    // the objective's seed before this candidate
+    DesignVector design;
+  };
+
+  TaskPool& Pool();
+  // Prepares count designs on the pool and waits for them.
+  void PrepareAll(TaskPool::Group& group, int count,
+                  const std::function<const DesignVector&(int)>& designOf,
+                  const std::function<DesignEvaluation&(int)>& evaluationOf);
+  // Solves design i's flow (evaluations_[i]) on the pool, in the background.
+  void SolveInBackground(TaskPool::Group& flows, std::span<DesignVector> designs, int i);
+  // The books of evaluations_[0..count-1], in order.
+  void KeepBooks(std::span<double> errors, std::span<double> penalties, int count);
+
   RunContext context_;
-  std::vector<std::unique_ptr<EvaluationScratch>> scratch_;     // one per thread
+  std::unique_ptr<TaskPool> pool_;
+  std::vector<std::unique_ptr<EvaluationScratch>> scratch_;     // one per pool slot
   std::vector<std::unique_ptr<DesignEvaluation>> evaluations_;  // one per design of a batch
-  std::vector<std::string> deferredText_;  // console output of each design of a batch
+  std::vector<DesignVector> batchDesigns_;
+  std::vector<SpeculationNode> nodes_;
+  std::vector<std::unique_ptr<DesignEvaluation>> nodeEvaluations_;  // one per node of a round
+  std::atomic<int> flowsInFlight_{0};  // flows submitted and not yet solved
+  long decided_ = 0;   // designs whose rejection was decided in a pipeline
+  long rejected_ = 0;  // of which rejected
 };
 
 // The error of one design: the pressure-distribution objective, or for a

@@ -21,6 +21,7 @@
 #include "geometry/blade.h"
 #include "run/case_folder.h"
 #include "run/console.h"
+#include "run/window_services.h"
 
 namespace korvane {
 
@@ -47,14 +48,15 @@ struct CascadeSolution {
   PressureDistribution pd;
 };
 
-// Where the console report of a final evaluation goes and where its answers
-// come from. The pressure file is written into the folder; the streamline
-// dialogue reads from input, and a null input makes every read fail, which
-// counts as "no".
+// Where the console report of a final evaluation goes and who answers its
+// questions. The pressure file is written into the folder; the streamline
+// dialogue prints its prompts on the console and asks each of them of input
+// (WindowServices::AskLine). A null input leaves every question unanswered,
+// which counts as "no".
 struct FlowReport {
   const CaseFolder* folder = nullptr;
   Console* console = nullptr;
-  std::FILE* input = nullptr;
+  WindowServices* input = nullptr;
 };
 
 // Working lists of one solution. All lists are 0-based by element; the

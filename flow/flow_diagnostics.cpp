@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdio>
 #include <numbers>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "run/case_files.h"
 
@@ -13,22 +15,70 @@ namespace {
 // Steps of a streamline across the x range at the axial velocity.
 constexpr double kStreamlineSteps = 50.0;
 
-// Answers of the dialogue. A missing input, the end of the input and an
-// answer that is not of the expected kind all fail, which the dialogue
-// takes as "no".
-int ReadInt(std::FILE* input, int* value) {
-  return input != nullptr && std::fscanf(input, "%d", value) == 1 ? 1 : 0;
+// Each round of an unattended "yes" traces this many streamlines with one
+// corrector pass, from half a chord ahead of the blade to half a chord
+// behind it, their starts spread over one pitch around the leading edge.
+constexpr int kProposedIterations = 2;
+constexpr int kProposedStreamlines = kMaxStreamlines;
+constexpr double kProposedMargin = 0.5;
+
+std::string FormatNumber(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
 }
 
-int ReadDouble(std::FILE* input, double* value) {
-  return input != nullptr && std::fscanf(input, "%lf", value) == 1 ? 1 : 0;
-}
+// The question and answer exchange of the dialogue, as a console of its
+// own. Everything printed on it goes to the run's console as it always has;
+// the text printed since the last answer is the prompt of the next
+// question, so that whoever answers sees what the console shows.
+class Dialogue final : public Console {
+ public:
+  Dialogue(WindowServices* input, Console& console) : input_(input), console_(console) {}
 
-// The first character that is not white space: the newline left behind by
-// the previous answer is not the answer to this question.
-int ReadAnswerChar(std::FILE* input, char* value) {
-  return input != nullptr && std::fscanf(input, " %c", value) == 1 ? 1 : 0;
-}
+  void Write(std::string_view text) override {
+    console_.Write(text);
+    shown_ += text;
+  }
+
+  // One answer line; nothing when no answer can be read, which the
+  // dialogue takes as "no".
+  std::optional<std::string> Ask(std::string_view yesAnswer, std::string_view noAnswer) {
+    std::string_view prompt = shown_;
+    while (!prompt.empty() && prompt.front() == '\n') prompt.remove_prefix(1);
+    std::optional<std::string> answer;
+    if (input_ != nullptr) answer = input_->AskLine(LineQuestion{prompt, yesAnswer, noAnswer});
+    shown_.clear();
+    return answer;
+  }
+
+  // Answers of the kinds the prompts ask for; an answer that does not
+  // begin with one fails like a missing answer. A value question proposes
+  // the same value to a yes and a no.
+  int AskInt(std::string_view yesAnswer, std::string_view noAnswer, int* value) {
+    const auto line = Ask(yesAnswer, noAnswer);
+    return line && std::sscanf(line->c_str(), "%d", value) == 1 ? 1 : 0;
+  }
+  int AskInt(int proposal, int* value) {
+    const std::string text = std::to_string(proposal);
+    return AskInt(text, text, value);
+  }
+  int AskDouble(double proposal, double* value) {
+    const std::string text = FormatNumber(proposal);
+    const auto line = Ask(text, text);
+    return line && std::sscanf(line->c_str(), "%lf", value) == 1 ? 1 : 0;
+  }
+  // The first character that is not white space.
+  int AskChar(std::string_view yesAnswer, std::string_view noAnswer, char* value) {
+    const auto line = Ask(yesAnswer, noAnswer);
+    return line && std::sscanf(line->c_str(), " %c", value) == 1 ? 1 : 0;
+  }
+
+ private:
+  WindowServices* input_;
+  Console& console_;
+  std::string shown_;
+};
 
 void WritePressureFile(const FlowReport& report, const CascadeSolution& solution, Console& console) {
   const PressureDistribution& pd = solution.pd;
@@ -53,12 +103,13 @@ struct StreamlineSettings {
   std::array<double, kMaxStreamlines> yStart{};
 };
 
-// Prompts for the settings; 0 when an answer could not be read.
-int AskStreamlineSettings(const FlowField& field, std::FILE* input, Console& console,
+// Prompts for the settings; 0 when an answer could not be read. pitch is
+// the pitch in chords, for the proposed starts.
+int AskStreamlineSettings(const FlowField& field, double pitch, Dialogue& dialogue,
                           StreamlineSettings* settings) {
-  console.Print("\nFor forward difference enter 1.");
-  console.Print("\n%s", "For central difference enter number of iterations");
-  if (!ReadInt(input, &settings->iterations)) return 0;
+  dialogue.Print("\nFor forward difference enter 1.");
+  dialogue.Print("\n%s", "For central difference enter number of iterations");
+  if (!dialogue.AskInt(kProposedIterations, &settings->iterations)) return 0;
 
   double leftmost = 0.0;
   double rightmost = 0.0;
@@ -66,26 +117,27 @@ int AskStreamlineSettings(const FlowField& field, std::FILE* input, Console& con
     if (field.x[i] < leftmost) leftmost = field.x[i];
     if (field.x[i] > rightmost) rightmost = field.x[i];
   }
-  console.Print("\nFurthest data point to left is at x = %10.6g", leftmost);
-  console.Print("\n%s", "Enter x location on left to begin streamlines: ");
-  if (!ReadDouble(input, &settings->xLeft)) return 0;
-  console.Print("\nFurthest data point to right is at x = %10.6g", rightmost);
-  console.Print("\n%s", "Enter x location on right to end streamlines: ");
-  if (!ReadDouble(input, &settings->xRight)) return 0;
+  dialogue.Print("\nFurthest data point to left is at x = %10.6g", leftmost);
+  dialogue.Print("\n%s", "Enter x location on left to begin streamlines: ");
+  if (!dialogue.AskDouble(leftmost - kProposedMargin, &settings->xLeft)) return 0;
+  dialogue.Print("\nFurthest data point to right is at x = %10.6g", rightmost);
+  dialogue.Print("\n%s", "Enter x location on right to end streamlines: ");
+  if (!dialogue.AskDouble(rightmost + kProposedMargin, &settings->xRight)) return 0;
 
   for (;;) {
-    console.Print("\n%s", "Number of streamlines to be plotted: ");
-    if (!ReadInt(input, &settings->count)) return 0;
+    dialogue.Print("\n%s", "Number of streamlines to be plotted: ");
+    if (!dialogue.AskInt(kProposedStreamlines, &settings->count)) return 0;
     if (settings->count >= 1 && settings->count <= kMaxStreamlines) break;
-    console.Print("\nThe number of streamlines must be from 1 to %d.", kMaxStreamlines);
+    dialogue.Print("\nThe number of streamlines must be from 1 to %d.", kMaxStreamlines);
   }
 
   const double leadingEdgeY = (field.y[0] + field.y[field.elements - 1]) / 2.0;
-  console.Print("\nLeading edge is roughly at y = %10.6g", leadingEdgeY);
-  console.Print("\nEnter y positions for streamline starts:");
+  dialogue.Print("\nLeading edge is roughly at y = %10.6g", leadingEdgeY);
+  dialogue.Print("\nEnter y positions for streamline starts:");
   for (int k = 0; k < settings->count; ++k) {
-    console.Print("\nStreamline %d of %d ", k + 1, settings->count);
-    if (!ReadDouble(input, &settings->yStart[k])) return 0;
+    dialogue.Print("\nStreamline %d of %d ", k + 1, settings->count);
+    const double share = settings->count > 1 ? static_cast<double>(k) / (settings->count - 1) : 0.5;
+    if (!dialogue.AskDouble(leadingEdgeY + pitch * (share - 0.5), &settings->yStart[k])) return 0;
   }
   return 1;
 }
@@ -163,20 +215,23 @@ void ReportFlow(const FlowReport& report, const FlowField& field, const CascadeS
   console.Print("\nbeta1=%g; beta2=%g; stagger=%g; p/c=%g; CL=%g", summary.beta1Deg, solution.beta2,
                 summary.staggerDeg, summary.pitchChord, solution.CL);
 
-  console.Print("\n%s", "Calculate streamlines? (1=y/0=n) ");
+  Dialogue dialogue(report.input, console);
+  dialogue.Print("\n%s", "Calculate streamlines? (1=y/0=n) ");
   int answer = 0;
-  if (!ReadInt(report.input, &answer) || answer == 0) return;
+  if (!dialogue.AskInt("1", "0", &answer) || answer == 0) return;
   if (report.folder == nullptr) return;
   const std::string path = report.folder->Resolve(kStreamlineFileName).string();
 
   for (;;) {
     StreamlineSettings settings;
-    if (!AskStreamlineSettings(field, report.input, console, &settings)) return;
+    if (!AskStreamlineSettings(field, summary.pitchChord, dialogue, &settings)) return;
     if (!WriteStreamlines(field, settings, path, console)) return;
-    console.Print("The streamline data is now in file %s\n", kStreamlineFileName);
-    console.Print("\n%s", "Re-calculate streamlines? (y/n) ");
+    dialogue.Print("The streamline data is now in file %s\n", kStreamlineFileName);
+    dialogue.Print("\n%s", "Re-calculate streamlines? (y/n) ");
+    // Unattended, one round is traced whatever the answers: another round
+    // with the same proposals would repeat this one for ever.
     char again = 'n';
-    if (!ReadAnswerChar(report.input, &again) || (again != 'y' && again != 'Y')) return;
+    if (!dialogue.AskChar("n", "n", &again) || (again != 'y' && again != 'Y')) return;
   }
 }
 

@@ -45,7 +45,10 @@ int TraceStreamline(const FlowField& field, double xLeft, double xRight, double 
                     int iterations, double* xs, double* ys);
 
 // Writes the pressure file, prints the summary line and runs the streamline
-// dialogue with the answers read from report.input.
+// dialogue, asking each of its questions of report.input. Where nobody
+// types, a yes traces one round of kMaxStreamlines streamlines spread over
+// one pitch around the leading edge, from half a chord ahead of the blade to
+// half a chord behind it, with one corrector pass; a no traces none.
 void ReportFlow(const FlowReport& report, const FlowField& field, const CascadeSolution& solution,
                 const FlowSummary& summary);
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace korvane {
@@ -86,10 +87,28 @@ void FillCoefficientTables(BladeCurves& curves, bool bezierKind, Console& consol
 }
 
 void Powers(int n, double t, BasisScratch& scratch) {
-  for (int p = 0; p < n; ++p) {
-    scratch.tPower[p] = std::pow(t, p);
-    scratch.oneMinusPower[p] = std::pow(1.0 - t, n - 1 - p);
+  std::uint64_t bits = 0;
+  std::memcpy(&bits, &t, sizeof bits);
+  const std::uint64_t hash = (bits ^ (bits >> 29) ^ static_cast<std::uint64_t>(n)) *
+                             0x9E3779B97F4A7C15ull;
+  PowerCacheEntry& entry = scratch.powerCache[static_cast<size_t>(hash >> 55) % kPowerCacheSize];
+  // The same values as std::pow gives, bit for bit: a cached entry was
+  // computed by it, and pow(x, 0) = 1 and pow(x, 1) = x exactly.
+  if (entry.n == n && std::memcmp(&entry.t, &t, sizeof t) == 0) {
+    scratch.tPower = entry.tPower;
+    scratch.oneMinusPower = entry.oneMinusPower;
+    return;
   }
+  const double s = 1.0 - t;
+  for (int p = 0; p < n; ++p) {
+    const int q = n - 1 - p;
+    scratch.tPower[p] = p == 0 ? 1.0 : p == 1 ? t : std::pow(t, p);
+    scratch.oneMinusPower[p] = q == 0 ? 1.0 : q == 1 ? s : std::pow(s, q);
+  }
+  entry.t = t;
+  entry.n = n;
+  entry.tPower = scratch.tPower;
+  entry.oneMinusPower = scratch.oneMinusPower;
 }
 
 void Basis(int n, const CoefficientTable& table, BasisScratch& scratch) {

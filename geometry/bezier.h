@@ -69,9 +69,21 @@ struct BladeCurves {
 
 // Working vectors of one evaluation: an evaluation fills them, the dot
 // products that follow read them.
+// The powers of one parameter value, kept for the next evaluation at the
+// same value: the blade builders evaluate every design on the same grid of
+// parameter values, and std::pow dominates an evaluation otherwise.
+struct PowerCacheEntry {
+  double t = 0.0;
+  int n = 0;  // 0: empty
+  ControlList tPower{};
+  ControlList oneMinusPower{};
+};
+inline constexpr int kPowerCacheSize = 512;
+
 struct BasisScratch {
   ControlList tPower{};         // t^i
   ControlList oneMinusPower{};  // (1 - t)^(m - i)
+  std::array<PowerCacheEntry, kPowerCacheSize> powerCache{};
   ControlList b{};              // B_i(t)
   ControlList db{};             // B'_i(t)
   ControlList d2b{};            // B''_i(t)

@@ -19,7 +19,7 @@ void StoreDesign(const DesignVector& best, DesignVector& design) {
 
 }  // namespace
 
-void OptimizeDownhillSimplex(const RunContext& context, DesignVector& design, double ftol) {
+bool OptimizeDownhillSimplex(const RunContext& context, DesignVector& design, double ftol) {
   DriverFrame frame(context, "\nOptimizing using the Downhill Simplex method.\n\n");
   // A flag left set by an earlier run's closing evaluation would make every
   // evaluation of this run write the single-design files.
@@ -40,9 +40,10 @@ void OptimizeDownhillSimplex(const RunContext& context, DesignVector& design, do
   summary.bestError = y[lowest];
   summary.functionCalls = counter;
   frame.Finish(objective, design, summary);
+  return true;
 }
 
-void OptimizePowell(const RunContext& context, DesignVector& design, double ftol) {
+bool OptimizePowell(const RunContext& context, DesignVector& design, double ftol) {
   DriverFrame frame(context, "\nOptimizing using Powell's method.\n\n");
   context.state.finalOutput = 0;
   RunObjective objective(context);
@@ -61,6 +62,7 @@ void OptimizePowell(const RunContext& context, DesignVector& design, double ftol
   summary.iterations = iterations;
   summary.functionCalls = FlowAndFailureCalls(context.state);
   frame.Finish(objective, design, summary);
+  return true;
 }
 
 bool ReadAnnealingSchedule(const CaseFolder& folder, Console& console, AnnealingSchedule* schedule,
@@ -76,7 +78,7 @@ bool ReadAnnealingSchedule(const CaseFolder& folder, Console& console, Annealing
   return read;
 }
 
-void OptimizeAnnealing(const RunContext& context, DesignVector& design, double ftol) {
+bool OptimizeAnnealing(const RunContext& context, DesignVector& design, double ftol) {
   RunState& state = context.state;
   DriverFrame frame(context, "\nOptimizing using Simulated Annealing.\n\n");
   state.finalOutput = 0;
@@ -119,6 +121,7 @@ void OptimizeAnnealing(const RunContext& context, DesignVector& design, double f
                 schedule.epsilon, schedule.k);
   summary.extraLines = settings;
   frame.Finish(objective, design, summary);
+  return true;
 }
 
 }  // namespace korvane

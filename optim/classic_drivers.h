@@ -17,9 +17,11 @@ namespace korvane {
 // Iteration limit of the Downhill Simplex driver's search.
 inline constexpr int kDownhillSimplexIterations = 5000;
 
-void OptimizeDownhillSimplex(const RunContext& context, DesignVector& design, double ftol);
-void OptimizePowell(const RunContext& context, DesignVector& design, double ftol);
-void OptimizeAnnealing(const RunContext& context, DesignVector& design, double ftol);
+// Each returns true: these optimizers always run (the annealing driver ends
+// the run with FatalNumericAbort when its data file cannot be read).
+bool OptimizeDownhillSimplex(const RunContext& context, DesignVector& design, double ftol);
+bool OptimizePowell(const RunContext& context, DesignVector& design, double ftol);
+bool OptimizeAnnealing(const RunContext& context, DesignVector& design, double ftol);
 
 // Follows "SimAnnIn.r" to the annealing data file and reads m ("%d"),
 // epsilon and k ("%lf"). Returns false when either file cannot be opened or

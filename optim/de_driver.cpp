@@ -95,7 +95,7 @@ void BuildDeBounds(const RunState& state, const DesignVector& design, DesignVect
   }
 }
 
-void OptimizeDifferentialEvolution(const RunContext& context, DesignVector& design, double ftol) {
+bool OptimizeDifferentialEvolution(const RunContext& context, DesignVector& design, double ftol) {
   RunState& state = context.state;
   DriverFrame frame(context, "\nOptimizing using Differential Evolution.\n\n");
   state.finalOutput = 0;
@@ -107,7 +107,7 @@ void OptimizeDifferentialEvolution(const RunContext& context, DesignVector& desi
   if (!ReadNameAndFlag(context.folder, "DEin.r", &deFile, &ignored, context.console) ||
       !ReadDeDataFile(context.folder, deFile, &settings)) {
     ReportFatal(context, "\nCannot open DE input file\n");
-    return;
+    return false;
   }
   if (!ReadNameAndFlag(context.folder, "DSin.r", &dsFile, &ignored, context.console) ||
       !ReadDsDataFile(context.folder, dsFile, &settings)) {
@@ -134,15 +134,16 @@ void OptimizeDifferentialEvolution(const RunContext& context, DesignVector& desi
       summary.bestError = result.cost;
       summary.functionCalls = FlowAndFailureCalls(state);
       frame.Finish(objective, design, summary);
-      break;
+      return true;
     }
     case DeStatus::kRefused:
       frame.Abandon("\nDifferential Evolution did not run: " + result.refusal);
-      break;
+      return false;
     case DeStatus::kCannotOpenOutput:
       ReportFatal(context, "\nCannot open output file\n");
-      break;
+      return false;
   }
+  return false;
 }
 
 }  // namespace korvane

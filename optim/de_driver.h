@@ -31,7 +31,9 @@ bool ReadDsDataFile(const CaseFolder& folder, std::string_view fileName, DeSetti
 void BuildDeBounds(const RunState& state, const DesignVector& design, DesignVector* upper,
                    DesignVector* lower);
 
-// Optimizes the design in place with Differential Evolution.
-void OptimizeDifferentialEvolution(const RunContext& context, DesignVector& design, double ftol);
+// Optimizes the design in place with Differential Evolution. Returns false
+// when the engine did not run: its data file cannot be read, it refused its
+// settings or its convergence log cannot be created.
+bool OptimizeDifferentialEvolution(const RunContext& context, DesignVector& design, double ftol);
 
 }  // namespace korvane

@@ -2,10 +2,10 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <memory>
 #include <span>
 #include <utility>
 
-#include "run/case_files.h"
 
 namespace korvane {
 namespace {
@@ -36,6 +36,84 @@ std::string Format(const char* format, ...) {
 
 // A draw of a member index 0..NP-1 (truncation of the product).
 int DrawIndex(DeRandom& random, int NP) { return static_cast<int>(random.Next() * NP); }
+
+}  // namespace
+
+// Members hold D values; the objective takes the run's whole design vector.
+// The two differ in length when the data file counts the variables
+// otherwise than the design has them; the entries beyond the members' keep
+// the values the run started with.
+class MemberObjective final : public Objective {
+ public:
+  MemberObjective(Objective& inner, const DesignVector& base, int D)
+      : inner_(inner), base_(base), D_(D) {}
+
+  DesignVector Full(const DesignVector& member) const {
+    DesignVector full = base_;
+    CopyVector(D_, full.data1() + 1, member.data1() + 1);
+    return full;
+  }
+
+  double Evaluate(const DesignVector& design) override { return inner_.Evaluate(Full(design)); }
+
+  void EvaluateBatch(std::span<const DesignVector> designs, std::span<double> errors,
+                     std::span<double> penalties) override {
+    full_.clear();
+    for (const DesignVector& design : designs) full_.push_back(Full(design));
+    inner_.EvaluateBatch(full_, errors, penalties);
+  }
+
+  void EvaluateSequence(CandidateSequence& candidates, std::span<DesignVector> designs,
+                        std::span<double> errors, std::span<double> penalties) override {
+    // The candidates are built into whole vectors.
+    class Padded final : public CandidateSequence {
+     public:
+      Padded(CandidateSequence& members, const DesignVector& base) : members_(members), base_(base) {}
+      void Build(int k, DesignVector& design) override {
+        design = base_;
+        members_.Build(k, design);
+      }
+      GeneratorMark Mark() const override { return members_.Mark(); }
+      void Rewind(const GeneratorMark& mark) override { members_.Rewind(mark); }
+
+     private:
+      CandidateSequence& members_;
+      const DesignVector& base_;
+    } padded(candidates, base_);
+    inner_.EvaluateSequence(padded, designs, errors, penalties);
+  }
+
+  double LastPenalty() const override { return inner_.LastPenalty(); }
+
+ private:
+  Objective& inner_;
+  DesignVector base_;
+  int D_;
+  std::vector<DesignVector> full_;
+};
+
+namespace {
+
+// The trials of one generation, in member order: member i's target choice
+// and trial draws follow the draws of member i - 1's evaluation.
+class TrialSequence final : public CandidateSequence {
+ public:
+  TrialSequence(DeWorkspace& w, DeExtensions* extensions) : w_(w), extensions_(extensions) {}
+
+  void Build(int i, DesignVector& design) override {
+    const DeSettings& s = w_.settings;
+    int target = i;
+    if (s.BR > 0.0 && extensions_ != nullptr) target = extensions_->ChooseTarget(w_, i);
+    BuildTrialVector(design.data1() + 1, target, s.strategy, w_.D, s.F, s.CR, w_.NP,
+                     w_.bestit.data(), *w_.current, w_.random);
+  }
+  GeneratorMark Mark() const override { return w_.random.Mark(); }
+  void Rewind(const GeneratorMark& mark) override { w_.random.Rewind(mark); }
+
+ private:
+  DeWorkspace& w_;
+  DeExtensions* extensions_;
+};
 
 }  // namespace
 
@@ -209,35 +287,32 @@ double DeWorkspace::ConfirmNonNegative(double e, const DesignVector& design, dou
         Format("Error=%f < 0!\nThis may be a result of other programs running.", e) +
         "Do you want to recalculate the error?";
     if (!session_->services.AskYesNo(text)) break;
-    e = problem_->objective.Evaluate(design);
-    if (penalty != nullptr) *penalty = problem_->objective.LastPenalty();
+    e = members_->Evaluate(design);
+    if (penalty != nullptr) *penalty = members_->LastPenalty();
   }
   return e;
 }
 
 double DeWorkspace::Evaluate(const double* vector, double* penalty) {
   DesignVector& design = problem_->design;
-  design.n = D;
   CopyVector(D, design.data1() + 1, vector);
-  const double e = problem_->objective.Evaluate(design);
-  if (penalty != nullptr) *penalty = problem_->objective.LastPenalty();
+  const double e = members_->Evaluate(design);
+  if (penalty != nullptr) *penalty = members_->LastPenalty();
   return ConfirmNonNegative(e, design, penalty);
 }
 
 void DeWorkspace::EvaluateBatch(const double* const* vectors, int count, double* errors,
                                 double* penalties) {
   if (count <= 0) return;
-  std::vector<DesignVector> designs(static_cast<size_t>(count));
+  std::vector<DesignVector> designs(static_cast<size_t>(count), problem_->design);
   for (int k = 0; k < count; ++k) {
-    DesignVector& design = designs[static_cast<size_t>(k)];
-    design.n = D;
-    CopyVector(D, design.data1() + 1, vectors[k]);
+    CopyVector(D, designs[static_cast<size_t>(k)].data1() + 1, vectors[k]);
   }
   const std::span<double> penaltySpan =
       penalties != nullptr ? std::span<double>(penalties, static_cast<size_t>(count))
                            : std::span<double>();
-  problem_->objective.EvaluateBatch(designs, std::span<double>(errors, static_cast<size_t>(count)),
-                                    penaltySpan);
+  members_->EvaluateBatch(designs, std::span<double>(errors, static_cast<size_t>(count)),
+                          penaltySpan);
   for (int k = 0; k < count; ++k) {
     if (errors[k] >= 0.0) continue;
     problem_->design = designs[static_cast<size_t>(k)];
@@ -246,7 +321,7 @@ void DeWorkspace::EvaluateBatch(const double* const* vectors, int count, double*
   }
 }
 
-Objective& DeWorkspace::objective() const { return problem_->objective; }
+Objective& DeWorkspace::objective() const { return *members_; }
 Console& DeWorkspace::console() const { return session_->console; }
 bool DeWorkspace::immuneSystem() const { return problem_->immuneSystem; }
 
@@ -277,34 +352,39 @@ DeResult DifferentialEvolution::Optimize(const DeProblem& problem, const DeSessi
 
   session.monitor.Update([&](MonitorState& m) { m.deSettings = MakeSettingsView(s); });
 
-  std::string refusal = CheckDeSettings(s);
-  if (refusal.empty() && (problem.design.n != s.D || problem.upper.n < s.D || problem.lower.n < s.D)) {
-    // The data file describes another design than the one to optimize.
-    refusal = Format("DE Error! D=%d, but the design has %d variables\n", s.D, problem.design.n);
-  }
+  const std::string refusal = CheckDeSettings(s);
   if (!refusal.empty()) {
     session.services.ShowMessage(refusal);
     result.status = DeStatus::kRefused;
     result.refusal = refusal;
     return result;
   }
+  if (problem.design.n != s.D) {
+    // The data file counts the variables otherwise than the design has
+    // them: members hold D values, the rest of the design keeps its
+    // starting values.
+    session.console.Print("DE warning: D=%d, but the design has %d variables\n", s.D,
+                          problem.design.n);
+  }
 
-  // The log grows generation by generation under a temporary name and takes
-  // the place of an earlier "DEout.txt" only when the run is through.
-  CaseFileWriter log(session.outputFile);
-  std::FILE* out = log.get();
+  // The log is written as the run goes, a line per generation, so that it
+  // can be followed and a run that is killed leaves the lines it wrote.
+  std::FILE* out = std::fopen(session.outputFile.c_str(), "w");
   if (out == nullptr) {
     result.status = DeStatus::kCannotOpenOutput;
     return result;
   }
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closeLog(out, &std::fclose);
 
   const int D = s.D;
   const int NP = s.NP;
   const auto at = [](int i) { return static_cast<size_t>(i); };
 
+  MemberObjective members(problem.objective, problem.design, D);
   DeWorkspace w(s, DeRandom(-s.seed, session.shared));
   w.problem_ = &problem;
   w.session_ = &session;
+  w.members_ = &members;
   w.D = D;
   w.NP = NP;
   w.current = &tables_[0];
@@ -317,7 +397,7 @@ DeResult DifferentialEvolution::Optimize(const DeProblem& problem, const DeSessi
   double tol = problem.tol;
   int genmax = s.genmax;
 
-  std::vector<DesignVector> batch(at(NP));
+  std::vector<DesignVector> batch(at(NP), problem.design);
   std::vector<double> errors(at(NP), 0.0);
   std::vector<double> penalties(problem.immuneSystem ? at(NP) : 0, 0.0);
   const auto trialOf = [&](int i) { return batch[at(i)].data1() + 1; };
@@ -332,11 +412,8 @@ DeResult DifferentialEvolution::Optimize(const DeProblem& problem, const DeSessi
       row[j] = problem.lower[j + 1] + u * (problem.upper[j + 1] - problem.lower[j + 1]);
     }
   }
-  for (int i = 0; i < NP; ++i) {
-    batch[at(i)].n = D;
-    CopyVector(D, trialOf(i), w.current->Row(i));
-  }
-  problem.objective.EvaluateBatch(batch, errors, penalties);
+  for (int i = 0; i < NP; ++i) CopyVector(D, trialOf(i), w.current->Row(i));
+  members.EvaluateBatch(batch, errors, penalties);
   for (int i = 0; i < NP; ++i) {
     w.cost[at(i)] = errors[at(i)];
     ++w.nfeval;
@@ -358,6 +435,7 @@ DeResult DifferentialEvolution::Optimize(const DeProblem& problem, const DeSessi
   CopyVector(D, w.bestit.data(), w.best.data());
   Statistics(w, false);
 
+  TrialSequence trials(w, extensions_);
   while (w.gen < genmax) {
     if (session.monitor.StopRequested()) {
       session.monitor.ClearStopRequest();
@@ -366,16 +444,10 @@ DeResult DifferentialEvolution::Optimize(const DeProblem& problem, const DeSessi
     ++w.gen;
     w.infeasibleCount = 0;
 
-    // Every trial of the generation is built before any is evaluated: they
-    // depend only on the current table and bestit.
-    for (int i = 0; i < NP; ++i) {
-      int target = i;
-      if (s.BR > 0.0 && extensions_ != nullptr) target = extensions_->ChooseTarget(w, i);
-      batch[at(i)].n = D;
-      BuildTrialVector(trialOf(i), target, s.strategy, D, s.F, s.CR, NP, w.bestit.data(),
-                       *w.current, w.random);
-    }
-    problem.objective.EvaluateBatch(batch, errors, penalties);
+    // Member by member: the target choice, the trial and its evaluation
+    // (a rejected trial's random error moves the sequence the next trial
+    // draws from).
+    members.EvaluateSequence(trials, batch, errors, penalties);
 
     for (int i = 0; i < NP; ++i) {
       double e = errors[at(i)];
@@ -465,12 +537,11 @@ DeResult DifferentialEvolution::Optimize(const DeProblem& problem, const DeSessi
     std::fprintf(out, "\n best[%d]=%-15.10g", j, w.best[at(j)]);
     problem.design[j + 1] = w.best[at(j)];
   }
-  problem.design.n = D;
   std::fprintf(out, "\n\n Generation=%d  NFEs=%ld   DE Strategy: %d   DS Strategy %d", w.gen,
                w.nfeval, s.strategy, s.hybridization);
   std::fprintf(out, "\n NP=%d    F=%-4.2g    CR=%-4.2g    cost-variance=%-10.5g\n", NP, s.F, s.CR,
                w.cvar);
-  if (!log.Commit()) {
+  if (std::fflush(out) != 0 || std::ferror(out) != 0) {
     session.console.Print("\nError writing %s", session.outputFile.filename().c_str());
   }
 

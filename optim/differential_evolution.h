@@ -7,11 +7,14 @@
 // driver's business) and nothing of the optional steps that later ride on
 // its generation loop: those come in through DeExtensions.
 //
-// Evaluation order. The initial population and the trials of every
-// generation are each evaluated as one batch through
-// Objective::EvaluateBatch. All random numbers a batch needs are drawn
-// before it is evaluated, so the sequence of draws (and with it the whole
-// run) does not depend on how many threads the objective uses.
+// Evaluation order. The initial population is drawn, then evaluated as one
+// batch (Objective::EvaluateBatch). The trials of a generation are a
+// sequence (Objective::EvaluateSequence): member i's target choice and trial
+// draw from the generator state that the evaluation of member i - 1's trial
+// leaves, since a rejected design's random error re-seeds the shared
+// generator. The objective may evaluate in parallel, but the sequence of
+// draws, and with it the whole run, is that of evaluating one trial after
+// another, whatever the number of threads.
 #pragma once
 
 #include <cstdint>
@@ -77,6 +80,11 @@ class DeRandom {
   DeRandom(std::int32_t word, UniformCombinedState& shared) : word_(word), shared_(&shared) {}
   double Next() { return UniformCombined(&word_, *shared_); }
   std::int32_t Word() const { return word_; }
+  GeneratorMark Mark() const { return GeneratorMark{word_, *shared_}; }
+  void Rewind(const GeneratorMark& mark) {
+    word_ = mark.word;
+    *shared_ = mark.shared;
+  }
 
  private:
   std::int32_t word_;
@@ -149,6 +157,7 @@ struct DeResult {
 };
 
 class DifferentialEvolution;
+class MemberObjective;
 
 // The working state of a run as the optional steps see it.
 struct DeWorkspace {
@@ -183,7 +192,8 @@ struct DeWorkspace {
   void EvaluateBatch(const double* const* vectors, int count, double* errors,
                      double* penalties = nullptr);
 
-  // The objective itself, for steps whose evaluations take no prompt.
+  // The objective on member vectors, for steps whose evaluations take no
+  // prompt.
   Objective& objective() const;
   // The run's console.
   Console& console() const;
@@ -198,6 +208,7 @@ struct DeWorkspace {
   double ConfirmNonNegative(double e, const DesignVector& design, double* penalty);
   const DeProblem* problem_ = nullptr;
   const DeSession* session_ = nullptr;
+  MemberObjective* members_ = nullptr;
 };
 
 // The optional steps of the generation loop. The engine decides when each
@@ -226,9 +237,8 @@ class DifferentialEvolution {
   // Publishes the settings, checks them (a failing check shows its message
   // and returns kRefused), then runs: initial population, generations until
   // a stop, the final report in the output file, the optimization-complete
-  // flag. problem.design then holds the best vector. The output file is
-  // written under a temporary name and replaces an earlier one only once the
-  // run is through; a run that ends half-way leaves the earlier file.
+  // flag. problem.design then holds the best vector. The output file is a
+  // log: a line is appended and flushed after every generation.
   DeResult Optimize(const DeProblem& problem, const DeSession& session);
 
  private:

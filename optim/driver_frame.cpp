@@ -2,7 +2,8 @@
 
 namespace korvane {
 
-int FlowAndFailureCalls(const RunState& state) { return state.flowCalculations + state.failures; }
+int FlowAndFailureCalls(const RunState& state) { return state.flowCalculations + state.failures + state.flowFailures;
+}
 
 DriverFrame::DriverFrame(const RunContext& context, const char* header) : context_(context) {
   context_.console.Write(header);
@@ -18,6 +19,9 @@ void DriverFrame::Finish(Objective& objective, const DesignVector& best,
   console.Print("Total number of function calls: %d\n", summary.functionCalls);
   console.Print("Number of flow calculations:    %d\n", state.flowCalculations);
   console.Print("Number of constraint failures:  %d\n", state.failures);
+  if (state.flowFailures > 0) {
+    console.Print("Number of failed flow solutions: %d\n", state.flowFailures);
+  }
   if (!summary.extraLines.empty()) console.Write(summary.extraLines);
   objective.Evaluate(best);
 }

@@ -10,8 +10,10 @@ namespace korvane {
 struct RunContext;
 
 // A driver optimizes the design vector in place and ends with one more
-// evaluation of its best design with the final-output flag set.
-using OptimizerDriver = void (*)(const RunContext& context, DesignVector& design, double ftol);
+// evaluation of its best design with the final-output flag set. It returns
+// false when its optimizer did not run (settings refused, a file it needs
+// missing): nothing was optimized or evaluated.
+using OptimizerDriver = bool (*)(const RunContext& context, DesignVector& design, double ftol);
 
 struct OptimizerEntry {
   const char* keyword;  // as written in "Optimizr.r"

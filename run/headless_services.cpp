@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -28,6 +29,20 @@ char ReadTerminalKey(int fd) {
     ::tcsetattr(fd, TCSANOW, &saved);
   }
   return key;
+}
+
+// One line of a stream without its line end; nothing at the end of the
+// stream.
+std::optional<std::string> ReadLine(std::FILE* in) {
+  std::string line;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, in) != nullptr) {
+    line += buffer;
+    if (line.back() == '\n') break;
+  }
+  if (line.empty()) return std::nullopt;
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  return line;
 }
 
 // The next character of a stream that is not white space; 'n' at its end.
@@ -110,6 +125,41 @@ char HeadlessServices::AskKey(std::string_view prompt) {
   std::fflush(err_);
   if (progressRunning_) DrawProgressLine();
   return key;
+}
+
+std::optional<std::string> HeadlessServices::AskLine(const LineQuestion& question) {
+  std::lock_guard lock(mutex_);
+  ClearProgressLine();
+  // Console prompts end in a blank that waits for the answer; here the
+  // answer follows on a line of its own.
+  std::string_view prompt = question.prompt;
+  while (!prompt.empty() && (prompt.back() == ' ' || prompt.back() == '\n')) prompt.remove_suffix(1);
+  std::fwrite(prompt.data(), 1, prompt.size(), err_);
+  std::fputs("\n[answer] ", err_);
+  std::optional<std::string> answer;
+  bool echoed = false;  // the terminal has shown the typed answer and its line end
+  switch (mode_) {
+    case AnswerMode::kYes:
+      answer.emplace(question.yesAnswer);
+      break;
+    case AnswerMode::kNo:
+      answer.emplace(question.noAnswer);
+      break;
+    case AnswerMode::kAsk:
+      std::fflush(err_);
+      if (in_ != nullptr) {
+        answer = ReadLine(in_);
+        echoed = answer.has_value() && ::isatty(::fileno(in_));
+      }
+      break;
+  }
+  if (!echoed) {
+    if (answer) std::fwrite(answer->data(), 1, answer->size(), err_);
+    std::fputc('\n', err_);
+  }
+  std::fflush(err_);
+  if (progressRunning_) DrawProgressLine();
+  return answer;
 }
 
 void HeadlessServices::RepaintMainWindow() {

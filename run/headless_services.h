@@ -1,6 +1,7 @@
 // Windowing services for running without a window: messages go to the
-// error stream, Yes/No questions are answered from a setting or asked on the
-// terminal, and a live progress line shows how a run is going.
+// error stream, Yes/No, key and line questions are answered from a setting
+// or asked on the terminal, and a live progress line shows how a run is
+// going.
 #pragma once
 
 #include <atomic>
@@ -30,6 +31,10 @@ class HeadlessServices final : public WindowServices {
   // from `in` ('n' when nothing can be read); in kYes and kNo mode answers
   // 'y' or 'n'.
   char AskKey(std::string_view prompt) override;
+  // Shows the prompt on err followed by "[answer] ". In kYes and kNo mode
+  // answers the question's yes or no answer and shows it; in kAsk mode reads
+  // one line from `in` (nothing when `in` is null or at its end).
+  std::optional<std::string> AskLine(const LineQuestion& question) override;
   void RepaintMainWindow() override;
   void StartWorker(std::function<void()> entry) override;
   void PumpWaitingMessages() override {}

@@ -130,6 +130,7 @@ RunOutcome RunSteps(const RunContext& context) {
   state.bestError = -1.0;
   state.flowCalculations = 0;
   state.failures = 0;
+  state.flowFailures = 0;
 
   if (!RewriteDeParameterCount(context)) return RunOutcome::kStopped;
 
@@ -229,6 +230,7 @@ RunOutcome RunSteps(const RunContext& context) {
     o.PE = state.constraints.PE;
   });
 
+  bool optimized = true;
   for (const OptimizerEntry& entry : OptimizerDrivers()) {
     if (state.optimizerKeyword != entry.keyword) continue;
     state.optimizerName = entry.name;
@@ -241,12 +243,12 @@ RunOutcome RunSteps(const RunContext& context) {
       context.services.ShowMessage(text);
       return RunOutcome::kStopped;
     }
-    entry.driver(context, state.design, state.ftol);
+    optimized = entry.driver(context, state.design, state.ftol);
     break;
   }
 
   WriteRunFiles(context);
-  return RunOutcome::kCompleted;
+  return optimized ? RunOutcome::kCompleted : RunOutcome::kNotOptimized;
 }
 
 }  // namespace

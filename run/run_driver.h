@@ -13,6 +13,10 @@ enum class RunOutcome {
   kCompleted,  // the run went through to its result files
   kStopped,    // the run stopped at an option-file or set-up message
   kFatal,      // a fatal error (numerical library, unreadable optimizer file) ended the run
+  // The optimizer did not run (its settings refused, its data or log file
+  // unusable); the run still wrote its result files. A keyword that names
+  // no optimizer at all is kCompleted: such a run only sets up the design.
+  kNotOptimized,
 };
 
 // The name of the run's console log in the case folder.

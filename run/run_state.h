@@ -54,6 +54,7 @@ struct RunState {
 
   int flowCalculations = 0;  // successful evaluations
   int failures = 0;          // designs rejected before a flow calculation
+  int flowFailures = 0;      // designs whose flow could not be solved
   double bestError = -1.0;   // -1: no evaluation has finished yet
   int finalOutput = 0;       // while set, evaluations write the single-design files
   double lastPenalty = 0.0;  // penalty of the latest evaluation (immune system)
@@ -81,9 +82,11 @@ struct RunContext {
   SessionSettings& settings;
   SessionGenerators& generators;
   Console& console;
-  // Where interactive answers (streamline prompts) are read from; nullptr
-  // means every such read fails, which counts as "no".
-  std::FILE* input = nullptr;
+  // Who answers the console questions of the run (the streamline dialogue
+  // of the closing evaluation), through WindowServices::AskLine: usually the
+  // run's own services where they can show a question and read its answer.
+  // nullptr leaves every such question unanswered, which counts as "no".
+  WindowServices* input = nullptr;
   // Evaluations may run on this many threads at once.
   int threads = 1;
 };

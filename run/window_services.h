@@ -6,12 +6,24 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace korvane {
 
 enum class MessageButtons { kOk, kYesNo };
 enum class MessageAnswer { kOk, kYes, kNo };
+
+// A question answered with one line of text, as a console prompt reads it.
+// Where nobody types, a program that says yes to every question answers
+// yesAnswer and one that says no answers noAnswer; for a question that asks
+// for a value rather than a decision both are the value proposed.
+struct LineQuestion {
+  std::string_view prompt;  // the question as shown, without leading line ends
+  std::string_view yesAnswer;
+  std::string_view noAnswer;
+};
 
 class WindowServices {
  public:
@@ -36,6 +48,12 @@ class WindowServices {
   // without echo. Returns the key; where no key can be read, the answer of
   // a Yes/No message box with the prompt: 'y' for Yes, 'n' for No.
   virtual char AskKey(std::string_view prompt) { return AskYesNo(prompt) ? 'y' : 'n'; }
+
+  // A question answered with one line of text. Returns the line without its
+  // line end, or nothing where no answer can be read, which the caller takes
+  // as "no". A window has no console to type into: by default nothing is
+  // read.
+  virtual std::optional<std::string> AskLine(const LineQuestion& question) { return std::nullopt; }
 
   // Convenience for the common Yes/No question.
   bool AskYesNo(std::string_view text) {

@@ -100,9 +100,10 @@ std::vector<BadInput> Cases() {
       {"TargType over-long", pd, {{"TargType.r", longWord + "\n0"}}, RunOutcome::kStopped,
        stop("Target", "TargType.r", "Aerodynamic Target"), "Error reading TargType.r"},
       // Any other word matches a pressure distribution, but only "PD" counts
-      // the spacing variables: the DE data file then disagrees with the design.
+      // the spacing variables: the members then hold fewer values than the
+      // design, whose spacing keeps its starting values.
       {"TargType LiftDrag", pd, {{"TargType.r", "LiftDrag\n0"}}, RunOutcome::kCompleted,
-       "DE Error! D=15, but the design has 17 variables\n", refused},
+       std::nullopt, "DE warning: D=15, but the design has 17 variables\n"},
 
       // "Target.r" and the target data file
       {"Target.r missing", pd, {{"Target.r", kMissing}}, RunOutcome::kStopped,
@@ -163,9 +164,9 @@ std::vector<BadInput> Cases() {
       {"GeomType over-long", pd, {{"GeomType.r", longWord + "\n0"}}, RunOutcome::kStopped,
        stop("geometry type", "GeomType.r", "Geometry"), "Error reading GeomType.r"},
       // Any other word builds Bezier blades; the variable count knows only
-      // "BEZIER", so the DE data file disagrees with the design.
+      // "BEZIER", so the members hold only the spacing variables.
       {"GeomType unknown", pd, {{"GeomType.r", "Spline\n0"}}, RunOutcome::kCompleted,
-       "DE Error! D=2, but the design has 17 variables\n", refused},
+       std::nullopt, "DE warning: D=2, but the design has 17 variables\n"},
 
       // "InitCamb.r", "InitThic.r" and their data files
       {"InitCamb missing", pd, {{"InitCamb.r", kMissing}}, RunOutcome::kStopped,
@@ -177,7 +178,7 @@ std::vector<BadInput> Cases() {
       // A flag other than 0 and 1 optimizes the curve, but the count takes
       // it as fixed.
       {"InitCamb flag 2", pd, {{"InitCamb.r", "camber.dat\n2"}}, RunOutcome::kCompleted,
-       "DE Error! D=9, but the design has 17 variables\n", refused},
+       std::nullopt, "DE warning: D=9, but the design has 17 variables\n"},
       {"camber missing", pd, {{"camber.dat", kMissing}}, RunOutcome::kStopped,
        stop("Initial Camber", "camber.dat", "Geometry"), "\nError opening camber.dat"},
       {"camber empty", pd, {{"camber.dat", ""}}, RunOutcome::kStopped,
@@ -239,8 +240,10 @@ std::vector<BadInput> Cases() {
       {"InterPAR values out of range", parsec,
        {{"InterPAR.r", "4 0 1\n" + Repeat("1 -50 1e100 -1e100\n", 17)}}, RunOutcome::kCompleted,
        std::nullopt, ran},
+      // The variable count adds each flag's value: thirteen rows flagged 5
+      // and the spacing are more variables than the DE engine holds.
       {"InterPAR flags 5", parsec, {{"InterPAR.r", "3 1 0\n" + Repeat("5 0.3 0.4 0.2\n", 17)}},
-       RunOutcome::kCompleted, std::nullopt, ran},
+       RunOutcome::kNotOptimized, "DE Error! D=67 > MAXDIM=35\n", refused},
 
       // "Cnstrain.r" and "InterCon.r"
       {"Cnstrain missing", pd, {{"Cnstrain.r", kMissing}}, RunOutcome::kStopped,
@@ -292,32 +295,32 @@ std::vector<BadInput> Cases() {
        stop("DE", "DEin.r", "Optimization"), "Error reading DEin.r"},
       {"InterDE missing", pd, {{"InterDE.r", kMissing}}, RunOutcome::kStopped,
        stop("DE", "InterDE.r", "Optimization"), ""},
-      {"InterDE empty", pd, {{"InterDE.r", ""}}, RunOutcome::kCompleted,
+      {"InterDE empty", pd, {{"InterDE.r", ""}}, RunOutcome::kNotOptimized,
        "DE Error! D=0, should be > 0\n", "Error reading InterDE.r"},
-      {"InterDE truncated", pd, {{"InterDE.r", "7\n2\n1\n17\n6\n"}}, RunOutcome::kCompleted,
+      {"InterDE truncated", pd, {{"InterDE.r", "7\n2\n1\n17\n6\n"}}, RunOutcome::kNotOptimized,
        "DE Error! seed=0, should be > 0\n", "Error reading InterDE.r"},
-      {"InterDE non-numeric", pd, {{"InterDE.r", "7\ntwo\n1\n17\n6\n"}}, RunOutcome::kCompleted,
+      {"InterDE non-numeric", pd, {{"InterDE.r", "7\ntwo\n1\n17\n6\n"}}, RunOutcome::kNotOptimized,
        "DE Error! D=0, should be > 0\n", "Error reading InterDE.r"},
       {"InterDE strategy 11", pd,
-       {{"InterDE.r", DeFile(11, 2, 6, 0.7f, 0.9f, 3, 0.0f)}}, RunOutcome::kCompleted,
+       {{"InterDE.r", DeFile(11, 2, 6, 0.7f, 0.9f, 3, 0.0f)}}, RunOutcome::kNotOptimized,
        "DE Error! strategy=11, should be ex {1,2,3,4,5,6,7,8,9,10}\n", refused},
       {"InterDE NP too large", pd,
        {{"InterDE.r", DeFile(7, 2, 501, 0.7f, 0.9f, 3, 0.0f)}},
-       RunOutcome::kCompleted, "DE Error! NP=501 > MAXPOP=500\n", refused},
+       RunOutcome::kNotOptimized, "DE Error! NP=501 > MAXPOP=500\n", refused},
       {"InterDE CR above 1", pd, {{"InterDE.r", DeFile(7, 2, 6, 0.7f, 1.5f, 3, 0.0f)}},
-       RunOutcome::kCompleted, "DE Error! CR=1.500000, should be ex [0,1]\n", refused},
+       RunOutcome::kNotOptimized, "DE Error! CR=1.500000, should be ex [0,1]\n", refused},
       {"InterDE BR above 1", pd, {{"InterDE.r", DeFile(7, 2, 6, 0.7f, 0.9f, 3, 2.0f)}},
-       RunOutcome::kCompleted, "DE Error! BR=2.000000, should be ex [0,1]\n", refused},
+       RunOutcome::kNotOptimized, "DE Error! BR=2.000000, should be ex [0,1]\n", refused},
       {"InterDE IADE percentages", pd,
        {{"InterDE.r", DeFile(7, 2, 6, 0.7f, 0.9f, 3, 0.0f, "1 0.500000 50.000000 0.500000")}},
-       RunOutcome::kCompleted, "DE Error! PEA=50.000000, should be ex [0,1]\n", refused},
+       RunOutcome::kNotOptimized, "DE Error! PEA=50.000000, should be ex [0,1]\n", refused},
       {"InterDE genmax 0", pd, {{"InterDE.r", DeFile(7, 0, 6, 0.7f, 0.9f, 3, 0.0f)}},
-       RunOutcome::kCompleted, "DE Error! genmax=0, should be > 0\n", refused},
+       RunOutcome::kNotOptimized, "DE Error! genmax=0, should be > 0\n", refused},
       {"InterDE negative seed", pd,
-       {{"InterDE.r", DeFile(7, 2, 6, 0.7f, 0.9f, -3, 0.0f)}}, RunOutcome::kCompleted,
+       {{"InterDE.r", DeFile(7, 2, 6, 0.7f, 0.9f, -3, 0.0f)}}, RunOutcome::kNotOptimized,
        "DE Error! seed=-3, should be > 0\n", refused},
       {"InterDE one member", pd, {{"InterDE.r", DeFile(7, 2, 1, 0.7f, 0.9f, 3, 0.5f, "1 1.000000 1.000000 1.000000")}},
-       RunOutcome::kCompleted, "DE Error! NP=1, should be >= 3 for IADE\n", refused},
+       RunOutcome::kNotOptimized, "DE Error! NP=1, should be >= 3 for IADE\n", refused},
       {"InterDE huge F", pd, {{"InterDE.r", DeFile(7, 2, 6, 1e30f, 0.9f, 3, 0.5f)}},
        RunOutcome::kCompleted, std::nullopt, ran},
       {"InterDE over-long", pd, {{"InterDE.r", std::string(kTinyDe) + Repeat("9 9 9 9\n", 300)}},
@@ -333,16 +336,16 @@ std::vector<BadInput> Cases() {
       {"InterHDE empty", pd, {{"InterHDE.r", ""}}, RunOutcome::kCompleted, std::nullopt, ran},
       {"InterHDE non-numeric", pd, {{"InterHDE.r", "eleven\n1\n5\n"}}, RunOutcome::kCompleted,
        std::nullopt, ran},
-      {"InterHDE unknown code", pd, {{"InterHDE.r", "97\n1\n5\n"}}, RunOutcome::kCompleted,
+      {"InterHDE unknown code", pd, {{"InterHDE.r", "97\n1\n5\n"}}, RunOutcome::kNotOptimized,
        "DE Error! hybridization code=97, should be simplex choice {1,2,3,4} x 10 + replacement "
        "choice {1,2,3,4,5,6}\n",
        refused},
-      {"InterHDE zero frequency", pd, {{"InterHDE.r", "46\n0\n5\n"}}, RunOutcome::kCompleted,
+      {"InterHDE zero frequency", pd, {{"InterHDE.r", "46\n0\n5\n"}}, RunOutcome::kNotOptimized,
        "DE Error! frequency=0, should be > 0\n", refused},
       {"InterHDE negative iterations", pd,
        {{"InterHDE.r", "43\n1\n-5\n"}, {"InterDE.r", DeFile(7, 2, 19, 0.7f, 0.9f, 3, 0.0f)}}, RunOutcome::kCompleted,
        std::nullopt, ran},
-      {"InterHDE small population", pd, {{"InterHDE.r", "11\n1\n5\n"}}, RunOutcome::kCompleted,
+      {"InterHDE small population", pd, {{"InterHDE.r", "11\n1\n5\n"}}, RunOutcome::kNotOptimized,
        "DE Error! NP=6, should be >= D+2=19 for hybridization\n", refused},
 
       // "SimAnnIn.r" and the annealing data file: without a schedule the run
@@ -466,6 +469,10 @@ TEST_P(BadInputTest, StopsOrRunsAsSpecified) {
   }
   if (outcome == RunOutcome::kStopped) {
     EXPECT_FALSE(dir.Exists("ConvHistory.prn"));
+  }
+  // An optimizer that did not run still leaves the run files.
+  if (outcome == RunOutcome::kNotOptimized) {
+    EXPECT_TRUE(dir.Exists("ConvHistory.prn"));
   }
 
   // The user's files are as they were; the DE data file changes in line 4

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -208,33 +209,45 @@ TEST(SingleDesignFilesTest, AFailedWriteLeavesThePreviousFile) {
   EXPECT_TRUE(TemporaryFiles(run.dir).empty());
 }
 
-// "DEout.txt" is put in place when the run is through; until then, and
-// after a run that ends half-way, the earlier log stands.
-TEST(DeOutputTest, AnInterruptedRunLeavesTheEarlierLog) {
+// "DEout.txt" is a log: a line per generation, written as the run goes,
+// so that a run that ends half-way leaves the lines it wrote.
+TEST(DeOutputTest, AnInterruptedRunLeavesTheLinesItWrote) {
   ExampleRun run;
   run.dir.Write("DEout.txt", "the earlier log\n");
-  bool checked = false;
+  // Ended at the first repaint after a generation's line was written.
+  std::string seen;
   run.services.OnRepaint([&] {
-    if (checked) return;
-    checked = true;
-    EXPECT_EQ(run.dir.Read("DEout.txt"), "the earlier log\n");
-    throw FatalNumericAbort("ended half-way");
+    seen = run.dir.Read("DEout.txt");
+    if (!seen.empty() && seen != "the earlier log\n") throw FatalNumericAbort("ended half-way");
   });
   std::string fatal;
   EXPECT_EQ(run.Run(&fatal), RunOutcome::kFatal);
   EXPECT_EQ(fatal, "ended half-way");
-  EXPECT_TRUE(checked);
-  EXPECT_EQ(run.dir.Read("DEout.txt"), "the earlier log\n");
-  EXPECT_TRUE(TemporaryFiles(run.dir).empty());
+  const std::string log = run.dir.Read("DEout.txt");
+  // What a reader saw during the run is what stays.
+  EXPECT_EQ(log, seen);
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.find("the earlier log"), std::string::npos);
+  EXPECT_EQ(log.find("Best-so-far"), std::string::npos);
+  std::istringstream lines(log);
+  std::string line;
+  long previous = 0;
+  while (std::getline(lines, line)) {
+    long evaluations = 0;
+    double cost = 0.0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%ld %lf", &evaluations, &cost), 2) << line;
+    EXPECT_GT(evaluations, previous);
+    previous = evaluations;
+  }
 }
 
 TEST(DeOutputTest, ALogThatCannotBeCreatedRunsNothing) {
   ExampleRun run;
-  run.dir.Write("DEout.txt", "the earlier log\n");
-  BlockTemporary(run.dir, "DEout.txt");
-  ASSERT_EQ(run.Run(), RunOutcome::kCompleted);
+  std::filesystem::create_directory(run.dir.Path("DEout.txt"));
+  ASSERT_EQ(run.Run(), RunOutcome::kNotOptimized);
   EXPECT_NE(run.dir.Read("stdout.out").find("\nCannot open output file\n"), std::string::npos);
-  EXPECT_EQ(run.dir.Read("DEout.txt"), "the earlier log\n");
+  EXPECT_TRUE(std::filesystem::is_directory(run.dir.Path("DEout.txt")));
+  EXPECT_EQ(run.dir.Read("stdout.out").find("L2 error norm"), std::string::npos);
 }
 
 // The DE data file rewrite: a failed write leaves the file as it was, and
@@ -294,7 +307,7 @@ TEST(DeDataRewriteTest, ADataFileOutsideTheCaseFolderIsNotRewritten) {
     const std::string log = ReadFile(caseDir / "stdout.out");
     EXPECT_NE(log.find("\nError opening " + c.name), std::string::npos) << log;
     // The run goes on, and the engine reads the file as it stands.
-    EXPECT_NE(log.find("DE Error! D=5, but the design has 17 variables"), std::string::npos) << log;
+    EXPECT_NE(log.find("DE warning: D=5, but the design has 17 variables"), std::string::npos) << log;
     std::filesystem::remove(absolute);
   }
 }

@@ -1,9 +1,16 @@
 // The headless program as a user runs it.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +19,19 @@
 namespace {
 
 using korvane::testing::TempCase;
+
+const std::string kCli = std::string(KORVANE_BINARY_DIR) + "/bin/korvane-cli";
+
+// The DE data file of the bundled example with another generation limit and
+// publication interval.
+std::string DeData(int genmax, int refresh) {
+  return "6\n" + std::to_string(genmax) + "\n" + std::to_string(refresh) +
+         "\n17\n60\n1.000000\n0.000000\n0.700000\n0.900000\n3\n0.000000\n"
+         "0 0.000000 0.000000 0.000000\n";
+}
+
+// The files every run that gets through leaves, optimized or not.
+const char* const kRunFiles[] = {"ConvHistory.prn", "animPD.prn", "animGEOM.prn", "NumAnim.prn"};
 
 struct Result {
   int status = -1;
@@ -22,8 +42,7 @@ struct Result {
 // collects its standard error and exit status.
 Result RunCli(const std::string& arguments, const TempCase& scratch) {
   const std::string errFile = scratch.Path("cli.err").string();
-  const std::string command = std::string(KORVANE_BINARY_DIR) + "/bin/korvane-cli " + arguments +
-                              " </dev/null >/dev/null 2>" + errFile;
+  const std::string command = kCli + " " + arguments + " </dev/null >/dev/null 2>" + errFile;
   Result result;
   const int raw = std::system(command.c_str());
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -59,6 +78,182 @@ TEST(CliTest, RunsEveryFolderAndReportsTheWorstOutcome) {
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(first.Exists("stdout.out"));
   EXPECT_TRUE(second.Exists("stdout.out"));
+}
+
+// An optimizer that does not run leaves the case unoptimized: exit 1, with
+// its message, although the run still writes its files.
+TEST(CliTest, AnOptimizerThatDidNotRunExitsWithOne) {
+  struct Case {
+    const char* name;
+    std::string deData;
+    bool logFolder;     // "DEout.txt" is a folder, which the engine cannot create
+    int status;
+    const char* shown;  // on the error stream
+    const char* log;    // in "stdout.out"
+  };
+  const Case cases[] = {
+      {"genmax 0", DeData(0, 1), false, 1, "DE Error! genmax=0, should be > 0\n",
+       "\nDifferential Evolution did not run: DE Error! genmax=0, should be > 0\n"},
+      {"unwritable log", DeData(2, 1), true, 1, "\nCannot open output file\n",
+       "\nCannot open output file\n"},
+      {"optimized", DeData(2, 1), false, 0, "", "\n\nL2 error norm: "},
+  };
+  TempCase scratch;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempCase folder;
+    folder.CopyExample("pd-bezier-de");
+    folder.Write("InterDE.r", c.deData);
+    if (c.logFolder) std::filesystem::create_directory(folder.Path("DEout.txt"));
+    const Result result = RunCli("run --answer no --threads 2 " + folder.Dir().string(), scratch);
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_NE(result.err.find(c.shown), std::string::npos) << result.err;
+    const std::string log = folder.Read("stdout.out");
+    EXPECT_NE(log.find(c.log), std::string::npos) << log;
+    EXPECT_EQ(log.find("L2 error norm") != std::string::npos, c.status == 0) << log;
+    for (const char* file : kRunFiles) EXPECT_TRUE(folder.Exists(file)) << file;
+  }
+}
+
+// What korvane-cli showed on its terminal, without the carriage returns of
+// the terminal's line ends, and how it ended.
+struct TerminalRun {
+  bool ended = false;  // false: still working when the time was up
+  int status = -1;
+  std::string shown;
+};
+
+// Runs korvane-cli with a pseudo-terminal as its standard input, output
+// and error (standard output goes to stdoutFile instead when given). Nothing
+// is ever typed, except one Ctrl-C once the terminal shows interruptAt (when
+// given).
+TerminalRun RunOnTerminal(const std::vector<std::string>& arguments, const std::string& stdoutFile,
+                          const char* interruptAt) {
+  std::vector<std::string> words{kCli};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  TerminalRun run;
+  int terminal = -1;
+  const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (pid < 0) {
+    ADD_FAILURE() << "no pseudo-terminal";
+    return run;
+  }
+  if (pid == 0) {
+    // The program takes Ctrl-C itself; it must not inherit an ignored or
+    // blocked interrupt.
+    ::signal(SIGINT, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (!stdoutFile.empty()) {
+      const int out = ::open(stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out < 0 || ::dup2(out, STDOUT_FILENO) < 0) ::_exit(126);
+      ::close(out);
+    }
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  bool interrupted = interruptAt == nullptr;
+  bool open = true;
+  int raw = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (open) {
+      pollfd wait{terminal, POLLIN, 0};
+      if (::poll(&wait, 1, 100) > 0) {
+        char buffer[4096];
+        const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+        if (n > 0) {
+          for (ssize_t i = 0; i < n; ++i) {
+            if (buffer[i] != '\r') run.shown += buffer[i];
+          }
+        } else {
+          open = false;  // every end of the terminal's program side is closed
+        }
+      }
+      if (!interrupted && run.shown.find(interruptAt) != std::string::npos) {
+        interrupted = ::write(terminal, "\x03", 1) == 1;
+      }
+    } else {
+      ::usleep(20'000);
+    }
+    if (::waitpid(pid, &raw, WNOHANG) == pid) {
+      run.ended = true;
+      break;
+    }
+  }
+  if (!run.ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &raw, 0);
+  }
+  // Whatever the program showed before it ended.
+  for (char buffer[4096]; open;) {
+    pollfd wait{terminal, POLLIN, 0};
+    if (::poll(&wait, 1, 0) <= 0) break;
+    const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      if (buffer[i] != '\r') run.shown += buffer[i];
+    }
+  }
+  ::close(terminal);
+  run.status = run.ended && WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return run;
+}
+
+// On a terminal, --answer no and --answer yes answer the questions of the
+// run without reading the keyboard, and show each streamline question with
+// its answer there as well as in the console log. One Ctrl-C ends an
+// endless run at its next generation, which still writes its files.
+TEST(CliTest, AnswerModesOnATerminalNeverWaitForTheKeyboard) {
+  struct Case {
+    const char* name;
+    const char* answer;
+    int genmax;          // 100000: the run goes on until it is interrupted
+    bool interrupt;      // one Ctrl-C once a generation is shown
+    bool stdoutToFile;   // standard output is not the terminal (a pipe, a file)
+    const char* streamlineAnswer;
+  };
+  const Case cases[] = {
+      {"no", "no", 3, false, false, "0"},
+      {"no, interrupted", "no", 100000, true, false, "0"},
+      {"yes, interrupted", "yes", 100000, true, false, "1"},
+      {"no, output redirected", "no", 3, false, true, "0"},
+  };
+  TempCase scratch;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempCase folder;
+    folder.CopyExample("pd-bezier-de");
+    folder.Write("InterDE.r", DeData(c.genmax, 1));
+    const std::string out = c.stdoutToFile ? scratch.Path("cli.out").string() : std::string();
+    const TerminalRun run =
+        RunOnTerminal({"run", "--answer", c.answer, "--threads", "2", folder.Dir().string()}, out,
+                      c.interrupt ? "generation" : nullptr);
+    ASSERT_TRUE(run.ended) << run.shown;
+    EXPECT_EQ(run.status, 0) << run.shown;
+    if (c.interrupt) {
+      EXPECT_NE(run.shown.find("Stop requested"), std::string::npos) << run.shown;
+    }
+    EXPECT_NE(run.shown.find(std::string("Calculate streamlines? (1=y/0=n)\n[answer] ") +
+                             c.streamlineAnswer + "\n"),
+              std::string::npos)
+        << run.shown;
+    EXPECT_NE(folder.Read("stdout.out").find("\nCalculate streamlines? (1=y/0=n) "), std::string::npos);
+    for (const char* file : kRunFiles) EXPECT_TRUE(folder.Exists(file)) << file;
+    EXPECT_TRUE(folder.Exists("PresDist.prn"));
+    // A yes traces one round of streamlines and is not asked again.
+    EXPECT_EQ(folder.Exists("stream.prn"), std::string(c.answer) == "yes");
+    if (std::string(c.answer) == "yes") {
+      EXPECT_NE(run.shown.find("Re-calculate streamlines? (y/n)\n[answer] n\n"), std::string::npos)
+          << run.shown;
+    }
+  }
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "optim/de_driver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -205,7 +208,7 @@ TEST(DeDriver, MissingDsFileOnlyTurnsHybridizationOff) {
 TEST(DeDriver, RefusedParametersSkipTheReport) {
   ExampleRun run;
   run.dir.Write("InterDE.r", DeData(7, 0, 17, 10));
-  run.Run();
+  EXPECT_EQ(run.Run(), RunOutcome::kNotOptimized);
   ASSERT_EQ(run.services.Messages().size(), 1u);
   EXPECT_EQ(run.services.Messages()[0], "DE Error! genmax=0, should be > 0\n");
   const std::string out = run.dir.Read("stdout.out");
@@ -233,7 +236,7 @@ TEST(DeDriver, UnreadableEngineFilesEndTheRunWithoutExiting) {
     ASSERT_TRUE(design.Load());
     c.spoil(design.dir);
     const RunContext context = design.Context();
-    OptimizeDifferentialEvolution(context, design.state.design, 0.001);
+    EXPECT_FALSE(OptimizeDifferentialEvolution(context, design.state.design, 0.001));
     const std::string out = design.console.Text();
     EXPECT_NE(out.find(c.line), std::string::npos) << out;
     EXPECT_EQ(out.find("L2 error norm"), std::string::npos);
@@ -259,23 +262,56 @@ TEST(DeDriver, LoweredMinimumCarriesOverToTheNextRun) {
   EXPECT_DOUBLE_EQ(run.settings.minimumValue, 10.0);
 }
 
-TEST(DeDriver, OutputFilesDoNotDependOnTheThreadCount) {
-  std::string files[2][3];
-  const int threads[2] = {1, 4};
-  for (int k = 0; k < 2; ++k) {
-    ExampleRun run;
-    run.dir.Write("InterDE.r", DeData(7, 6, 17, 30, 11));
-    ASSERT_EQ(run.Run(threads[k]), RunOutcome::kCompleted);
-    files[k][0] = run.dir.Read("ConvHistory.prn");
-    files[k][1] = run.dir.Read(kDeOutputFile);
-    files[k][2] = run.dir.Read("stdout.out");
-    // The case has rejected designs, whose random errors re-seed the shared
-    // generator: the order of evaluation matters.
-    EXPECT_GT(run.state.failures, 0);
+// Every file a run leaves in its folder, by name.
+std::map<std::string, std::string> FolderFiles(const TempCase& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.Dir())) {
+    const std::string name = entry.path().filename().string();
+    files[name] = dir.Read(name);
   }
-  for (int f = 0; f < 3; ++f) {
-    EXPECT_FALSE(files[0][f].empty()) << f;
-    EXPECT_EQ(files[0][f], files[1][f]) << f;
+  return files;
+}
+
+// The evaluations may run on any number of threads; the run stays the one
+// of evaluating one design after another, file for file, for every variant
+// of the engine. The cases have rejected designs, whose random errors
+// re-seed the shared generator, so the order of evaluation matters.
+TEST(DeDriver, OutputFilesDoNotDependOnTheThreadCount) {
+  struct Case {
+    const char* example;
+    const char* deData;  // replaces "InterDE.r" when not null
+    std::vector<int> threads;
+  };
+  const int all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const std::string plain = DeData(7, 6, 17, 30, 11);
+  const Case cases[] = {
+      {"pd-bezier-de", plain.c_str(), {1, 2, 4, all}},
+      {"pd-bezier-hde", nullptr, {1, 4}},
+      {"pd-bezier-vbde", nullptr, {1, 4}},
+      {"pd-bezier-iade", nullptr, {1, 4}},
+      {"pd-parsec4-immune", nullptr, {1, 4}},
+      {"profile-naca-de", nullptr, {1, 4}},
+  };
+  for (const Case& c : cases) {
+    std::map<std::string, std::string> first;
+    for (const int threads : c.threads) {
+      ExampleRun run;
+      run.dir.CopyExample(c.example);
+      if (c.deData != nullptr) run.dir.Write("InterDE.r", c.deData);
+      ASSERT_EQ(run.Run(threads), RunOutcome::kCompleted) << c.example;
+      EXPECT_GT(run.state.failures, 0) << c.example;
+      const std::map<std::string, std::string> files = FolderFiles(run.dir);
+      EXPECT_FALSE(files.at(kDeOutputFile).empty());
+      EXPECT_FALSE(files.at("ConvHistory.prn").empty());
+      if (first.empty()) {
+        first = files;
+        continue;
+      }
+      ASSERT_EQ(files.size(), first.size()) << c.example << " on " << threads;
+      for (const auto& [name, content] : first) {
+        EXPECT_EQ(files.at(name), content) << c.example << " " << name << " on " << threads;
+      }
+    }
   }
 }
 

@@ -50,7 +50,7 @@ TEST(SetUpDesignVariables, LaysOutTheVectorOfEachGeometryAndTarget) {
 
   struct Case {
     const char* name;
-    bool profile;
+    const char* targetWord;  // of "TargType.r"
     int camberFlag;
     int thicknessFlag;
     const char* geometry;  // nullptr = the example's Bezier geometry
@@ -60,27 +60,33 @@ TEST(SetUpDesignVariables, LaysOutTheVectorOfEachGeometryAndTarget) {
     int counted;  // CountDesignVariables
   };
   const Case cases[] = {
-      {"bezier, both curves, PD", false, 1, 1, nullptr, 0, "", withSpacing(bezierBoth), 17},
-      {"bezier, both curves, profile", true, 1, 1, nullptr, 0, "", bezierBoth, 15},
-      {"bezier, camber only, PD", false, 1, 0, nullptr, 0, "", withSpacing(camber), 10},
-      {"bezier, thickness only, profile", true, 0, 1, nullptr, 0, "", thickness, 7},
-      {"bezier, thickness only, PD", false, 0, 1, nullptr, 0, "", withSpacing(thickness), 9},
+      {"bezier, both curves, PD", "PD", 1, 1, nullptr, 0, "", withSpacing(bezierBoth), 17},
+      {"bezier, both curves, profile", "Profile", 1, 1, nullptr, 0, "", bezierBoth, 15},
+      {"bezier, camber only, PD", "PD", 1, 0, nullptr, 0, "", withSpacing(camber), 10},
+      {"bezier, thickness only, profile", "Profile", 0, 1, nullptr, 0, "", thickness, 7},
+      {"bezier, thickness only, PD", "PD", 0, 1, nullptr, 0, "", withSpacing(thickness), 9},
       // flag 2 optimizes the curve, but the DE count ignores it
-      {"bezier, camber flag 2", false, 2, 0, nullptr, 0, "", withSpacing(camber), 2},
+      {"bezier, camber flag 2", "PD", 2, 0, nullptr, 0, "", withSpacing(camber), 2},
       // rows 2 (b0|b1) and 5 (b2) are flagged but unused with 3 points
-      {"parsec 3, PD", false, 1, 1, "PARSEC", 3, "11001100000000100", withSpacing(Rows({1, 6, 15})),
+      {"parsec 3, PD", "PD", 1, 1, "PARSEC", 3, "11001100000000100", withSpacing(Rows({1, 6, 15})),
        5},
-      {"parsec 3, profile", true, 1, 1, "PARSEC", 3, "10100010000000011", Rows({1, 3, 7}), 3},
-      {"parsec 4, PD", false, 1, 1, "PARSEC", 4, "11001100000000111",
+      {"parsec 3, profile", "Profile", 1, 1, "PARSEC", 3, "10100010000000011", Rows({1, 3, 7}), 3},
+      {"parsec 4, PD", "PD", 1, 1, "PARSEC", 4, "11001100000000111",
        withSpacing(Rows({1, 2, 5, 6, 15})), 7},
-      {"bp3333, PD", false, 1, 1, "BP3333", 4, "11000010000000011",
+      {"bp3333, PD", "PD", 1, 1, "BP3333", 4, "11000010000000011",
        withSpacing(Rows({1, 7, 16, 17})), 6},
+      // a parameter flag of 2 optimizes the row once and counts 2
+      {"parsec 4, flag 2", "PD", 1, 1, "PARSEC", 4, "21000000000000000",
+       withSpacing(Rows({1, 2})), 5},
+      // "LiftDrag" matches a pressure distribution, counted without spacing
+      {"parsec 4, LiftDrag", "LiftDrag", 1, 1, "PARSEC", 4, "11000000000000000",
+       withSpacing(Rows({1, 2})), 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto design = std::make_unique<DesignCase>();
     design->settings.nacaTarget = false;
-    if (c.profile) design->dir.Write("TargType.r", "Profile\n0");
+    design->dir.Write("TargType.r", std::string(c.targetWord) + "\n0");
     design->dir.Write("InitCamb.r", "camber.dat\n" + std::to_string(c.camberFlag));
     design->dir.Write("InitThic.r", "thick.dat\n" + std::to_string(c.thicknessFlag));
     if (c.geometry != nullptr) design->UseParameters(c.geometry, c.leCamberPoints, c.rowFlags);

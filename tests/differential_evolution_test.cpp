@@ -19,8 +19,8 @@ using testing::ScriptedServices;
 using testing::TempCase;
 using Answer = MessageAnswer;
 
-// An objective whose error the test chooses; it records every design and
-// every batch it is given.
+// An objective whose error the test chooses; it records every design, every
+// batch and every candidate sequence it is given.
 class TestObjective final : public Objective {
  public:
   using ErrorFn = std::function<double(const DesignVector&, int call)>;
@@ -36,11 +36,17 @@ class TestObjective final : public Objective {
     batchSizes.push_back(static_cast<int>(designs.size()));
     Objective::EvaluateBatch(designs, errors, penalties);
   }
+  void EvaluateSequence(CandidateSequence& candidates, std::span<DesignVector> designs,
+                        std::span<double> errors, std::span<double> penalties) override {
+    sequenceSizes.push_back(static_cast<int>(designs.size()));
+    Objective::EvaluateSequence(candidates, designs, errors, penalties);
+  }
   double LastPenalty() const override { return lastPenalty_; }
 
   std::function<double(const DesignVector&)> penalty;
   std::vector<DesignVector> evaluated;
   std::vector<int> batchSizes;
+  std::vector<int> sequenceSizes;
   int calls = 0;
 
  private:
@@ -208,17 +214,33 @@ TEST(DifferentialEvolution, RefusedSettingsShowTheMessageAndRunNothing) {
   }
 }
 
-TEST(DifferentialEvolution, DesignOfAnotherSizeIsRefused) {
-  EngineRun run;
-  TestObjective objective(Sphere);
-  run.design.n = 2;
-  DifferentialEvolution engine(SmallSettings());
-  const DeProblem problem{objective, run.design, run.upper, run.lower, 0.0, false};
-  const DeSession session{run.services, run.monitor, run.console, run.shared, run.minimumValue,
-                          run.dir.Path("DEout.txt")};
-  EXPECT_EQ(engine.Optimize(problem, session).status, DeStatus::kRefused);
-  EXPECT_EQ(objective.calls, 0);
-  EXPECT_EQ(run.services.Messages().size(), 1u);
+// The data file may count the variables otherwise than the design has them:
+// the run goes on with a warning, members hold D values and the rest of the
+// design keeps its starting values.
+TEST(DifferentialEvolution, DesignOfAnotherSizeKeepsItsOtherEntries) {
+  for (const int n : {2, 5}) {
+    EngineRun run;
+    TestObjective objective(Sphere);
+    run.design.n = n;
+    for (int i = 1; i <= n; ++i) run.design[i] = 0.1 * i;
+    run.upper.n = run.lower.n = n;
+    for (int i = 1; i <= 3; ++i) run.upper[i] = 1.0, run.lower[i] = 0.0;
+    DifferentialEvolution engine(SmallSettings());
+    const DeProblem problem{objective, run.design, run.upper, run.lower, 0.0, false};
+    const DeSession session{run.services, run.monitor, run.console, run.shared, run.minimumValue,
+                            run.dir.Path("DEout.txt")};
+    EXPECT_EQ(engine.Optimize(problem, session).status, DeStatus::kCompleted);
+    EXPECT_NE(run.console.Text().find("DE warning: D=3, but the design has " + std::to_string(n) +
+                                      " variables\n"),
+              std::string::npos);
+    ASSERT_EQ(objective.calls, 8 * 4);
+    for (const DesignVector& d : objective.evaluated) {
+      EXPECT_EQ(d.n, n);
+      for (int i = 4; i <= n; ++i) EXPECT_DOUBLE_EQ(d[i], 0.1 * i);
+    }
+    EXPECT_EQ(run.design.n, n);
+    for (int i = 4; i <= n; ++i) EXPECT_DOUBLE_EQ(run.design[i], 0.1 * i);
+  }
 }
 
 TEST(DifferentialEvolution, PublishesTheSettingsWithTheirDisplayNames) {
@@ -504,7 +526,10 @@ TEST(DifferentialEvolution, InitialPopulationIsDrawnThenEvaluatedAsOneBatch) {
   DeRandom replay(-s.seed, replayShared);
   engine.Optimize(problem, session);
 
-  ASSERT_EQ(objective.batchSizes, (std::vector<int>{8, 8}));
+  // The population as one batch, then each generation's trials as a
+  // sequence.
+  ASSERT_EQ(objective.batchSizes, (std::vector<int>{8}));
+  ASSERT_EQ(objective.sequenceSizes, (std::vector<int>{8}));
   EXPECT_DOUBLE_EQ(objective.evaluated[0][1], 0.25);
   EXPECT_DOUBLE_EQ(objective.evaluated[0][3], 0.75);
   for (int i = 1; i < 8; ++i) {
@@ -512,6 +537,64 @@ TEST(DifferentialEvolution, InitialPopulationIsDrawnThenEvaluatedAsOneBatch) {
       const double u = replay.Next();
       EXPECT_DOUBLE_EQ(objective.evaluated[static_cast<size_t>(i)][j], lo[j] + u * (hi[j] - lo[j]));
     }
+  }
+}
+
+// A rejected design draws its random error from the generator state the
+// engine shares, between the draws of its own trial and those of the next
+// member's trial.
+TEST(DifferentialEvolution, ARejectedTrialsRandomErrorComesBeforeTheNextTrialsDraws) {
+  for (const int strategy : {2, 7}) {
+    EngineRun run;
+    DeSettings s = SmallSettings();
+    s.strategy = strategy;
+    s.genmax = 1;
+    const int NP = s.NP;
+    const int D = s.D;
+    std::int32_t objectiveSeed = 51238674;
+    // The first trial (call NP) is rejected, as the run objective rejects a
+    // design: a negated seed on the shared generator state.
+    TestObjective objective([&](const DesignVector& d, int call) {
+      if (call != NP) return Sphere(d, call);
+      objectiveSeed = -objectiveSeed;
+      return 5000.0 * UniformCombined(&objectiveSeed, run.shared) + 5000.0;
+    });
+    ASSERT_EQ(run.Run(s, objective).status, DeStatus::kCompleted);
+    ASSERT_EQ(objective.evaluated.size(), static_cast<size_t>(2 * NP));
+
+    // The replay: the initial population's draws, trial 0, the rejection's
+    // draw, trial 1.
+    UniformCombinedState replayShared;
+    DeRandom replay(-s.seed, replayShared);
+    PopulationTable population;
+    int bestMember = 0;
+    for (int i = 0; i < NP; ++i) {
+      const DesignVector& member = objective.evaluated[static_cast<size_t>(i)];
+      for (int j = 0; j < D; ++j) {
+        if (i > 0) replay.Next();
+        population.Row(i)[j] = member[j + 1];
+      }
+      if (Sphere(member, i) < Sphere(objective.evaluated[static_cast<size_t>(bestMember)], 0)) {
+        bestMember = i;
+      }
+    }
+    const double* bestit = population.Row(bestMember);
+    double trial[MAXDIM] = {};
+    BuildTrialVector(trial, 0, strategy, D, s.F, s.CR, NP, bestit, population, replay);
+    for (int j = 0; j < D; ++j) EXPECT_DOUBLE_EQ(objective.evaluated[NP][j + 1], trial[j]);
+
+    DeRandom unrejected = replay;
+    UniformCombinedState unrejectedShared = replayShared;
+    DeRandom withoutDraw(unrejected.Word(), unrejectedShared);
+    std::int32_t replaySeed = -51238674;
+    UniformCombined(&replaySeed, replayShared);
+    BuildTrialVector(trial, 1, strategy, D, s.F, s.CR, NP, bestit, population, replay);
+    for (int j = 0; j < D; ++j) EXPECT_DOUBLE_EQ(objective.evaluated[NP + 1][j + 1], trial[j]);
+
+    // Without the rejection's draw the second trial would differ.
+    double other[MAXDIM] = {};
+    BuildTrialVector(other, 1, strategy, D, s.F, s.CR, NP, bestit, population, withoutDraw);
+    EXPECT_FALSE(std::equal(trial, trial + D, other)) << strategy;
   }
 }
 

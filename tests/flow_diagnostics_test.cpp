@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "run/headless_services.h"
+#include "tests/support/scripted_services.h"
 #include "tests/support/temp_case.h"
 
 namespace korvane {
@@ -35,16 +37,11 @@ struct Solved {
   }
 };
 
-// Input for the dialogue from a string.
+// Answers for the dialogue, one line each, from a string.
 struct Input {
-  std::string text;
-  std::FILE* file = nullptr;
-  explicit Input(std::string t) : text(std::move(t)) {
-    file = fmemopen(text.data(), text.size(), "r");
-  }
-  ~Input() {
-    if (file != nullptr) std::fclose(file);
-  }
+  testing::ScriptedServices services;
+  explicit Input(std::string_view text) { services.ScriptLines(text); }
+  WindowServices* get() { return &services; }
 };
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -82,7 +79,7 @@ TEST(FlowReport, StreamlineDialogueWritesEachStreamline) {
   // Two rounds: the first asks for 12 streamlines (refused) and then 2, the
   // second traces one streamline with two corrector passes.
   Input input("1\n1\n-1\n2\n12\n2\n0.6\n-0.6\ny\n3\n-1\n2\n1\n0.8\nn\n");
-  const FlowReport report{&folder, &console, input.file};
+  const FlowReport report{&folder, &console, input.get()};
   Solved s;
   ASSERT_EQ(s.Run(&report), 1);
   const std::string text = console.Text();
@@ -98,6 +95,22 @@ TEST(FlowReport, StreamlineDialogueWritesEachStreamline) {
   }
   EXPECT_EQ(rounds, 2u);
   EXPECT_TRUE(text.ends_with("\nRe-calculate streamlines? (y/n) "));
+
+  // Each question carries what the console printed since the last answer.
+  const auto asked = input.services.LineQuestions();
+  ASSERT_EQ(asked.size(), 15u);
+  EXPECT_EQ(asked[0].prompt, "Calculate streamlines? (1=y/0=n) ");
+  EXPECT_EQ(asked[0].yesAnswer, "1");
+  EXPECT_EQ(asked[0].noAnswer, "0");
+  EXPECT_EQ(asked[1].prompt,
+            "For forward difference enter 1.\nFor central difference enter number of iterations");
+  EXPECT_EQ(asked[2].prompt.rfind("Furthest data point to left is at x = ", 0), 0u);
+  EXPECT_TRUE(asked[2].prompt.ends_with("\nEnter x location on left to begin streamlines: "));
+  EXPECT_EQ(asked[5].prompt,
+            "The number of streamlines must be from 1 to 11.\nNumber of streamlines to be plotted: ");
+  EXPECT_EQ(asked[8].prompt,
+            "The streamline data is now in file stream.prn\n\nRe-calculate streamlines? (y/n) ");
+  EXPECT_EQ(asked[8].yesAnswer, "n");
 
   // The file holds the second round: one streamline from x = -1 to x = 2.
   const std::vector<std::string> lines = Lines(tc.Read("stream.prn"));
@@ -115,6 +128,71 @@ TEST(FlowReport, StreamlineDialogueWritesEachStreamline) {
   EXPECT_LT(x, 2.0);
 }
 
+// A temporary stream whose whole content can be read back.
+std::string ReadBack(std::FILE* file) {
+  std::fflush(file);
+  std::rewind(file);
+  std::string text;
+  char buffer[256];
+  for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, n);
+  return text;
+}
+
+// Where nobody types, the answer mode decides: no traces nothing; yes
+// traces one round of the proposed streamlines and does not ask again.
+TEST(FlowReport, UnattendedAnswersShowEachQuestionWithItsAnswer) {
+  Solved s;
+  for (const AnswerMode mode : {AnswerMode::kNo, AnswerMode::kYes}) {
+    const bool yes = mode == AnswerMode::kYes;
+    SCOPED_TRACE(yes ? "yes" : "no");
+    testing::TempCase tc;
+    const CaseFolder folder = tc.Folder();
+    StringConsole console;
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(err, nullptr);
+    HeadlessServices services(mode, err, nullptr);
+    const FlowReport report{&folder, &console, &services};
+    ASSERT_EQ(s.Run(&report), 1);
+    const std::string shown = ReadBack(err);
+    std::fclose(err);
+    EXPECT_EQ(shown.rfind(std::string("Calculate streamlines? (1=y/0=n)\n[answer] ") + (yes ? "1" : "0") +
+                              "\n",
+                          0),
+              0u)
+        << shown;
+    if (!yes) {
+      EXPECT_EQ(shown, "Calculate streamlines? (1=y/0=n)\n[answer] 0\n");
+      EXPECT_FALSE(tc.Exists("stream.prn"));
+      continue;
+    }
+    EXPECT_NE(shown.find("For central difference enter number of iterations\n[answer] 2\n"),
+              std::string::npos)
+        << shown;
+    EXPECT_TRUE(shown.ends_with("Re-calculate streamlines? (y/n)\n[answer] n\n")) << shown;
+    EXPECT_EQ(shown.find("Re-calculate"), shown.rfind("Re-calculate"));
+
+    // kMaxStreamlines streamlines from half a chord ahead of the blade, their
+    // starts spread over one pitch (2 chords) around the leading edge.
+    const std::vector<std::string> lines = Lines(tc.Read("stream.prn"));
+    std::vector<double> starts;
+    for (size_t at = 0; at < lines.size();) {
+      int points = 0, count = 0;
+      ASSERT_EQ(std::sscanf(lines[at].c_str(), "%d %d", &points, &count), 2) << lines[at];
+      EXPECT_EQ(count, kMaxStreamlines);
+      ASSERT_GT(points, 1);
+      ASSERT_LE(at + 1 + static_cast<size_t>(points), lines.size());
+      double x = 0.0, y = 0.0;
+      ASSERT_EQ(std::sscanf(lines[at + 1].c_str(), "%lf %lf", &x, &y), 2);
+      EXPECT_DOUBLE_EQ(x, -0.5);
+      starts.push_back(y);
+      at += 1 + static_cast<size_t>(points);
+    }
+    ASSERT_EQ(static_cast<int>(starts.size()), kMaxStreamlines);
+    EXPECT_NEAR(starts.back() - starts.front(), 2.0, 1e-5);
+    EXPECT_NEAR((starts.back() + starts.front()) / 2.0, 0.0, 0.05);
+  }
+}
+
 TEST(FlowReport, FailedReadsAndUnwritableFilesEndQuietly) {
   Solved s;
   {
@@ -124,7 +202,7 @@ TEST(FlowReport, FailedReadsAndUnwritableFilesEndQuietly) {
     const CaseFolder folder = tc.Folder();
     StringConsole console;
     Input input("1\n1\n-1\n");
-    const FlowReport report{&folder, &console, input.file};
+    const FlowReport report{&folder, &console, input.get()};
     ASSERT_EQ(s.Run(&report), 1);
     EXPECT_FALSE(tc.Exists("stream.prn"));
     EXPECT_TRUE(console.Text().ends_with("Enter x location on right to end streamlines: "));
@@ -135,7 +213,7 @@ TEST(FlowReport, FailedReadsAndUnwritableFilesEndQuietly) {
     const CaseFolder folder = tc.Folder();
     StringConsole console;
     Input input("yes\n");
-    const FlowReport report{&folder, &console, input.file};
+    const FlowReport report{&folder, &console, input.get()};
     ASSERT_EQ(s.Run(&report), 1);
     EXPECT_TRUE(console.Text().ends_with("Calculate streamlines? (1=y/0=n) "));
   }
@@ -147,7 +225,7 @@ TEST(FlowReport, FailedReadsAndUnwritableFilesEndQuietly) {
     const CaseFolder folder = tc.Folder();
     StringConsole console;
     Input input("1\n1\n-1\n2\n1\n0.5\ny\n");
-    const FlowReport report{&folder, &console, input.file};
+    const FlowReport report{&folder, &console, input.get()};
     ASSERT_EQ(s.Run(&report), 1);
     const std::string text = console.Text();
     EXPECT_NE(text.find("\nError opening " + tc.Path("PresDist.prn").string()), std::string::npos);

@@ -1,6 +1,7 @@
 #include "run/headless_services.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -63,6 +64,36 @@ TEST(HeadlessServicesTest, AnswersQuestionsFromTheSetting) {
     HeadlessServices services(c.mode, err.get(), c.typed ? in.get() : nullptr);
     EXPECT_EQ(services.MessageBox("Continue?", MessageButtons::kYesNo), c.expected);
     EXPECT_EQ(err.Text().rfind("Continue?\n", 0), 0u);
+  }
+}
+
+// A line question shows its prompt and, on a line of its own, the answer:
+// the one the setting gives, or the line read from the input.
+TEST(HeadlessServicesTest, AnswersLineQuestionsFromTheSettingOrTheInput) {
+  struct Case {
+    AnswerMode mode;
+    const char* typed;  // what the input holds, nullptr for no input
+    std::optional<std::string> expected;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {AnswerMode::kYes, nullptr, "1", "Calculate? (1=y/0=n)\n[answer] 1\n"},
+      {AnswerMode::kNo, nullptr, "0", "Calculate? (1=y/0=n)\n[answer] 0\n"},
+      {AnswerMode::kAsk, " 2.5 \r\nleft over\n", " 2.5 ", "Calculate? (1=y/0=n)\n[answer]  2.5 \n"},
+      {AnswerMode::kAsk, "", std::nullopt, "Calculate? (1=y/0=n)\n[answer] \n"},
+      {AnswerMode::kAsk, nullptr, std::nullopt, "Calculate? (1=y/0=n)\n[answer] \n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    MemoryFile err;
+    MemoryFile in;
+    if (c.typed != nullptr) {
+      std::fputs(c.typed, in.get());
+      std::rewind(in.get());
+    }
+    HeadlessServices services(c.mode, err.get(), c.typed ? in.get() : nullptr);
+    EXPECT_EQ(services.AskLine({"Calculate? (1=y/0=n) ", "1", "0"}), c.expected);
+    EXPECT_EQ(err.Text(), c.shown);
   }
 }
 

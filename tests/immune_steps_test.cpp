@@ -383,6 +383,7 @@ struct ConstraintStepRun {
     EngineRun run;
     ASSERT_EQ(run.Run(s, objective, &probe, true).status, DeStatus::kCompleted);
     batchSizes = objective.batches;
+    sequenceSizes = objective.sequences;
   }
 
   std::vector<int> flags_;
@@ -394,6 +395,7 @@ struct ConstraintStepRun {
   int infeasibleCount = -1;
   std::vector<std::vector<double>> rows;
   std::vector<size_t> batchSizes;
+  std::vector<size_t> sequenceSizes;
 };
 
 TEST(ImmuneConstraintStep, RunsOnlyWithAFeasibleMemberAndThreeInfeasible) {
@@ -427,8 +429,10 @@ TEST(ImmuneConstraintStep, AntibodiesAreTheInfeasibleMembersClosestToTheAntigenM
 
   ASSERT_EQ(run.evaluations, 3);
   ASSERT_EQ(run.antibodies.size(), 3u);
-  // One batch for the antibodies after those of the population and trials.
-  EXPECT_EQ(run.batchSizes, (std::vector<size_t>{8, 8, 3}));
+  // One batch for the antibodies after the population's batch; the trials
+  // are a sequence of their own.
+  EXPECT_EQ(run.batchSizes, (std::vector<size_t>{8, 3}));
+  EXPECT_EQ(run.sequenceSizes, (std::vector<size_t>{8}));
   // Every antibody scores 0.001, is accepted and is feasible: in list order
   // it replaces members 5, 2 and 7 and clears their flags.
   const int listed[3] = {5, 2, 7};

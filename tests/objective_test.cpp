@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "design/evaluation.h"
+#include "optim/differential_evolution.h"
 #include "tests/support/design_case.h"
 
 namespace korvane {
@@ -294,6 +295,35 @@ TEST_F(ObjectiveTest, RejectedDesignsScoreARandomErrorAndCountAsFailures) {
   EXPECT_EQ(state.history.count, 0);
   EXPECT_EQ(state.bestError, -1.0);
   EXPECT_EQ(design->services.Repaints(), 0);
+}
+
+// A design that was built but whose flow cannot be solved (here through an
+// inlet velocity that is not a number) scores a fixed error and leaves the
+// random sequence alone, so it cannot change the designs an optimizer
+// draws after it.
+TEST_F(ObjectiveTest, AFailedFlowSolutionScoresAFixedErrorWithoutADraw) {
+  RunState& state = design->state;
+  for (const int method : {1, 0}) {
+    SCOPED_TRACE(method);
+    state.constraints.method = method;
+    state.lastPenalty = 0.125;
+    const double velocity = state.flow.inletVelocity;
+    state.flow.inletVelocity = std::nan("");
+    const std::int32_t seed = design->generators.objectiveSeed;
+    const UniformCombinedState shared = state.combinedShared;
+    const int failures = state.failures;
+    const int flowFailures = state.flowFailures;
+
+    EXPECT_EQ(Evaluate(state.design), kFailedFlowError);
+    EXPECT_EQ(design->generators.objectiveSeed, seed);
+    EXPECT_EQ(std::memcmp(&state.combinedShared, &shared, sizeof shared), 0);
+    EXPECT_EQ(state.failures, failures);
+    EXPECT_EQ(state.flowFailures, flowFailures + 1);
+    EXPECT_EQ(state.lastPenalty, method == 0 ? kFailedFlowError : 0.125);
+    state.flow.inletVelocity = velocity;
+  }
+  EXPECT_EQ(state.flowCalculations, 0);
+  EXPECT_EQ(state.history.count, 0);
 }
 
 TEST_F(ObjectiveTest, PublishesTheBestDesignBeforeRepainting) {
@@ -608,6 +638,82 @@ TEST(EvaluateBatch, GivesWhatEvaluatingInOrderGives) {
       EXPECT_GT(sequential->state.failures, 0);
       EXPECT_GT(sequential->state.history.count, 1);
       ExpectSameBooks(*sequential, *batched);
+    }
+  }
+}
+
+// A sequence whose candidates draw from the run's shared generator, as DE
+// trials do: candidate k steps the design by random amounts, now and then so
+// far that it is rejected, and a rejected candidate's random error moves the
+// sequence the next candidates draw from.
+class RandomSteps final : public CandidateSequence {
+ public:
+  RandomSteps(const DesignVector& base, UniformCombinedState& shared, bool profile)
+      : base_(base), random_(-7, shared), profile_(profile) {}
+
+  void Build(int k, DesignVector& design) override {
+    design = base_;
+    for (int i = 1; i <= design.n; ++i) design[i] *= 1.0 + 0.01 * (random_.Next() - 0.5);
+    if (random_.Next() < 0.4) design[profile_ ? 1 : design.n] = profile_ ? 5.0 : 0.005;
+  }
+  GeneratorMark Mark() const override { return random_.Mark(); }
+  void Rewind(const GeneratorMark& mark) override { random_.Rewind(mark); }
+
+ private:
+  DesignVector base_;
+  DeRandom random_;
+  bool profile_;
+};
+
+// Hands the run objective one design at a time: the sequence as the plain
+// reading of it goes.
+class OneAtATime final : public Objective {
+ public:
+  explicit OneAtATime(Objective& inner) : inner_(inner) {}
+  double Evaluate(const DesignVector& design) override { return inner_.Evaluate(design); }
+  double LastPenalty() const override { return inner_.LastPenalty(); }
+
+ private:
+  Objective& inner_;
+};
+
+TEST(EvaluateSequence, GivesWhatBuildingAndEvaluatingOneByOneGives) {
+  for (const bool profile : {false, true}) {
+    for (int threads : {1, 2, 4, 15}) {
+      SCOPED_TRACE(std::string(profile ? "profile" : "PD") + ", threads " +
+                   std::to_string(threads));
+      const auto prepare = [&](DesignCase& d) {
+        d.settings.nacaTarget = false;
+        if (profile) d.dir.Write("TargType.r", "Profile\n0");
+        return d.Load();
+      };
+      auto sequential = std::make_unique<DesignCase>();
+      auto pipelined = std::make_unique<DesignCase>();
+      ASSERT_TRUE(prepare(*sequential));
+      ASSERT_TRUE(prepare(*pipelined));
+      constexpr size_t kCount = 40;
+
+      RunObjective one(sequential->Context());
+      OneAtATime plain(one);
+      RandomSteps expectedSteps(sequential->state.design, sequential->state.combinedShared, profile);
+      std::vector<DesignVector> expectedDesigns(kCount);
+      std::vector<double> expectedErrors(kCount), expectedPenalties(kCount);
+      plain.EvaluateSequence(expectedSteps, expectedDesigns, expectedErrors, expectedPenalties);
+
+      RunObjective many(pipelined->Context(threads));
+      RandomSteps steps(pipelined->state.design, pipelined->state.combinedShared, profile);
+      std::vector<DesignVector> designs(kCount);
+      std::vector<double> errors(kCount), penalties(kCount);
+      many.EvaluateSequence(steps, designs, errors, penalties);
+
+      for (size_t k = 0; k < kCount; ++k) {
+        EXPECT_EQ(designs[k].value, expectedDesigns[k].value) << k;
+      }
+      EXPECT_EQ(errors, expectedErrors);
+      EXPECT_EQ(penalties, expectedPenalties);
+      EXPECT_GT(sequential->state.failures, 3);
+      EXPECT_GT(sequential->state.history.count, 1);
+      ExpectSameBooks(*sequential, *pipelined);
     }
   }
 }

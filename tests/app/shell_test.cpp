@@ -596,6 +596,22 @@ TEST_F(ShellTest, FatalErrorOfARunIsShownAndTheWindowStays) {
   EXPECT_EQ(finished, static_cast<int>(RunOutcome::kCompleted));
 }
 
+// An optimizer that refuses its settings has shown its own message: the
+// window adds no error of its own, and the run's files are written.
+TEST_F(ShellTest, RefusedOptimizerShowsOnlyItsOwnMessage) {
+  CopyExample(folder, "pd-bezier-de");
+  SetDeLimits(folder, 0, 1);
+  CMainFrame& window = Frame();
+  int finished = -2;
+  QObject::connect(&window, &CMainFrame::runFinished, [&](int outcome) { finished = outcome; });
+  window.Action(32772)->trigger();
+  WaitForRunEnd();
+  EXPECT_EQ(finished, static_cast<int>(RunOutcome::kNotOptimized));
+  EXPECT_EQ(answers.Messages(), std::vector<std::string>{"DE Error! genmax=0, should be > 0\n"});
+  EXPECT_TRUE(folder.Exists("ConvHistory.prn"));
+  EXPECT_TRUE(window.isVisible());
+}
+
 TEST_F(ShellTest, ClosingDuringARunAsksFirstAndClosesWhenTheRunHasEnded) {
   CopyExample(folder, "pd-bezier-de");
   SetDeLimits(folder, 100000, 1);

@@ -14,14 +14,15 @@
 namespace korvane::testing {
 
 // A PARSEC / BP3333 parameter data file (17 rows: flag, initial, upper,
-// lower) whose initial values build a blade for every geometry kind.
+// lower) whose initial values build a blade for every geometry kind; the
+// flags are given as one digit per row.
 inline std::string ParameterData(int leCamberPoints, const std::string& flags) {
   const double initial[17] = {0.15, 0.1,  0.7,  0.75, 0.2,  0.03, 0.1,  0.0, 0.35,
                               0.01, 0.45, 0.35, 0.06, 0.05, 0.0,  -0.5, -0.5};
   std::string text = std::to_string(leCamberPoints) + " 0 0\n";
   char line[128];
   for (int row = 0; row < 17; ++row) {
-    const int flag = row < static_cast<int>(flags.size()) && flags[static_cast<size_t>(row)] == '1';
+    const int flag = row < static_cast<int>(flags.size()) ? flags[static_cast<size_t>(row)] - '0' : 0;
     std::snprintf(line, sizeof line, "%d %f %f %f\n", flag, initial[row], initial[row] + 1.0,
                   initial[row] - 1.0);
     text += line;

@@ -1,6 +1,6 @@
 // An objective for optimizer tests: a plain function of the design (and an
 // optional penalty), recording every design it evaluates and the size of
-// every batch it is handed.
+// every batch and candidate sequence it is handed.
 #pragma once
 
 #include <functional>
@@ -27,10 +27,16 @@ class FunctionObjective final : public Objective {
     batches.push_back(designs.size());
     Objective::EvaluateBatch(designs, errors, penalties);
   }
+  void EvaluateSequence(CandidateSequence& candidates, std::span<DesignVector> designs,
+                        std::span<double> errors, std::span<double> penalties) override {
+    sequences.push_back(designs.size());
+    Objective::EvaluateSequence(candidates, designs, errors, penalties);
+  }
   double LastPenalty() const override { return lastPenalty_; }
 
   std::vector<DesignVector> points;  // every design evaluated, in order
   std::vector<size_t> batches;       // the size of every batch
+  std::vector<size_t> sequences;     // the size of every candidate sequence
 
  private:
   Fn error_;

@@ -1,10 +1,12 @@
 // Windowing services for tests: records every message and repaint, answers
-// Yes/No questions from a script, and runs a worker to its end at once.
+// Yes/No, key and line questions from a script, and runs a worker to its
+// end at once.
 #pragma once
 
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +48,16 @@ class ScriptedServices final : public WindowServices {
     }
     return answer == MessageAnswer::kYes ? 'y' : 'n';
   }
+  // Answers from the scripted lines while there are any, then nothing.
+  std::optional<std::string> AskLine(const LineQuestion& question) override {
+    std::lock_guard lock(mutex_);
+    lineQuestions_.push_back(
+        {std::string(question.prompt), std::string(question.yesAnswer), std::string(question.noAnswer)});
+    if (lines_.empty()) return std::nullopt;
+    std::string line = lines_.front();
+    lines_.pop_front();
+    return line;
+  }
   void RepaintMainWindow() override {
     std::function<void()> hook;
     {
@@ -69,6 +81,26 @@ class ScriptedServices final : public WindowServices {
   std::vector<std::string> KeyPrompts() const {
     std::lock_guard lock(mutex_);
     return keyPrompts_;
+  }
+
+  // Lines that AskLine returns, one per line of the text, in order.
+  void ScriptLines(std::string_view text) {
+    std::lock_guard lock(mutex_);
+    while (!text.empty()) {
+      const size_t end = text.find('\n');
+      lines_.emplace_back(text.substr(0, end));
+      text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+  }
+  // Every line question asked: the prompt, the yes answer and the no answer.
+  struct AskedLine {
+    std::string prompt;
+    std::string yesAnswer;
+    std::string noAnswer;
+  };
+  std::vector<AskedLine> LineQuestions() const {
+    std::lock_guard lock(mutex_);
+    return lineQuestions_;
   }
 
   // Called on every repaint, as the window's paint would be.
@@ -102,6 +134,8 @@ class ScriptedServices final : public WindowServices {
   std::vector<std::string> questions_;
   std::deque<char> keys_;
   std::vector<std::string> keyPrompts_;
+  std::deque<std::string> lines_;
+  std::vector<AskedLine> lineQuestions_;
   int repaints_ = 0;
   int pumps_ = 0;
   std::function<void()> onRepaint_;

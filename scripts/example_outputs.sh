@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Runs every example case with a given korvane-cli and keeps what each run
+# leaves in its folder, so that two builds can be compared file by file:
+#
+#   scripts/example_outputs.sh build/bin/korvane-cli /tmp/after
+#   scripts/example_outputs.sh /other/build/bin/korvane-cli /tmp/before
+#   diff -r /tmp/before /tmp/after
+#
+# Each case runs in a copy of its folder with every question answered "no"
+# on one thread; the profile example with the NACA layout off, as its
+# target is written.
+set -euo pipefail
+cli=$(realpath "$1")
+out=$2
+root=$(cd "$(dirname "$0")/.." && pwd)
+rm -rf "$out"
+mkdir -p "$out"
+for example in "$root"/examples/*/; do
+  name=$(basename "$example")
+  [ -f "$example/Optimizr.r" ] || continue
+  cp -r "$example" "$out/$name"
+  flags=(--answer no --threads 1)
+  [ "$name" = profile-bezier-de ] && flags+=(--naca off)
+  status=0
+  "$cli" run "$out/$name" "${flags[@]}" >/dev/null 2>&1 || status=$?
+  echo "$status" >"$out/$name/exit-status"
+done
