@@ -11,8 +11,8 @@
 #include <map>
 #include <string>
 
-#include "run/option_files.h"
-#include "run/window_services.h"
+#include "base/option_files.h"
+#include "base/window_services.h"
 
 class QAbstractButton;
 class QButtonGroup;

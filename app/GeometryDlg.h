@@ -14,7 +14,7 @@
 
 #include "app/app_state.h"
 #include "app/geometry_command.h"
-#include "run/window_services.h"
+#include "base/window_services.h"
 
 class QAbstractButton;
 class QButtonGroup;

@@ -15,8 +15,8 @@
 #include "app/KorvaneDoc.h"
 #include "run/design_preview.h"
 #include "run/history_files.h"
-#include "run/option_files.h"
-#include "run/run_state.h"
+#include "base/option_files.h"
+#include "design/run_state.h"
 
 namespace korvane {
 

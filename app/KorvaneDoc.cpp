@@ -17,7 +17,7 @@
 #include "app/geometry_command.h"
 #include "app/optimization_command.h"
 #include "app/target_command.h"
-#include "run/option_files.h"
+#include "base/option_files.h"
 
 namespace korvane {
 

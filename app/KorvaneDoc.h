@@ -8,8 +8,8 @@
 #include <QString>
 
 #include "app/app_state.h"
-#include "run/console.h"
-#include "run/window_services.h"
+#include "base/console.h"
+#include "base/window_services.h"
 
 class QWidget;
 

@@ -28,7 +28,7 @@
 #include "app/AboutDlg.h"
 #include "app/KorvaneDoc.h"
 #include "app/KorvaneView.h"
-#include "run/option_files.h"
+#include "base/option_files.h"
 #include "run/run_driver.h"
 
 namespace korvane {

@@ -13,7 +13,7 @@
 
 #include "app/app_state.h"
 #include "app/qt_window_services.h"
-#include "run/console.h"
+#include "base/console.h"
 
 class QAction;
 class QCloseEvent;

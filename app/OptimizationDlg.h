@@ -9,7 +9,7 @@
 #include <QDialog>
 
 #include "app/optimization_command.h"
-#include "run/window_services.h"
+#include "base/window_services.h"
 
 class QCheckBox;
 class QComboBox;

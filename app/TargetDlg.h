@@ -10,8 +10,8 @@
 
 #include "app/app_state.h"
 #include "app/target_command.h"
-#include "run/console.h"
-#include "run/window_services.h"
+#include "base/console.h"
+#include "base/window_services.h"
 
 class QButtonGroup;
 class QCheckBox;

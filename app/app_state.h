@@ -6,10 +6,10 @@
 #include <atomic>
 #include <memory>
 
-#include "run/case_folder.h"
-#include "run/records.h"
-#include "run/run_monitor.h"
-#include "run/run_state.h"
+#include "base/case_folder.h"
+#include "base/records.h"
+#include "base/run_monitor.h"
+#include "design/run_state.h"
 
 namespace korvane {
 

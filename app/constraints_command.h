@@ -4,9 +4,9 @@
 // "Cnstrain.r" and "InterCon.r".
 #pragma once
 
-#include "run/case_folder.h"
-#include "run/console.h"
-#include "run/option_files.h"
+#include "base/case_folder.h"
+#include "base/console.h"
+#include "base/option_files.h"
 
 namespace korvane {
 

@@ -4,7 +4,7 @@
 #include <QWidget>
 
 #include "app/geometry_command.h"
-#include "run/window_services.h"
+#include "base/window_services.h"
 
 namespace korvane {
 

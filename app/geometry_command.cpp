@@ -9,7 +9,7 @@
 
 #include "app/KorvaneDoc.h"
 #include "run/design_preview.h"
-#include "run/run_state.h"
+#include "design/run_state.h"
 
 namespace korvane {
 namespace {

@@ -12,10 +12,10 @@
 #include <string_view>
 
 #include "app/app_state.h"
-#include "run/case_folder.h"
-#include "run/console.h"
-#include "run/option_files.h"
-#include "run/window_services.h"
+#include "base/case_folder.h"
+#include "base/console.h"
+#include "base/option_files.h"
+#include "base/window_services.h"
 
 namespace korvane {
 

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "design/design_variables.h"
-#include "optim/classic_drivers.h"
-#include "optim/de_driver.h"
+#include "run/classic_drivers.h"
+#include "run/de_driver.h"
 #include "optim/differential_evolution.h"
-#include "run/case_files.h"
-#include "run/option_files.h"
+#include "base/case_files.h"
+#include "base/option_files.h"
 
 namespace korvane {
 namespace {

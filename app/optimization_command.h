@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "app/app_state.h"
-#include "run/console.h"
+#include "base/console.h"
 
 namespace korvane {
 

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "run/window_services.h"
+#include "base/window_services.h"
 
 namespace korvane {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/KorvaneDoc.h"
-#include "run/option_files.h"
+#include "base/option_files.h"
 
 namespace korvane {
 namespace {

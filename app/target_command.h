@@ -7,9 +7,9 @@
 #include <string>
 
 #include "app/app_state.h"
-#include "run/console.h"
-#include "run/records.h"
-#include "run/window_services.h"
+#include "base/console.h"
+#include "base/records.h"
+#include "base/window_services.h"
 
 namespace korvane {
 

@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "geometry/blade.h"
-#include "optim/de_driver.h"
+#include "run/de_driver.h"
 #include "optim/differential_evolution.h"
-#include "optim/drivers.h"
-#include "run/console.h"
-#include "run/option_files.h"
+#include "run/drivers.h"
+#include "base/console.h"
+#include "base/option_files.h"
 
 namespace korvane {
 

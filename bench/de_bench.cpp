@@ -18,7 +18,7 @@
 
 #include "run/headless_services.h"
 #include "run/run_driver.h"
-#include "run/run_state.h"
+#include "design/run_state.h"
 
 namespace {
 

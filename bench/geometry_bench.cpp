@@ -2,7 +2,7 @@
 
 #include "geometry/blade.h"
 #include "geometry/geometry.h"
-#include "run/console.h"
+#include "base/console.h"
 
 namespace korvane {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "optim/numerics.h"
-#include "run/console.h"
+#include "base/console.h"
 
 namespace {
 

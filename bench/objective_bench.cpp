@@ -10,9 +10,9 @@
 
 #include <unistd.h>
 
-#include "design/objective.h"
+#include "run/run_objective.h"
 #include "run/run_driver.h"
-#include "run/run_state.h"
+#include "design/run_state.h"
 
 namespace korvane {
 namespace {

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "flow/contour_file.h"
-#include "run/case_folder.h"
-#include "run/console.h"
+#include "base/case_folder.h"
+#include "base/console.h"
 
 namespace korvane {
 namespace {

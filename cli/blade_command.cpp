@@ -7,12 +7,12 @@
 #include <memory>
 #include <string_view>
 
-#include "design/initial_blade.h"
-#include "run/case_folder.h"
-#include "run/console.h"
+#include "run/initial_blade.h"
+#include "base/case_folder.h"
+#include "base/console.h"
 #include "run/design_preview.h"
 #include "run/headless_services.h"
-#include "run/run_state.h"
+#include "design/run_state.h"
 
 namespace korvane::cli {
 namespace {

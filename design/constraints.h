@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "design/design_variables.h"
-#include "run/records.h"
-#include "run/run_monitor.h"
+#include "base/records.h"
+#include "base/run_monitor.h"
 
 namespace korvane {
 

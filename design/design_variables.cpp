@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <string>
 
-#include "run/option_files.h"
-#include "run/run_state.h"
+#include "base/option_files.h"
+#include "design/run_state.h"
 
 namespace korvane {
 namespace {

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "design/design_vector.h"
-#include "run/case_folder.h"
-#include "run/console.h"
-#include "run/records.h"
+#include "base/case_folder.h"
+#include "base/console.h"
+#include "base/records.h"
 
 namespace korvane {
 

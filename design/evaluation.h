@@ -16,7 +16,7 @@
 #include "flow/cascade_solver.h"
 #include "geometry/blade.h"
 #include "geometry/geometry.h"
-#include "run/console.h"
+#include "base/console.h"
 
 namespace korvane {
 

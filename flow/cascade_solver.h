@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "geometry/blade.h"
-#include "run/case_folder.h"
-#include "run/console.h"
-#include "run/window_services.h"
+#include "base/case_folder.h"
+#include "base/console.h"
+#include "base/window_services.h"
 
 namespace korvane {
 

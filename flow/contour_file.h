@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "geometry/blade.h"
-#include "run/console.h"
+#include "base/console.h"
 
 namespace korvane {
 

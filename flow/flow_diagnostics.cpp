@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/case_files.h"
+#include "base/case_files.h"
 
 namespace korvane {
 namespace {

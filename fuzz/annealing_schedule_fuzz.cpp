@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz/support/fuzz_support.h"
-#include "optim/classic_drivers.h"
+#include "run/classic_drivers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace korvane;

@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "fuzz/support/fuzz_support.h"
-#include "optim/drivers.h"
-#include "run/option_files.h"
+#include "run/drivers.h"
+#include "base/option_files.h"
 #include "run/run_driver.h"
-#include "run/run_state.h"
+#include "design/run_state.h"
 
 namespace {
 

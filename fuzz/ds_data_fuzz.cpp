@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz/support/fuzz_support.h"
-#include "optim/de_driver.h"
+#include "run/de_driver.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace korvane;

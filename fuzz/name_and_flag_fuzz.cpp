@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz/support/fuzz_support.h"
-#include "run/option_files.h"
+#include "base/option_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace korvane;

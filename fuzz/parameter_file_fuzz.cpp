@@ -6,7 +6,7 @@
 
 #include "design/design_variables.h"
 #include "fuzz/support/fuzz_support.h"
-#include "run/option_files.h"
+#include "base/option_files.h"
 
 namespace {
 

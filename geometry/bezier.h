@@ -11,7 +11,7 @@
 #include <array>
 #include <cmath>
 
-#include "run/console.h"
+#include "base/console.h"
 
 namespace korvane {
 

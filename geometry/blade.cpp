@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "run/case_files.h"
+#include "base/case_files.h"
 
 namespace korvane {
 namespace {

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "geometry/bezier.h"
-#include "run/case_folder.h"
-#include "run/console.h"
+#include "base/case_folder.h"
+#include "base/console.h"
 
 namespace korvane {
 

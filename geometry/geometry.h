@@ -10,10 +10,10 @@
 #include <array>
 
 #include "geometry/blade.h"
-#include "run/case_folder.h"
-#include "run/console.h"
-#include "run/records.h"
-#include "run/run_monitor.h"
+#include "base/case_folder.h"
+#include "base/console.h"
+#include "base/records.h"
+#include "base/run_monitor.h"
 
 namespace korvane {
 

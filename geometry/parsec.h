@@ -14,7 +14,7 @@
 #include "geometry/bezier.h"
 #include "geometry/blade.h"
 #include "geometry/geometry.h"
-#include "run/console.h"
+#include "base/console.h"
 
 namespace korvane {
 

@@ -12,7 +12,7 @@
 #include "design/design_vector.h"
 #include "optim/numerics.h"
 #include "optim/objective.h"
-#include "run/console.h"
+#include "base/console.h"
 
 namespace korvane {
 

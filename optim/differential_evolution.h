@@ -26,9 +26,9 @@
 #include "design/design_vector.h"
 #include "optim/numerics.h"
 #include "optim/objective.h"
-#include "run/console.h"
-#include "run/run_monitor.h"
-#include "run/window_services.h"
+#include "base/console.h"
+#include "base/run_monitor.h"
+#include "base/window_services.h"
 
 namespace korvane {
 

@@ -29,7 +29,7 @@
 
 #include "optim/differential_evolution.h"
 #include "optim/objective.h"
-#include "run/console.h"
+#include "base/console.h"
 
 namespace korvane {
 

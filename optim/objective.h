@@ -5,7 +5,7 @@
 #include <span>
 
 #include "design/design_vector.h"
-#include "optim/numerics.h"
+#include "base/random.h"
 
 namespace korvane {
 

@@ -7,9 +7,9 @@
 
 #include "design/design_variables.h"
 #include "design/evaluation.h"
-#include "design/initial_blade.h"
-#include "run/option_files.h"
-#include "run/run_state.h"
+#include "run/initial_blade.h"
+#include "base/option_files.h"
+#include "design/run_state.h"
 
 namespace korvane {
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "geometry/blade.h"
-#include "run/records.h"
+#include "base/records.h"
 
 namespace korvane {
 

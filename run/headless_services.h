@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "run/run_monitor.h"
-#include "run/window_services.h"
+#include "base/run_monitor.h"
+#include "base/window_services.h"
 
 namespace korvane {
 

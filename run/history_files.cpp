@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "run/option_files.h"
+#include "base/option_files.h"
 
 namespace korvane {
 

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "run/case_folder.h"
-#include "run/console.h"
-#include "run/run_monitor.h"
+#include "base/case_folder.h"
+#include "base/console.h"
+#include "base/run_monitor.h"
 
 namespace korvane {
 

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "design/design_variables.h"
-#include "optim/drivers.h"
+#include "run/drivers.h"
 #include "optim/numerics.h"
-#include "run/case_files.h"
-#include "run/option_files.h"
+#include "base/case_files.h"
+#include "base/option_files.h"
 #include "run/run_files.h"
 
 namespace korvane {

@@ -3,8 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "run/case_files.h"
-#include "run/run_state.h"
+#include "base/case_files.h"
+#include "design/run_state.h"
 
 namespace korvane {
 namespace {

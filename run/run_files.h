@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "run/case_files.h"
-#include "run/case_folder.h"
-#include "run/console.h"
+#include "base/case_files.h"
+#include "base/case_folder.h"
+#include "base/console.h"
 
 namespace korvane {
 

@@ -22,7 +22,7 @@ rss=${FUZZ_RSS_MB:-2048}
 jobs=${FUZZ_JOBS:-$(nproc)}
 
 if ! command -v clang++ >/dev/null; then
-  echo "fuzz.sh: clang++ is missing (Debian packages clang and libclang-rt-14-dev)" >&2
+  echo "fuzz.sh: clang++ is missing (Debian packages clang and libclang-rt-N-dev; scripts/setup.sh installs them)" >&2
   exit 2
 fi
 

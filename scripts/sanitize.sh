@@ -22,6 +22,8 @@ tsan_tests=(
   'GeometryDispatch\.BuildsOnSeveralThreadsMatchASingleBuild$'
   'CascadeSolver\.ConcurrentSolutionsMatchSerialOnes$'
   'EvaluateBatch\.'
+  'EvaluateSequence\.'
+  'TaskPool\.'
   'DifferentialEvolution\.InitialPopulationIsDrawnThenEvaluatedAsOneBatch$'
   'DeDriver\.OutputFilesDoNotDependOnTheThreadCount$'
   'ExamplesTest\.'
@@ -63,17 +65,7 @@ run_tsan() {
   local filter
   filter="^($(IFS='|'; echo "${tsan_tests[*]}"))"
 
-  # The OpenMP tool that tells ThreadSanitizer how parallel regions order
-  # their threads; it lies beside the OpenMP runtime the tests link.
-  local omp archer
-  omp=$(sed -n 's/^OpenMP_omp_LIBRARY:FILEPATH=//p' build-tsan/CMakeCache.txt)
-  archer="$(dirname "${omp:-/nonexistent}")/libarcher.so"
-  if [ ! -f "$archer" ]; then
-    echo "sanitize.sh: libarcher.so not found beside the OpenMP runtime (${omp:-none})" >&2
-    exit 1
-  fi
-  OMP_TOOL_LIBRARIES="$archer" \
-  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=${root}/tests/tsan.supp" \
+  TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
     ctest --test-dir build-tsan --output-on-failure --no-tests=error --parallel "$jobs" \
       --timeout 900 -R "$filter"
 }

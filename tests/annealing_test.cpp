@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "optim/classic_drivers.h"
+#include "run/classic_drivers.h"
 #include "run/headless_services.h"
 #include "run/run_driver.h"
 #include "tests/support/function_objective.h"

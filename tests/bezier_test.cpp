@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "run/console.h"
+#include "base/console.h"
 
 namespace korvane {
 namespace {

@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "run/console.h"
+#include "base/console.h"
 #include "tests/support/temp_case.h"
 
 // Counts heap allocations of this test program, to show that a build makes

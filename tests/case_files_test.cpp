@@ -1,4 +1,4 @@
-#include "run/case_files.h"
+#include "base/case_files.h"
 
 #include <unistd.h>
 
@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "optim/numerics.h"
-#include "run/option_files.h"
+#include "base/option_files.h"
 #include "run/run_driver.h"
 #include "tests/support/scripted_services.h"
 #include "tests/support/temp_case.h"

@@ -1,4 +1,4 @@
-#include "optim/de_driver.h"
+#include "run/de_driver.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "design/initial_blade.h"
-#include "run/option_files.h"
-#include "run/run_state.h"
+#include "run/initial_blade.h"
+#include "base/option_files.h"
+#include "design/run_state.h"
 #include "tests/support/scripted_services.h"
 #include "tests/support/temp_case.h"
 

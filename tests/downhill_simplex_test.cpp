@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "optim/classic_drivers.h"
+#include "run/classic_drivers.h"
 #include "run/run_driver.h"
 #include "tests/support/function_objective.h"
 #include "tests/support/scripted_services.h"

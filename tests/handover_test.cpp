@@ -19,11 +19,11 @@
 
 #include <gtest/gtest.h>
 
-#include "optim/de_driver.h"
+#include "run/de_driver.h"
 #include "run/headless_services.h"
 #include "run/run_driver.h"
-#include "run/run_monitor.h"
-#include "run/run_state.h"
+#include "base/run_monitor.h"
+#include "design/run_state.h"
 #include "tests/support/scripted_services.h"
 #include "tests/support/temp_case.h"
 

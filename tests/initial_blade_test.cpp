@@ -2,7 +2,7 @@
 // parameterization build into plausible blades, a rejected design names the
 // check it fails, and the headless "blade" command reports both through its
 // exit status.
-#include "design/initial_blade.h"
+#include "run/initial_blade.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "run/console.h"
-#include "run/option_files.h"
+#include "base/console.h"
+#include "base/option_files.h"
 #include "tests/support/temp_case.h"
 
 namespace korvane {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/console.h"
+#include "base/console.h"
 
 namespace korvane {
 namespace {

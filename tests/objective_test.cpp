@@ -1,4 +1,4 @@
-#include "design/objective.h"
+#include "run/run_objective.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "run/option_files.h"
+#include "base/option_files.h"
 
 #include <algorithm>
 #include <array>

@@ -12,7 +12,7 @@
 
 #include "geometry/geometry.h"
 #include "geometry/parsec.h"
-#include "run/console.h"
+#include "base/console.h"
 #include "tests/support/temp_case.h"
 
 namespace korvane {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "run/run_state.h"
+#include "design/run_state.h"
 #include "tests/support/scripted_services.h"
 #include "tests/support/temp_case.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/case_folder.h"
+#include "base/case_folder.h"
 
 namespace korvane::fuzz {
 

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "fuzz/support/fuzz_support.h"
-#include "run/records.h"
+#include "base/records.h"
 
 namespace korvane::fuzz {
 

@@ -25,7 +25,7 @@
 #include "app/optimization_command.h"
 #include "design/design_variables.h"
 #include "optim/annealing.h"
-#include "optim/classic_drivers.h"
+#include "run/classic_drivers.h"
 #include "tests/support/scripted_services.h"
 #include "tests/support/temp_case.h"
 

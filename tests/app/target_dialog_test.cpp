@@ -23,7 +23,7 @@
 #include "app/TargetDlg.h"
 #include "app/app_state.h"
 #include "app/target_command.h"
-#include "run/option_files.h"
+#include "base/option_files.h"
 #include "tests/support/scripted_services.h"
 #include "tests/support/temp_case.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "run/run_driver.h"
-#include "run/run_state.h"
+#include "design/run_state.h"
 #include "tests/support/scripted_services.h"
 #include "tests/support/temp_case.h"
 

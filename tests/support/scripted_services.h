@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "run/window_services.h"
+#include "base/window_services.h"
 
 namespace korvane::testing {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "run/case_folder.h"
+#include "base/case_folder.h"
 
 namespace korvane::testing {
 

@@ -9,8 +9,8 @@
 
 #include "design/design_vector.h"
 #include "optim/annealing.h"
-#include "run/case_folder.h"
-#include "run/run_state.h"
+#include "base/case_folder.h"
+#include "design/run_state.h"
 
 namespace korvane {
 

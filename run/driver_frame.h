@@ -7,7 +7,7 @@
 
 #include "design/design_vector.h"
 #include "optim/objective.h"
-#include "run/run_state.h"
+#include "design/run_state.h"
 
 namespace korvane {
 

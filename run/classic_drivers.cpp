@@ -1,13 +1,13 @@
-#include "optim/classic_drivers.h"
+#include "run/classic_drivers.h"
 
 #include <cstdio>
 #include <string>
 
-#include "design/objective.h"
+#include "run/run_objective.h"
 #include "optim/downhill_simplex.h"
-#include "optim/driver_frame.h"
+#include "run/driver_frame.h"
 #include "optim/powell.h"
-#include "run/option_files.h"
+#include "base/option_files.h"
 
 namespace korvane {
 namespace {

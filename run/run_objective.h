@@ -17,9 +17,9 @@
 
 #include "design/design_vector.h"
 #include "design/evaluation.h"
-#include "design/task_pool.h"
+#include "base/task_pool.h"
 #include "optim/objective.h"
-#include "run/run_state.h"
+#include "design/run_state.h"
 
 namespace korvane {
 

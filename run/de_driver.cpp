@@ -1,13 +1,13 @@
-#include "optim/de_driver.h"
+#include "run/de_driver.h"
 
 #include <cstdio>
 #include <string>
 
 #include "design/design_variables.h"
-#include "design/objective.h"
+#include "run/run_objective.h"
 #include "optim/de_extensions.h"
-#include "optim/driver_frame.h"
-#include "run/option_files.h"
+#include "run/driver_frame.h"
+#include "base/option_files.h"
 
 namespace korvane {
 namespace {

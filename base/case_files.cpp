@@ -1,4 +1,4 @@
-#include "run/case_files.h"
+#include "base/case_files.h"
 
 #include <unistd.h>
 

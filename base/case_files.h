@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "run/case_folder.h"
-#include "run/console.h"
+#include "base/case_folder.h"
+#include "base/console.h"
 
 namespace korvane {
 

@@ -1,10 +1,10 @@
-#include "design/initial_blade.h"
+#include "run/initial_blade.h"
 
 #include <string>
 #include <utility>
 
 #include "design/design_variables.h"
-#include "run/option_files.h"
+#include "base/option_files.h"
 
 namespace korvane {
 namespace {

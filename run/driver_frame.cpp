@@ -1,4 +1,4 @@
-#include "optim/driver_frame.h"
+#include "run/driver_frame.h"
 
 namespace korvane {
 

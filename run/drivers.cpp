@@ -1,9 +1,9 @@
-#include "optim/drivers.h"
+#include "run/drivers.h"
 
 #include <array>
 
-#include "optim/classic_drivers.h"
-#include "optim/de_driver.h"
+#include "run/classic_drivers.h"
+#include "run/de_driver.h"
 
 namespace korvane {
 

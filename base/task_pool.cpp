@@ -1,4 +1,4 @@
-#include "design/task_pool.h"
+#include "base/task_pool.h"
 
 #include <chrono>
 #include <system_error>

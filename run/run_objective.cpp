@@ -1,4 +1,4 @@
-#include "design/objective.h"
+#include "run/run_objective.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +10,8 @@
 
 #include "design/constraints.h"
 #include "optim/numerics.h"
-#include "run/case_files.h"
-#include "design/task_pool.h"
+#include "base/case_files.h"
+#include "base/task_pool.h"
 
 namespace korvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "run/option_files.h"
+#include "base/option_files.h"
 
 #include <cctype>
 #include <climits>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "run/case_files.h"
+#include "base/case_files.h"
 
 namespace korvane {
 namespace {

@@ -8,13 +8,13 @@
 #include "design/constraints.h"
 #include "design/design_variables.h"
 #include "design/design_vector.h"
-#include "optim/numerics.h"
-#include "run/case_folder.h"
-#include "run/console.h"
-#include "run/convergence_history.h"
-#include "run/records.h"
-#include "run/run_monitor.h"
-#include "run/window_services.h"
+#include "base/random.h"
+#include "base/case_folder.h"
+#include "base/console.h"
+#include "base/convergence_history.h"
+#include "base/records.h"
+#include "base/run_monitor.h"
+#include "base/window_services.h"
 
 namespace korvane {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "run/case_folder.h"
-#include "run/console.h"
-#include "run/records.h"
+#include "base/case_folder.h"
+#include "base/console.h"
+#include "base/records.h"
 
 namespace korvane {
 

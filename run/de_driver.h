@@ -7,8 +7,8 @@
 
 #include "design/design_vector.h"
 #include "optim/differential_evolution.h"
-#include "run/case_folder.h"
-#include "run/run_state.h"
+#include "base/case_folder.h"
+#include "design/run_state.h"
 
 namespace korvane {
 

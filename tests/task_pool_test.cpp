@@ -1,0 +1,81 @@
+#include "base/task_pool.h"
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace korvane {
+namespace {
+
+// Every task runs exactly once, on a slot of the pool, whatever the number
+// of threads; the pool is used again after a wait.
+TEST(TaskPool, EveryTaskRunsOnceOnASlotOfThePool) {
+  for (const int threads : {1, 2, 8}) {
+    TaskPool pool(threads);
+    for (int round = 0; round < 50; ++round) {
+      std::vector<std::atomic<int>> runs(37);
+      std::vector<std::atomic<int>> slots(37);
+      TaskPool::Group urgent;
+      TaskPool::Group background;
+      const TaskPool::IndexedTask task = [&](int i, int slot) {
+        ++runs[static_cast<size_t>(i)];
+        slots[static_cast<size_t>(i)] = slot;
+      };
+      pool.SubmitAll(urgent, true, 20, task);
+      for (int i = 20; i < 37; ++i) {
+        pool.Submit(background, false, [&, i](int slot) { task(i, slot); });
+      }
+      pool.Wait(urgent, true);
+      for (int i = 0; i < 20; ++i) EXPECT_EQ(runs[static_cast<size_t>(i)], 1);
+      pool.Wait(background, false);
+      for (int i = 0; i < 37; ++i) {
+        EXPECT_EQ(runs[static_cast<size_t>(i)], 1) << i;
+        EXPECT_GE(slots[static_cast<size_t>(i)], 0);
+        EXPECT_LT(slots[static_cast<size_t>(i)], pool.Threads());
+      }
+    }
+  }
+}
+
+// One slot is never used by two tasks at once, so per-slot scratch space
+// needs no lock.
+TEST(TaskPool, ASlotRunsOneTaskAtATime) {
+  TaskPool pool(6);
+  std::vector<std::atomic<int>> busy(static_cast<size_t>(pool.Threads()));
+  std::atomic<bool> overlap{false};
+  TaskPool::Group group;
+  const TaskPool::IndexedTask task = [&](int, int slot) {
+    if (++busy[static_cast<size_t>(slot)] != 1) overlap = true;
+    std::this_thread::yield();
+    --busy[static_cast<size_t>(slot)];
+  };
+  pool.SubmitAll(group, true, 500, task);
+  pool.Wait(group, false);
+  EXPECT_FALSE(overlap);
+}
+
+TEST(TaskPool, WaitRethrowsWhatATaskThrew) {
+  for (const int threads : {1, 4}) {
+    TaskPool pool(threads);
+    TaskPool::Group group;
+    std::atomic<int> runs{0};
+    const TaskPool::IndexedTask task = [&](int i, int) {
+      ++runs;
+      if (i == 3) throw std::runtime_error("task 3");
+    };
+    pool.SubmitAll(group, true, 8, task);
+    EXPECT_THROW(pool.Wait(group, true), std::runtime_error);
+    // The other tasks still ran, and the pool goes on working.
+    EXPECT_EQ(runs, 8);
+    TaskPool::Group next;
+    pool.Submit(next, false, [&](int) { ++runs; });
+    pool.Wait(next, false);
+    EXPECT_EQ(runs, 9);
+  }
+}
+
+}  // namespace
+}  // namespace korvane
