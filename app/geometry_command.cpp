@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/KorvaneDoc.h"
+#include "app/korvane_doc.h"
 #include "run/design_preview.h"
 #include "design/run_state.h"
 

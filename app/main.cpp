@@ -22,7 +22,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "app/MainFrm.h"
+#include "app/main_frame.h"
 #include "app/app_state.h"
 #include "app/view_render.h"
 

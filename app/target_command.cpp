@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/KorvaneDoc.h"
+#include "app/korvane_doc.h"
 #include "base/option_files.h"
 
 namespace korvane {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/KorvaneView.h"
+#include "app/korvane_view.h"
 
 namespace korvane {
 

@@ -16,8 +16,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ConstraintsDlg.h"
-#include "app/KorvaneDoc.h"
+#include "app/constraints_dialog.h"
+#include "app/korvane_doc.h"
 #include "app/app_state.h"
 #include "app/constraints_command.h"
 #include "tests/support/scripted_services.h"

@@ -17,8 +17,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/GeometryDlg.h"
-#include "app/KorvaneDoc.h"
+#include "app/geometry_dialog.h"
+#include "app/korvane_doc.h"
 #include "app/app_state.h"
 #include "app/geometry_command.h"
 #include "tests/support/scripted_services.h"

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/HistoryDlg.h"
+#include "app/history_dialog.h"
 #include "app/app_state.h"
 #include "run/run_driver.h"
 #include "tests/support/scripted_services.h"

@@ -19,8 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/KorvaneDoc.h"
-#include "app/OptimizationDlg.h"
+#include "app/korvane_doc.h"
+#include "app/optimization_dialog.h"
 #include "app/app_state.h"
 #include "app/optimization_command.h"
 #include "design/design_variables.h"

@@ -26,10 +26,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/AboutDlg.h"
-#include "app/KorvaneDoc.h"
-#include "app/KorvaneView.h"
-#include "app/MainFrm.h"
+#include "app/about_dialog.h"
+#include "app/korvane_doc.h"
+#include "app/korvane_view.h"
+#include "app/main_frame.h"
 #include "app/app_state.h"
 #include "app/qt_window_services.h"
 #include "run/run_driver.h"

@@ -19,8 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/KorvaneDoc.h"
-#include "app/TargetDlg.h"
+#include "app/korvane_doc.h"
+#include "app/target_dialog.h"
 #include "app/app_state.h"
 #include "app/target_command.h"
 #include "base/option_files.h"

@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/KorvaneView.h"
+#include "app/korvane_view.h"
 #include "app/view_render.h"
 #include "app/view_surface.h"
 #include "tests/support/temp_case.h"

@@ -1,4 +1,4 @@
-#include "app/MainFrm.h"
+#include "app/main_frame.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,9 +25,9 @@
 #include <string>
 #include <vector>
 
-#include "app/AboutDlg.h"
-#include "app/KorvaneDoc.h"
-#include "app/KorvaneView.h"
+#include "app/about_dialog.h"
+#include "app/korvane_doc.h"
+#include "app/korvane_view.h"
 #include "base/option_files.h"
 #include "run/run_driver.h"
 

@@ -1,4 +1,4 @@
-#include "app/KorvaneDoc.h"
+#include "app/korvane_doc.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -7,12 +7,12 @@
 
 #include <string>
 
-#include "app/ConstraintsDlg.h"
-#include "app/GeometryDlg.h"
-#include "app/HistoryDlg.h"
-#include "app/KorvaneView.h"
-#include "app/OptimizationDlg.h"
-#include "app/TargetDlg.h"
+#include "app/constraints_dialog.h"
+#include "app/geometry_dialog.h"
+#include "app/history_dialog.h"
+#include "app/korvane_view.h"
+#include "app/optimization_dialog.h"
+#include "app/target_dialog.h"
 #include "app/constraints_command.h"
 #include "app/geometry_command.h"
 #include "app/optimization_command.h"

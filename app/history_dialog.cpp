@@ -1,4 +1,4 @@
-#include "app/HistoryDlg.h"
+#include "app/history_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/KorvaneDoc.h"
+#include "app/korvane_doc.h"
 #include "run/design_preview.h"
 #include "run/history_files.h"
 #include "base/option_files.h"

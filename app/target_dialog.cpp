@@ -1,4 +1,4 @@
-#include "app/TargetDlg.h"
+#include "app/target_dialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

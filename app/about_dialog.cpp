@@ -1,4 +1,4 @@
-#include "app/AboutDlg.h"
+#include "app/about_dialog.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "app/OptimizationDlg.h"
+#include "app/optimization_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

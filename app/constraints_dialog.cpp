@@ -1,4 +1,4 @@
-#include "app/ConstraintsDlg.h"
+#include "app/constraints_dialog.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "app/GeometryDlg.h"
+#include "app/geometry_dialog.h"
 
 #include "app/dialog_fields.h"
 

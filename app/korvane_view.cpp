@@ -1,4 +1,4 @@
-#include "app/KorvaneView.h"
+#include "app/korvane_view.h"
 
 #include <QPaintEvent>
 #include <QPainter>
