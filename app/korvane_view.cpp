@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/text_format.h"
+
 namespace korvane {
 
 namespace {
@@ -47,14 +49,6 @@ int Trunc(double value) {
   return static_cast<int>(std::clamp(value, -1.0e8, 1.0e8));
 }
 
-__attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...) {
-  char buffer[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return buffer;
-}
 
 void Line(ViewSurface& s, int x0, int y0, int x1, int y1) {
   s.MoveTo(x0, y0);
@@ -95,7 +89,7 @@ void DrawXTicks(ViewSurface& s, double firstLabel) {
     Line(s, Trunc(kChordUnits * u), 3, Trunc(kChordUnits * u), -3);
   }
   for (double u = firstLabel; u < 1.01; u += 0.2) {
-    s.TextOut(Trunc(kChordUnits * (u - 0.04)), -7, Format("%1.1f", u));
+    s.TextOut(Trunc(kChordUnits * (u - 0.04)), -7, StringPrintf("%1.1f", u));
   }
 }
 
@@ -108,7 +102,7 @@ void DrawBladePlot(ViewSurface& s, const ViewInputs& in) {
   Line(s, 0, 0, 0, 75);
   for (double u = 0.0; u < 0.31; u += 0.1) {
     Line(s, 3, Trunc(kChordUnits * u), -3, Trunc(kChordUnits * u));
-    s.TextOut(-30, Trunc(kChordUnits * (u + 0.035)), Format("%1.1f", u));
+    s.TextOut(-30, Trunc(kChordUnits * (u + 0.035)), StringPrintf("%1.1f", u));
   }
   DrawXTicks(s, 0.0);
 
@@ -150,7 +144,7 @@ void DrawPressurePlot(ViewSurface& s, const ViewInputs& in) {
   // of 0.0 and so reads "-0.0".
   for (double u = -1.0; u < 4.01; u += 1.0) {
     Line(s, 3, Trunc(kCpUnits * u), -3, Trunc(kCpUnits * u));
-    s.TextOut(-30, Trunc(kCpUnits * (u + 0.22)), Format("%-1.1f", -u));
+    s.TextOut(-30, Trunc(kCpUnits * (u + 0.22)), StringPrintf("%-1.1f", -u));
   }
   DrawXTicks(s, 0.2);
 
@@ -172,13 +166,13 @@ void DrawPressurePlot(ViewSurface& s, const ViewInputs& in) {
 
 void ErrorLines(TextColumn& column, const ViewInputs& in) {
   const MonitorState& m = in.monitor;
-  column.Line(Format("  Dev. from target = %8.5f", m.bestDeviation));
-  column.Line(Format("  Penalty = %8.5f", m.bestPenalty));
-  if (in.targetKind == 0) column.Line(Format("  Beta_out = %8.5f", m.bestBetaOut));
+  column.Line(StringPrintf("  Dev. from target = %8.5f", m.bestDeviation));
+  column.Line(StringPrintf("  Penalty = %8.5f", m.bestPenalty));
+  if (in.targetKind == 0) column.Line(StringPrintf("  Beta_out = %8.5f", m.bestBetaOut));
 }
 
 void ReplayBlock(TextColumn& column, const ViewInputs& in) {
-  column.Line(Format("Design at %d flow calculations,", in.monitor.nfe));
+  column.Line(StringPrintf("Design at %d flow calculations,", in.monitor.nfe));
   ErrorLines(column, in);
   column.Blank();
 }
@@ -191,15 +185,15 @@ void DeStatusBlock(TextColumn& column, const ViewInputs& in) {
   } else {
     column.Line("Current Optimization Status");
   }
-  column.Line(Format(" %s %d", " Generation ", m.generation));
-  column.Line(Format(" %s %ld", " NFEs: ", m.deEvaluations));
-  column.Line(Format(" %s %6.4g", " S deviation of cost: ", m.costDeviation));
+  column.Line(StringPrintf(" %s %d", " Generation ", m.generation));
+  column.Line(StringPrintf(" %s %ld", " NFEs: ", m.deEvaluations));
+  column.Line(StringPrintf(" %s %6.4g", " S deviation of cost: ", m.costDeviation));
   ErrorLines(column, in);
   column.Line("  Best variables:");
   if (in.geometryType == 1) {
     const int D = std::min(m.deVariableCount, kMonitorVector);
     for (int j = 0; j < D; ++j) {
-      column.Line(Format(" %s%d%s%f", "  best[", j + 1, "] = ", m.bestVector[At(j + 1)]));
+      column.Line(StringPrintf(" %s%d%s%f", "  best[", j + 1, "] = ", m.bestVector[At(j + 1)]));
     }
   }
 }
@@ -212,28 +206,28 @@ class ParameterLines {
   double P(int k) const { return in_.monitor.bestShapeParameters[At(k)]; }
 
   void Text(const char* text) { column_.Line(text); }
-  void Value(const char* label, int k) { column_.Line(Format(" %s%f", label, P(k))); }
+  void Value(const char* label, int k) { column_.Line(StringPrintf(" %s%f", label, P(k))); }
   void Percent(const char* label, int k) {
     if (in_.options.scaleFlag != 0) {
-      column_.Line(Format(" %s%f%%", label, 100.0 * P(k)));
+      column_.Line(StringPrintf(" %s%f%%", label, 100.0 * P(k)));
     } else {
-      column_.Line(Format(" %s%f", label, P(k)));
+      column_.Line(StringPrintf(" %s%f", label, P(k)));
     }
   }
   void Stagger(int k) {
-    column_.Line(Format(" %s%f", "    stagger = ", kStaggerScale * P(k) - kStaggerOffset));
+    column_.Line(StringPrintf(" %s%f", "    stagger = ", kStaggerScale * P(k) - kStaggerOffset));
   }
   void Curvature(const char* label, double value) {
-    column_.Line(Format(" %s%5.3f", label, value));
+    column_.Line(StringPrintf(" %s%5.3f", label, value));
   }
   void Inflections(int count, const std::array<double, kMaxInflectionPoints>& x) {
     const int n = std::clamp(count, 0, kMaxInflectionPoints);
     if (n == 0) {
-      column_.Line(Format(" %s", "  inflection pts: none"));
+      column_.Line(StringPrintf(" %s", "  inflection pts: none"));
       return;
     }
-    std::string line = Format(" %s%4.2f", "  inflection pts: x = ", x[0]);
-    for (int i = 1; i < n; ++i) line += Format("%s%4.2f", ", ", x[At(i)]);
+    std::string line = StringPrintf(" %s%4.2f", "  inflection pts: x = ", x[0]);
+    for (int i = 1; i < n; ++i) line += StringPrintf("%s%4.2f", ", ", x[At(i)]);
     column_.Line(line);
   }
 
@@ -355,22 +349,22 @@ void DrawOptionsColumn(ViewSurface& s, const ViewInputs& in) {
   s.SelectFont(kTextFont);
   TextColumn c(s);
   c.Line("Aerodynamic Target:");
-  c.Line(in.targetKind == 0 ? Format(" Match p.d. %s", m.targetFile.c_str())
-                            : Format(" Match blade %s", m.targetFile.c_str()));
+  c.Line(in.targetKind == 0 ? StringPrintf(" Match p.d. %s", m.targetFile.c_str())
+                            : StringPrintf(" Match blade %s", m.targetFile.c_str()));
   c.Blank();
   c.Line("Geometry options");
   if (in.geometryType == 0 || in.geometryType == 2) {
     const bool parsec = in.geometryType == 0;
     c.Line(" PARSEC parameters.");
     c.Line(" Degree of Bezier curves:");
-    c.Line(Format("  l.e. thick.: %d", 3));
-    c.Line(Format("  t.e. thick.: %d", parsec ? 4 : 3));
-    c.Line(Format("  l.e. camber: %d", parsec ? o.leCamberPoints - 1 : 3));
-    c.Line(Format("  t.e. camber: %d", parsec ? 4 : 3));
+    c.Line(StringPrintf("  l.e. thick.: %d", 3));
+    c.Line(StringPrintf("  t.e. thick.: %d", parsec ? 4 : 3));
+    c.Line(StringPrintf("  l.e. camber: %d", parsec ? o.leCamberPoints - 1 : 3));
+    c.Line(StringPrintf("  t.e. camber: %d", parsec ? 4 : 3));
   } else {
     c.Line(" Bezier parameters.");
-    c.Line(Format(" Init. Camber: %s", m.camberFile.c_str()));
-    c.Line(Format(" Init. Thickness: %s", m.thicknessFile.c_str()));
+    c.Line(StringPrintf(" Init. Camber: %s", m.camberFile.c_str()));
+    c.Line(StringPrintf(" Init. Thickness: %s", m.thicknessFile.c_str()));
     if (o.optimizeCamber != 0 && o.optimizeThickness != 0) {
       c.Line(" Both curves optimized.");
     } else if (o.optimizeCamber != 0) {
@@ -380,27 +374,27 @@ void DrawOptionsColumn(ViewSurface& s, const ViewInputs& in) {
     }
   }
   if (in.targetKind == 0) {
-    c.Line(Format(" Init. pitch/chord: %f", m.initialPitchChord));
-    c.Line(Format(" Init. stagger angle: %f", m.initialStagger));
+    c.Line(StringPrintf(" Init. pitch/chord: %f", m.initialPitchChord));
+    c.Line(StringPrintf(" Init. stagger angle: %f", m.initialStagger));
   }
   c.Blank();
   c.Line("Optimization options");
-  c.Line(Format(" Optimizer: %s", m.optimizerName.c_str()));
+  c.Line(StringPrintf(" Optimizer: %s", m.optimizerName.c_str()));
   if (m.optimizerName == "Differential Evolution") {
-    c.Line(Format("  Strategy: %s", de.strategyName.c_str()));
-    c.Line(Format("  D = %d", de.D));
-    c.Line(Format("  NP = %d", de.NP));
-    c.Line(Format("  F = %g", de.F));
-    c.Line(Format("  CR = %g", de.CR));
-    c.Line(Format("  BR = %g", de.BR));
-    c.Line(Format("  Random seed: %d", de.seed));
+    c.Line(StringPrintf("  Strategy: %s", de.strategyName.c_str()));
+    c.Line(StringPrintf("  D = %d", de.D));
+    c.Line(StringPrintf("  NP = %d", de.NP));
+    c.Line(StringPrintf("  F = %g", de.F));
+    c.Line(StringPrintf("  CR = %g", de.CR));
+    c.Line(StringPrintf("  BR = %g", de.BR));
+    c.Line(StringPrintf("  Random seed: %d", de.seed));
   }
   c.Line(" Hybridization with DS:");
   if (de.hybridization) {
-    c.Line(Format("  Simplex: %s", de.simplexChoiceName.c_str()));
-    c.Line(Format("  Replacement: %s", de.replacementChoiceName.c_str()));
-    c.Line(Format("  Frequency: %d", de.frequency));
-    c.Line(Format("  Iterations: %d", de.simplexIterations));
+    c.Line(StringPrintf("  Simplex: %s", de.simplexChoiceName.c_str()));
+    c.Line(StringPrintf("  Replacement: %s", de.replacementChoiceName.c_str()));
+    c.Line(StringPrintf("  Frequency: %d", de.frequency));
+    c.Line(StringPrintf("  Iterations: %d", de.simplexIterations));
   } else {
     c.Line("  none");
   }
@@ -408,18 +402,18 @@ void DrawOptionsColumn(ViewSurface& s, const ViewInputs& in) {
   if (de.iade != 0) {
     // The fractions are published in the order of the data file: PBA,
     // PEA, PGA.
-    c.Line(Format("  PGA = %6.3g%%", 100.0 * de.iadeFractions[2]));
-    c.Line(Format("  PBA = %6.3g%%", 100.0 * de.iadeFractions[0]));
-    c.Line(Format("  PEA = %6.3g%%", 100.0 * de.iadeFractions[1]));
+    c.Line(StringPrintf("  PGA = %6.3g%%", 100.0 * de.iadeFractions[2]));
+    c.Line(StringPrintf("  PBA = %6.3g%%", 100.0 * de.iadeFractions[0]));
+    c.Line(StringPrintf("  PEA = %6.3g%%", 100.0 * de.iadeFractions[1]));
   } else {
     c.Line("  none");
   }
   c.Line(" Constraint handling:");
   if (o.constraintMethod == 0) {
     c.Line("  Immune system");
-    c.Line(Format("  PG = %6.3g%%", 100.0 * o.PG));
-    c.Line(Format("  PB = %6.3g%%", 100.0 * o.PB));
-    c.Line(Format("  PE = %6.3g%%", 100.0 * o.PE));
+    c.Line(StringPrintf("  PG = %6.3g%%", 100.0 * o.PG));
+    c.Line(StringPrintf("  PB = %6.3g%%", 100.0 * o.PB));
+    c.Line(StringPrintf("  PE = %6.3g%%", 100.0 * o.PE));
   } else {
     c.Line("  Penalty function");
   }
@@ -437,7 +431,7 @@ void DrawConvergencePlot(ViewSurface& s, const ViewInputs& in, const Convergence
     const int y = kPlotHeight / errorIntervals * i;
     Line(s, 3, y, -3, y);
     const double label = plot.yMin + i * (plot.yMax - plot.yMin) / errorIntervals;
-    s.TextOut(-30, y + 5, Format("%5.2f", label));
+    s.TextOut(-30, y + 5, StringPrintf("%5.2f", label));
   }
   s.TextOut(470, -17, "Flow Calculations");
   s.TextOut(-30, 350, "Error");
@@ -445,7 +439,7 @@ void DrawConvergencePlot(ViewSurface& s, const ViewInputs& in, const Convergence
   for (int i = 0; i <= nfeIntervals; ++i) {
     const int x = kPlotWidth / nfeIntervals * i;
     Line(s, x, 3, x, -3);
-    s.TextOut(x - 5, -7, Format("%d", i * plot.xMax / nfeIntervals));
+    s.TextOut(x - 5, -7, StringPrintf("%d", i * plot.xMax / nfeIntervals));
   }
   if (plot.xMax == 0 || plot.count == 0) return;
 

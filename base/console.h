@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/text_format.h"
+
 namespace korvane {
 
 class Console {
@@ -30,20 +32,9 @@ class Console {
   }
 
   void PrintV(const char* format, va_list args) {
-    char small[512];
-    va_list copy;
-    va_copy(copy, args);
-    const int needed = std::vsnprintf(small, sizeof small, format, copy);
-    va_end(copy);
-    if (needed < 0) return;
-    if (static_cast<size_t>(needed) < sizeof small) {
-      Write(std::string_view(small, static_cast<size_t>(needed)));
-      return;
-    }
-    std::string large(static_cast<size_t>(needed) + 1, '\0');
-    std::vsnprintf(large.data(), large.size(), format, args);
-    large.resize(static_cast<size_t>(needed));
-    Write(large);
+    std::string text;
+    StringAppendV(text, format, args);
+    Write(text);
   }
 };
 

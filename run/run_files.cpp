@@ -4,35 +4,16 @@
 #include <cstdio>
 
 #include "base/case_files.h"
+#include "base/text_format.h"
 #include "design/run_state.h"
 
 namespace korvane {
 namespace {
 
-// printf-style formatting appended to text.
-__attribute__((format(printf, 2, 3))) void Append(std::string& text, const char* format, ...) {
-  char buffer[128];
-  va_list args;
-  va_start(args, format);
-  const int needed = std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  if (needed < 0) return;
-  if (static_cast<size_t>(needed) < sizeof buffer) {
-    text.append(buffer, static_cast<size_t>(needed));
-    return;
-  }
-  std::string large(static_cast<size_t>(needed) + 1, '\0');
-  va_start(args, format);
-  std::vsnprintf(large.data(), large.size(), format, args);
-  va_end(args);
-  large.resize(static_cast<size_t>(needed));
-  text += large;
-}
-
 // "ConvHistory.prn": evaluation count and error of every improvement.
 std::string ConvergenceText(const ConvergenceHistory& history) {
   std::string text;
-  for (int h = 0; h < history.count; ++h) Append(text, "%d %10.6f\n", history.Nfe(h), history.Error(h));
+  for (int h = 0; h < history.count; ++h) StringAppendF(text, "%d %10.6f\n", history.Nfe(h), history.Error(h));
   return text;
 }
 
@@ -41,7 +22,7 @@ std::string ConvergenceText(const ConvergenceHistory& history) {
 std::string ParameterHistoryText(const ConvergenceHistory& history, int values) {
   std::string text;
   for (int h = 0; h < history.count; ++h) {
-    for (int i = 1; i <= values; ++i) Append(text, "%6.4f ", history.Parameter(h, i));
+    for (int i = 1; i <= values; ++i) StringAppendF(text, "%6.4f ", history.Parameter(h, i));
     text += '\n';
   }
   return text;
@@ -55,7 +36,7 @@ std::string FrameText(int frames, FrameAt at) {
   for (int r = 0; r < kFrameRows; ++r) {
     for (int f = 0; f < frames; ++f) {
       const FramePoint& p = at(f, r);
-      Append(text, "%6.3f %6.3f ", p.x, p.y);
+      StringAppendF(text, "%6.3f %6.3f ", p.x, p.y);
     }
     text += '\n';
   }
@@ -67,7 +48,7 @@ void AppendInflections(std::string& text, int count, const std::array<double, kM
     text += "none";
   } else {
     const int shown = count < kMaxInflectionPoints ? count : kMaxInflectionPoints;
-    for (int i = 0; i < shown; ++i) Append(text, "%8.6f, ", x[static_cast<size_t>(i)]);
+    for (int i = 0; i < shown; ++i) StringAppendF(text, "%8.6f, ", x[static_cast<size_t>(i)]);
   }
   text += '\n';
 }
@@ -90,19 +71,19 @@ std::string ParameterSummaryText(const MonitorState& best, GeometryKind geometry
   const ShapeMeasures& measures = best.shapeMeasures;
   std::string text;
   const auto value = [&](int index) {
-    Append(text, "%8.6f\n", best.bestShapeParameters[static_cast<size_t>(index)]);
+    StringAppendF(text, "%8.6f\n", best.bestShapeParameters[static_cast<size_t>(index)]);
   };
 
-  Append(text, "%d\n", best.nfe);
-  Append(text, "%d\n", best.generation);
-  Append(text, "%ld\n", best.deEvaluations);
-  Append(text, "%8.6f\n", best.costDeviation);
-  Append(text, "%8.6f\n", best.bestDeviation);
+  StringAppendF(text, "%d\n", best.nfe);
+  StringAppendF(text, "%d\n", best.generation);
+  StringAppendF(text, "%ld\n", best.deEvaluations);
+  StringAppendF(text, "%8.6f\n", best.costDeviation);
+  StringAppendF(text, "%8.6f\n", best.bestDeviation);
   text += "\n\n";
 
-  if (!bp3333) Append(text, "%8.6f\n", measures.thicknessCurvature);
+  if (!bp3333) StringAppendF(text, "%8.6f\n", measures.thicknessCurvature);
   AppendInflections(text, measures.thicknessInflections, measures.thicknessInflectionX);
-  Append(text, "-%8.6f\n", best.bestShapeParameters[static_cast<size_t>(at.rle)]);
+  StringAppendF(text, "-%8.6f\n", best.bestShapeParameters[static_cast<size_t>(at.rle)]);
   if (bp3333) {
     for (int index : {at.xt, at.yt, at.kt, at.dzte, at.betaTe}) value(index);
   } else {
@@ -110,7 +91,7 @@ std::string ParameterSummaryText(const MonitorState& best, GeometryKind geometry
   }
   text += '\n';
 
-  if (!bp3333) Append(text, "%8.6f\n", measures.camberCurvature);
+  if (!bp3333) StringAppendF(text, "%8.6f\n", measures.camberCurvature);
   AppendInflections(text, measures.camberInflections, measures.camberInflectionX);
   if (bp3333) {
     for (int index : {at.gammaLe, at.xc, at.yc, at.kc, at.zte, at.alphaTe}) value(index);
@@ -154,7 +135,7 @@ void WriteRunFiles(const RunContext& context) {
                   console);
 
   std::string counts;
-  Append(counts, "%d %d", frames, history.count);
+  StringAppendF(counts, "%d %d", frames, history.count);
   ReplaceCaseFile(folder, "NumAnim.prn", counts, console);
 }
 

@@ -1,0 +1,108 @@
+#include "optim/de_settings.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <utility>
+
+#include "base/text_format.h"
+
+namespace korvane {
+namespace {
+
+constexpr const char* kStrategyNames[] = {
+    "DE/best/1/exp", "DE/rand/1/exp", "DE/rand-to-best/1/exp", "DE/best/2/exp", "DE/rand/2/exp",
+    "DE/best/1/bin", "DE/rand/1/bin", "DE/rand-to-best/1/bin", "DE/best/2/bin", "DE/rand/2/bin",
+};
+constexpr const char* kSimplexChoiceNames[] = {"D+1 best", "1 best, D random", "D+1 random",
+                                               "mutate on best"};
+constexpr const char* kReplacementChoiceNames[] = {"D+1 best", "D+1 worst", "D+1 random",
+                                                   "1 best",   "1 of best", "none"};
+
+template <size_t N>
+const char* NameOf(const char* const (&names)[N], int number) {
+  return number >= 1 && number <= static_cast<int>(N) ? names[number - 1] : "";
+}
+
+
+}  // namespace
+
+const char* StrategyName(int strategy) { return NameOf(kStrategyNames, strategy); }
+const char* SimplexChoiceName(int choice) { return NameOf(kSimplexChoiceNames, choice); }
+const char* ReplacementChoiceName(int choice) { return NameOf(kReplacementChoiceNames, choice); }
+
+DeSettingsView MakeSettingsView(const DeSettings& s) {
+  DeSettingsView view;
+  view.D = s.D;
+  view.NP = s.NP;
+  view.F = s.F;
+  view.CR = s.CR;
+  view.seed = s.seed;
+  view.BR = s.BR;
+  view.hybridization = s.hybridization != 0;
+  view.frequency = s.frequency;
+  view.simplexIterations = s.simplexIterations;
+  view.iade = s.iade;
+  view.iadeFractions = {s.PBA, s.PEA, s.PGA};
+  view.strategyName = StrategyName(s.strategy);
+  view.simplexChoiceName = SimplexChoiceName(s.SimplexChoice());
+  view.replacementChoiceName = ReplacementChoiceName(s.ReplacementChoice());
+  return view;
+}
+
+std::string CheckDeSettings(const DeSettings& s) {
+  if (s.D > MAXDIM) return StringPrintf("DE Error! D=%d > MAXDIM=%d\n", s.D, MAXDIM);
+  if (s.D <= 0) return StringPrintf("DE Error! D=%d, should be > 0\n", s.D);
+  if (s.NP > MAXPOP) return StringPrintf("DE Error! NP=%d > MAXPOP=%d\n", s.NP, MAXPOP);
+  if (s.NP <= 0) return StringPrintf("DE Error! NP=%d, should be > 0\n", s.NP);
+  if (s.CR < 0.0 || s.CR > 1.0) return StringPrintf("DE Error! CR=%f, should be ex [0,1]\n", s.CR);
+  if (s.seed <= 0) return StringPrintf("DE Error! seed=%d, should be > 0\n", s.seed);
+  if (s.refresh <= 0) return StringPrintf("DE Error! refresh=%d, should be > 0\n", s.refresh);
+  if (s.genmax <= 0) return StringPrintf("DE Error! genmax=%d, should be > 0\n", s.genmax);
+  if (s.strategy < 1 || s.strategy > 10) {
+    return StringPrintf("DE Error! strategy=%d, should be ex {1,2,3,4,5,6,7,8,9,10}\n", s.strategy);
+  }
+  if (s.inibound_h < s.inibound_l) {
+    return StringPrintf("DE Error! inibound_h=%f < inibound_l=%f\n", s.inibound_h, s.inibound_l);
+  }
+  // A birthrate above 1 is never reached by a birth weight.
+  if (s.BR < 0.0 || s.BR > 1.0) return StringPrintf("DE Error! BR=%f, should be ex [0,1]\n", s.BR);
+  if (s.iade != 0) {
+    const std::pair<const char*, double> fractions[] = {
+        {"PBA", s.PBA}, {"PEA", s.PEA}, {"PGA", s.PGA}};
+    for (const auto& [name, value] : fractions) {
+      if (value < 0.0 || value > 1.0) {
+        return StringPrintf("DE Error! %s=%f, should be ex [0,1]\n", name, value);
+      }
+    }
+    // The immune acceleration takes at least three antibodies from the
+    // population.
+    if (s.NP < 3) return StringPrintf("DE Error! NP=%d, should be >= 3 for IADE\n", s.NP);
+  }
+  if (s.hybridization != 0) {
+    const int simplex = s.SimplexChoice();
+    const int replacement = s.ReplacementChoice();
+    if (s.hybridization < 0 || simplex < 1 || simplex > 4 || replacement < 1 || replacement > 6) {
+      return StringPrintf(
+          "DE Error! hybridization code=%d, should be simplex choice {1,2,3,4} x 10 + "
+          "replacement choice {1,2,3,4,5,6}\n",
+          s.hybridization);
+    }
+    // The simplex around the best vector comes from no members, so there
+    // are no members to hand its vertices back to.
+    if (simplex == 4 && (replacement == 1 || replacement == 5)) {
+      return StringPrintf(
+          "DE Error! hybridization code=%d: \"%s\" takes no members to return vertices to "
+          "with \"%s\"\n",
+          s.hybridization, SimplexChoiceName(simplex), ReplacementChoiceName(replacement));
+    }
+    if (s.frequency <= 0) return StringPrintf("DE Error! frequency=%d, should be > 0\n", s.frequency);
+    // The random draws of the hybrid step take D + 1 distinct members from
+    // members 0..NP-2.
+    if (s.NP < s.D + 2) {
+      return StringPrintf("DE Error! NP=%d, should be >= D+2=%d for hybridization\n", s.NP, s.D + 2);
+    }
+  }
+  return "";
+}
+
+}  // namespace korvane
