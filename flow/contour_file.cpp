@@ -77,6 +77,61 @@ void Refine(std::vector<RawPoint>& surface, size_t wanted) {
   }
 }
 
+// Splits a closed contour (first point = last point = leading edge) at its
+// trailing edge and gives both surfaces the same number of elements, as the
+// solver pairs element n of one surface with element E + 1 - n of the other
+// and takes the middle point as the trailing edge. The trailing edge is the
+// point farthest from the leading edge; a contour that already has it at the
+// middle point stays as it is. Returns false with a message when the
+// contour has no clear trailing edge; *note tells what was changed.
+bool BalanceSurfaces(std::vector<RawPoint>& contour, std::string* message, std::string* note) {
+  const size_t last = contour.size() - 1;
+  const RawPoint& leading = contour.front();
+  size_t trailing = 0;
+  double farthest = 0.0;
+  for (size_t i = 1; i < last; ++i) {
+    const double d = Distance(leading, contour[i]);
+    if (d > farthest) {
+      farthest = d;
+      trailing = i;
+    }
+  }
+  // The middle point of a balanced contour counts as its trailing edge when
+  // it is as far out as the farthest point but for rounding.
+  constexpr double kSameDistance = 1e-9;
+  const size_t middle = last / 2;
+  if (last % 2 == 0 && Distance(leading, contour[middle]) >= farthest * (1.0 - kSameDistance)) {
+    return true;
+  }
+  if (trailing < 2 || trailing + 2 > last) {
+    *message = "no clear trailing edge: the point farthest from the leading edge is next to it";
+    return false;
+  }
+  for (size_t i = 1; i < last; ++i) {
+    const bool neighbour = i + 1 >= trailing && i <= trailing + 1;
+    if (!neighbour && Distance(leading, contour[i]) >= farthest * (1.0 - kSameDistance)) {
+      *message = "no clear trailing edge: points " + std::to_string(trailing + 1) + " and " +
+                 std::to_string(i + 1) + " are equally far from the leading edge";
+      return false;
+    }
+  }
+  // Both surfaces from the leading edge to the trailing edge.
+  std::vector<RawPoint> first(contour.begin(), contour.begin() + static_cast<long>(trailing) + 1);
+  std::vector<RawPoint> second(contour.rbegin(),
+                               contour.rbegin() + static_cast<long>(last - trailing) + 1);
+  const size_t firstElements = first.size() - 1;
+  const size_t secondElements = second.size() - 1;
+  const size_t points = std::max(first.size(), second.size());
+  Refine(first, points);
+  Refine(second, points);
+  contour = first;
+  for (size_t i = second.size() - 1; i-- > 0;) contour.push_back(second[i]);
+  *note = "the surfaces had " + std::to_string(firstElements) + " and " +
+          std::to_string(secondElements) + " elements; the shorter one was re-sampled to " +
+          std::to_string(points - 1) + " (points inserted on its longest elements)";
+  return true;
+}
+
 int Reject(ContourPoints* out, std::string* error, std::string message) {
   out->count = 0;
   if (error != nullptr) *error = std::move(message);
@@ -208,6 +263,18 @@ int ParseContourText(std::string_view text, ContourPoints* out, std::string* err
   }
   if (area > 0.0) std::reverse(contour.begin(), contour.end());
 
+  out->note.clear();
+  if (!selig) {
+    std::string message;
+    if (!BalanceSurfaces(contour, &message, &out->note)) return Reject(out, error, message);
+    if (static_cast<int>(contour.size()) > kMaxContourPoints) {
+      return Reject(out, error,
+                    "the contour has " + std::to_string(contour.size()) +
+                        " points once its surfaces are balanced; at most " +
+                        std::to_string(kMaxContourPoints) + " are allowed");
+    }
+  }
+
   out->count = static_cast<int>(contour.size());
   for (int j = 1; j <= out->count; ++j) {
     out->x[j] = contour[j - 1].x;
@@ -241,6 +308,7 @@ int RunContourAnalysis(const ContourAnalysisRequest& request, Console& out, Cons
     err.Print("%s: %s\n", request.contourFile.c_str(), message.c_str());
     return kExitBadInput;
   }
+  if (!contour.note.empty()) err.Print("%s: %s\n", request.contourFile.c_str(), contour.note.c_str());
   FlowScratch scratch;
   CascadeSolution solution;
   if (!SolveCascadeFlow(&solution, contour.count, contour.x.data(), contour.y.data(),

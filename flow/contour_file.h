@@ -10,7 +10,10 @@
 //   contour layout; when the two surfaces have different numbers of points,
 //   the shorter one gets midpoints of its longest elements until they match,
 //   so that the trailing edge sits at the middle point as the solver expects.
-// A contour that runs lower surface first is reversed.
+// A contour that runs lower surface first is reversed. The trailing edge of
+// a plain contour is its point farthest from the leading edge; when the two
+// surfaces have different numbers of elements, the shorter one is
+// re-sampled in the same way, so that the trailing edge is the middle point.
 #pragma once
 
 #include <array>
@@ -27,6 +30,7 @@ struct ContourPoints {
   int count = 0;
   std::array<double, kMaxContourPoints + 1> x{};
   std::array<double, kMaxContourPoints + 1> y{};
+  std::string note;  // what the reader changed, for the user ("" = nothing)
 };
 
 // Parses contour text. Returns 1 with *out filled, or 0 with a message in

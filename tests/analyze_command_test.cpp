@@ -49,6 +49,69 @@ TEST(ContourFile, ReadsPlainContourWithComments) {
   EXPECT_DOUBLE_EQ(c.y[4], -0.1);
 }
 
+// The lines of an ellipse text without point `drop` (1-based; 0 keeps all).
+std::string Without(const std::string& text, int drop) {
+  std::istringstream in(text);
+  std::string line, kept;
+  for (int j = 1; std::getline(in, line); ++j) {
+    if (j != drop) kept += line + "\n";
+  }
+  return kept;
+}
+
+// The solver takes the middle point as the trailing edge and pairs the
+// elements of the two surfaces, so a contour whose surfaces have different
+// point counts is re-sampled first. In the isolated limit the lift of an
+// ellipse with the Kutta condition at the end of its major axis is
+// 2 pi (1 + b/a) sin(alpha) (thin-ellipse potential flow), alpha taken
+// against the vector-mean flow direction of the cascade.
+TEST(ContourFile, UnequalSurfacesAreBalancedBeforeSolving) {
+  const double b = 0.05;  // semi-axes 0.5 and 0.05
+  const std::string full = EllipseText(201, b);
+  struct Case {
+    const char* what;
+    int drop;  // point left out
+  };
+  const Case cases[] = {{"all points", 0}, {"one upper point less", 40}, {"one lower point less", 150},
+                        {"two lower points less", -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = c.drop >= 0 ? Without(full, c.drop) : Without(Without(full, 150), 120);
+    ContourPoints contour;
+    std::string error;
+    ASSERT_EQ(ParseContourText(text, &contour, &error), 1) << error;
+    EXPECT_EQ(contour.count % 2, 1);
+    EXPECT_DOUBLE_EQ(contour.x[(contour.count + 1) / 2], 1.0);  // trailing edge in the middle
+    EXPECT_EQ(contour.note.empty(), c.drop == 0) << contour.note;
+
+    FlowScratch scratch;
+    CascadeSolution solution;
+    const double beta1 = 5.0;
+    ASSERT_EQ(SolveCascadeFlow(&solution, contour.count, contour.x.data(), contour.y.data(), 30.0,
+                               0.0, 1.0, beta1, nullptr, scratch),
+              1);
+    const double degrees = std::numbers::pi / 180.0;
+    const double mean =
+        std::atan(0.5 * (std::tan(beta1 * degrees) + std::tan(solution.beta2 * degrees)));
+    const double exact = 2.0 * std::numbers::pi * (1.0 + b / 0.5) * std::sin(mean);
+    EXPECT_NEAR(solution.CL, exact, 0.002 * exact);
+  }
+}
+
+// A contour whose farthest point from the leading edge is ambiguous, or
+// next to the leading edge, cannot be split into two surfaces.
+TEST(ContourFile, AContourWithoutAClearTrailingEdgeIsRefused) {
+  ContourPoints contour;
+  std::string error;
+  // A rhombus has one far corner: accepted.
+  const char* rhombus = "0 0\n1 1\n2 0.0\n1 -1\n0 0\n";
+  EXPECT_EQ(ParseContourText(rhombus, &contour, &error), 1) << error;
+  // Two corners equally far from the leading edge, one on each surface.
+  const char* kite = "0 0\n0.2 0.1\n1 0.5\n0.5 -0.3\n1 -0.5\n0 0\n";
+  EXPECT_EQ(ParseContourText(kite, &contour, &error), 0);
+  EXPECT_NE(error.find("no clear trailing edge"), std::string::npos) << error;
+}
+
 TEST(ContourFile, ReordersSeligAirfoils) {
   ContourPoints c;
   std::string error;
