@@ -9,6 +9,7 @@
 
 #include "run/initial_blade.h"
 #include "base/case_folder.h"
+#include "base/folder_lock.h"
 #include "base/console.h"
 #include "run/design_preview.h"
 #include "run/headless_services.h"
@@ -101,6 +102,12 @@ int RunBladeCommand(const BladeOptions& options) {
   if (!std::filesystem::is_directory(options.folder, ec)) {
     std::fprintf(stderr, "korvane-cli: %s is not a case folder\n", options.folder.c_str());
     return kExitUsage;
+  }
+  std::string busy;
+  const FolderLock lock = FolderLock::Take(options.folder, &busy);
+  if (!lock) {
+    std::fprintf(stderr, "korvane-cli: %s\n", busy.c_str());
+    return kExitRejected;
   }
   const CaseFolder folder(options.folder);
   StandardOutputConsole console;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -24,6 +25,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "base/folder_lock.h"
 #include "cli/analyze_command.h"
 #include "cli/blade_command.h"
 #include "run/headless_services.h"
@@ -31,9 +33,13 @@
 
 namespace {
 
-constexpr int kExitCompleted = 0;
-constexpr int kExitStopped = 1;
-constexpr int kExitUsage = 2;
+// Exit statuses of korvane-cli run.
+constexpr int kExitCompleted = 0;      // every run completed
+constexpr int kExitStopped = 1;        // a run stopped at an error or did not optimize
+constexpr int kExitUsage = 2;          // the command line is wrong
+constexpr int kExitStopRequested = 3;  // a run was stopped by Ctrl-C
+constexpr int kExitInterrupted = 130;  // ended by a second Ctrl-C
+constexpr int kExitTerminated = 143;   // ended by SIGTERM
 
 struct RunOptions {
   std::vector<std::string> folders;
@@ -45,42 +51,63 @@ struct RunOptions {
 };
 
 // Turns Ctrl-C into a stop request: the first one asks the active run to
-// stop at the start of its next generation (it still writes its files), a
-// second one ends the program. SIGINT is blocked in every thread and taken
-// by a thread of its own, so no signal handler touches the run.
+// stop at its next step (it still writes its files), a second one ends the
+// program with status 130; SIGTERM ends it with status 143. The signals are
+// blocked in every thread and taken by a thread of its own, so no signal
+// handler touches the run. SIGUSR1 wakes that thread when the program is
+// done, so that nothing waits at exit.
 class InterruptWatcher {
  public:
   InterruptWatcher() {
     sigemptyset(&signals_);
     sigaddset(&signals_, SIGINT);
+    sigaddset(&signals_, SIGTERM);
+    sigaddset(&signals_, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+    // A reader that went away (a pipe closed early) makes writes fail
+    // instead of ending the program half-way through its files.
+    std::signal(SIGPIPE, SIG_IGN);
     thread_ = std::thread([this] { Watch(); });
   }
   ~InterruptWatcher() {
     running_ = false;
+    pthread_kill(thread_.native_handle(), SIGUSR1);
     thread_.join();
   }
   InterruptWatcher(const InterruptWatcher&) = delete;
   InterruptWatcher& operator=(const InterruptWatcher&) = delete;
 
+  // The run whose monitor gets the stop request; forgets an earlier request.
   void Watch(korvane::RunMonitor* monitor) {
     std::lock_guard lock(mutex_);
     monitor_ = monitor;
+    requested_ = false;
+  }
+  // Whether a stop was requested since the last Watch().
+  bool StopRequested() {
+    std::lock_guard lock(mutex_);
+    return requested_;
   }
 
  private:
   void Watch() {
-    const timespec poll{0, 200'000'000};
     int interrupts = 0;
     while (running_) {
-      if (sigtimedwait(&signals_, nullptr, &poll) != SIGINT) continue;
+      int signal = 0;
+      if (sigwait(&signals_, &signal) != 0) continue;
+      if (signal == SIGTERM) {
+        std::fputs("\nTerminated: ending now.\n", stderr);
+        std::_Exit(kExitTerminated);
+      }
+      if (signal != SIGINT) continue;
       if (++interrupts >= 2) {
         std::fputs("\nInterrupted again: ending now.\n", stderr);
-        std::_Exit(130);
+        std::_Exit(kExitInterrupted);
       }
-      std::fputs("\nStop requested: the run ends at the start of its next generation "
+      std::fputs("\nStop requested: the run ends at its next step "
                  "(Ctrl-C again ends the program).\n", stderr);
       std::lock_guard lock(mutex_);
+      requested_ = true;
       if (monitor_ != nullptr) monitor_->RequestStop();
     }
   }
@@ -89,6 +116,7 @@ class InterruptWatcher {
   std::atomic<bool> running_{true};
   std::mutex mutex_;
   korvane::RunMonitor* monitor_ = nullptr;
+  bool requested_ = false;
   std::thread thread_;
 };
 
@@ -120,6 +148,15 @@ int RunCases(const RunOptions& options) {
       std::fprintf(stderr, "korvane-cli: %s is not a case folder\n", folder.c_str());
       return kExitUsage;
     }
+    // One run per folder: a second run (another korvane-cli, the window
+    // program) is refused at once.
+    std::string busy;
+    const korvane::FolderLock lock = korvane::FolderLock::Take(folder, &busy);
+    if (!lock) {
+      std::fprintf(stderr, "korvane-cli: %s\n", busy.c_str());
+      status = kExitStopped;
+      continue;
+    }
     // Each case gets a fresh run state: results of one case never leak into
     // the files of the next.
     auto state = std::make_unique<korvane::RunState>();
@@ -141,12 +178,19 @@ int RunCases(const RunOptions& options) {
     services.StartWorker([&] { outcome = korvane::RunOptimization(context); });
     services.JoinWorkers();
     services.StopProgress();
+    const bool stopRequested = interrupts.StopRequested();
     interrupts.Watch(nullptr);
     // A fatal error ends the program, as it would have ended the run's process.
     if (outcome == korvane::RunOutcome::kFatal) return kExitStopped;
     // A stopped run and one whose optimizer did not run both leave the case
     // unoptimized.
-    if (outcome != korvane::RunOutcome::kCompleted) status = kExitStopped;
+    if (outcome != korvane::RunOutcome::kCompleted) {
+      status = kExitStopped;
+    } else if (stopRequested && status == kExitCompleted) {
+      status = kExitStopRequested;
+    }
+    // A stop asked for the whole command: the folders after this one do not run.
+    if (stopRequested) break;
   }
   return status;
 }

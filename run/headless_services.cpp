@@ -1,6 +1,7 @@
 #include "run/headless_services.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -190,19 +191,22 @@ void HeadlessServices::StartProgress(const RunMonitor& monitor) {
   }
   progressRunning_ = true;
   progressThread_ = std::thread([this] {
+    std::unique_lock lock(mutex_);
     while (progressRunning_) {
-      {
-        std::lock_guard lock(mutex_);
-        if (progressRunning_) DrawProgressLine();
-      }
-      std::this_thread::sleep_for(kProgressInterval);
+      DrawProgressLine();
+      // Woken at once when the run ends, so that the program does not wait.
+      progressWake_.wait_for(lock, kProgressInterval, [this] { return !progressRunning_; });
     }
   });
 }
 
 void HeadlessServices::StopProgress() {
   if (!progressThread_.joinable()) return;
-  progressRunning_ = false;
+  {
+    std::lock_guard lock(mutex_);
+    progressRunning_ = false;
+  }
+  progressWake_.notify_all();
   progressThread_.join();
   std::lock_guard lock(mutex_);
   ClearProgressLine();

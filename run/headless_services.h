@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <thread>
@@ -60,6 +61,7 @@ class HeadlessServices final : public WindowServices {
   const RunMonitor* monitor_ = nullptr;
   bool lineShown_ = false;
   std::atomic<bool> progressRunning_{false};
+  std::condition_variable progressWake_;  // the run ended
   std::thread progressThread_;
 };
 

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/folder_lock.h"
 #include "tests/support/temp_case.h"
 
 namespace {
@@ -57,6 +58,36 @@ TEST(CliTest, EmptyCaseFolderStopsWithTheDeMessage) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "Error opening DE data file DEin.r.\nRedefine Optimization options.\n");
   EXPECT_EQ(folder.Read("stdout.out"), "\nError opening DEin.r");
+}
+
+// One run per case folder: while another process holds the folder, run and
+// blade are refused at once and touch nothing; the lock of a process that
+// has ended does not block.
+TEST(CliTest, ABusyCaseFolderIsRefused) {
+  TempCase scratch;
+  TempCase folder;
+  folder.CopyExample("pd-bezier-de");
+  folder.Write("InterDE.r", DeData(2, 1));
+  {
+    std::string error;
+    const korvane::FolderLock held = korvane::FolderLock::Take(folder.Dir(), &error);
+    ASSERT_TRUE(held) << error;
+    const std::string expected = "korvane-cli: Case folder " + folder.Dir().string() +
+                                 " is in use by another run (pid " + std::to_string(::getpid()) +
+                                 ").\n";
+    for (const char* command : {"run --answer no ", "blade "}) {
+      const Result result = RunCli(command + folder.Dir().string(), scratch);
+      EXPECT_EQ(result.status, 1) << command;
+      EXPECT_EQ(result.err, expected) << command;
+    }
+    EXPECT_FALSE(folder.Exists("stdout.out"));
+    EXPECT_FALSE(folder.Exists("BCTRL.prn"));
+  }
+  // The lock file still names the process that held it, which has let go.
+  EXPECT_NE(folder.Read(korvane::kFolderLockName), "");
+  const Result result = RunCli("run --answer no " + folder.Dir().string(), scratch);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(folder.Exists("ConvHistory.prn"));
 }
 
 TEST(CliTest, UsageErrorsExitWithTwo) {
@@ -209,7 +240,8 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& arguments, const std::
 // On a terminal, --answer no and --answer yes answer the questions of the
 // run without reading the keyboard, and show each streamline question with
 // its answer there as well as in the console log. One Ctrl-C ends an
-// endless run at its next generation, which still writes its files.
+// endless run at its next generation, which still writes its files and
+// exits with the status of a run stopped by request, 3.
 TEST(CliTest, AnswerModesOnATerminalNeverWaitForTheKeyboard) {
   struct Case {
     const char* name;
@@ -236,7 +268,7 @@ TEST(CliTest, AnswerModesOnATerminalNeverWaitForTheKeyboard) {
         RunOnTerminal({"run", "--answer", c.answer, "--threads", "2", folder.Dir().string()}, out,
                       c.interrupt ? "generation" : nullptr);
     ASSERT_TRUE(run.ended) << run.shown;
-    EXPECT_EQ(run.status, 0) << run.shown;
+    EXPECT_EQ(run.status, c.interrupt ? 3 : 0) << run.shown;
     if (c.interrupt) {
       EXPECT_NE(run.shown.find("Stop requested"), std::string::npos) << run.shown;
     }
