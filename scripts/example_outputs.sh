@@ -24,4 +24,5 @@ for example in "$root"/examples/*/; do
   status=0
   "$cli" run "$out/$name" "${flags[@]}" >/dev/null 2>&1 || status=$?
   echo "$status" >"$out/$name/exit-status"
+  rm -f "$out/$name/.korvane-lock"
 done

@@ -36,5 +36,5 @@ if ! dpkg-query -W -f='${Status}' "$runtime" 2>/dev/null | grep -q "install ok i
   install_missing "$runtime"
 fi
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build --parallel "$(nproc)"
