@@ -184,8 +184,8 @@ void CHistoryDlg::ShowRecordedDesign() {
   // Shown as if it were the best design of a run.
   if (replayPlot_) replayPlot_(points);
   // The view draws the replayed design as it drew the run's.
-  state_.shell.targetKind = profile ? 1 : 0;
-  state_.shell.geometryType = bp3333 ? 2 : 0;
+  state_.shell.SetTargetKind(profile ? TargetKind::kProfile : TargetKind::kPressureDistribution);
+  state_.shell.SetGeometryKind(bp3333 ? GeometryKind::kBP3333 : GeometryKind::kParsec);
   if (!state_.shell.targetLoaded) LoadTarget(state_, console_);
   state_.shell.targetLoaded = true;
   state_.monitor.Update([&](MonitorState& m) {

@@ -84,6 +84,11 @@ class TextColumn {
 
 size_t At(int i) { return static_cast<size_t>(i); }
 
+bool PressureTarget(const ViewInputs& in) {
+  return in.targetKind == TargetKind::kPressureDistribution;
+}
+bool ProfileTarget(const ViewInputs& in) { return in.targetKind == TargetKind::kProfile; }
+
 void DrawXTicks(ViewSurface& s, double firstLabel) {
   for (double u = 0.0; u < 1.01; u += 0.1) {
     Line(s, Trunc(kChordUnits * u), 3, Trunc(kChordUnits * u), -3);
@@ -95,7 +100,7 @@ void DrawXTicks(ViewSurface& s, double firstLabel) {
 
 void DrawBladePlot(ViewSurface& s, const ViewInputs& in) {
   const MonitorState& m = in.monitor;
-  if (m.bladeCount == 0 && !(in.targetKind == 1 && in.targetLoaded)) return;
+  if (m.bladeCount == 0 && !(ProfileTarget(in) && in.targetLoaded)) return;
   s.SetWindowOrigin(-300, 400);
   s.SelectPen(kAxisPen);
   Line(s, 0, 0, 250, 0);
@@ -124,7 +129,7 @@ void DrawBladePlot(ViewSurface& s, const ViewInputs& in) {
         [&](int i) { return Trunc(kChordUnits * m.thicknessX[At(i)]); },
         [&](int i) { return Trunc(kChordUnits * (m.thicknessY[At(i)] + 0.3)); });
   }
-  if (in.targetKind == 1) {
+  if (ProfileTarget(in)) {
     s.SelectPen(kTargetPen);
     Curve(
         s, std::clamp(in.target.count, 0, kMaxTargetPoints),
@@ -135,7 +140,7 @@ void DrawBladePlot(ViewSurface& s, const ViewInputs& in) {
 
 void DrawPressurePlot(ViewSurface& s, const ViewInputs& in) {
   const MonitorState& m = in.monitor;
-  if (in.targetKind != 0 || (m.pressureCount == 0 && !in.targetLoaded)) return;
+  if (!PressureTarget(in) || (m.pressureCount == 0 && !in.targetLoaded)) return;
   s.SetWindowOrigin(-300, 200);
   s.SelectPen(kAxisPen);
   Line(s, 0, 0, 250, 0);
@@ -168,7 +173,7 @@ void ErrorLines(TextColumn& column, const ViewInputs& in) {
   const MonitorState& m = in.monitor;
   column.Line(StringPrintf("  Dev. from target = %8.5f", m.bestDeviation));
   column.Line(StringPrintf("  Penalty = %8.5f", m.bestPenalty));
-  if (in.targetKind == 0) column.Line(StringPrintf("  Beta_out = %8.5f", m.bestBetaOut));
+  if (PressureTarget(in)) column.Line(StringPrintf("  Beta_out = %8.5f", m.bestBetaOut));
 }
 
 void ReplayBlock(TextColumn& column, const ViewInputs& in) {
@@ -190,7 +195,7 @@ void DeStatusBlock(TextColumn& column, const ViewInputs& in) {
   column.Line(StringPrintf(" %s %6.4g", " S deviation of cost: ", m.costDeviation));
   ErrorLines(column, in);
   column.Line("  Best variables:");
-  if (in.geometryType == 1) {
+  if (in.geometryKind == GeometryKind::kBezier) {
     const int D = std::min(m.deVariableCount, kMonitorVector);
     for (int j = 0; j < D; ++j) {
       column.Line(StringPrintf(" %s%d%s%f", "  best[", j + 1, "] = ", m.bestVector[At(j + 1)]));
@@ -254,7 +259,7 @@ void Bp3333Listing(ParameterLines& p, const ViewInputs& in) {
   p.Value("    kc = ", 11);
   p.Value("    zte = ", 10);
   p.Value("    alpha_te = ", 1);
-  if (in.targetKind == 0) {
+  if (PressureTarget(in)) {
     p.Text("   Spacing:");
     p.Stagger(13);
     p.Value("    p/c = ", 14);
@@ -282,7 +287,7 @@ void Parsec3Listing(ParameterLines& p, const ViewInputs& in) {
   p.Percent("    b17 = ", 3);
   p.Value("    zte = ", 13);
   p.Value("    alpha_te = ", 1);
-  if (in.targetKind == 0) {
+  if (PressureTarget(in)) {
     p.Text("   Spacing:");
     p.Stagger(14);
     p.Value("    p/c = ", 15);
@@ -310,7 +315,7 @@ void Parsec4Listing(ParameterLines& p, const ViewInputs& in) {
   p.Percent("    b17 = ", 4);
   p.Value("    zte = ", 15);
   p.Value("    alpha_te = ", 1);
-  if (in.targetKind != 1) {
+  if (!ProfileTarget(in)) {
     p.Text("   Spacing:");
     p.Stagger(16);
     p.Value("    p/c = ", 17);
@@ -329,9 +334,9 @@ void DrawStatusColumn(ViewSurface& s, const ViewInputs& in) {
   }
   if (m.bladeCount == 0) return;
   ParameterLines lines(column, in);
-  if (in.geometryType == 2) {
+  if (in.geometryKind == GeometryKind::kBP3333) {
     Bp3333Listing(lines, in);
-  } else if (in.geometryType == 0) {
+  } else if (in.geometryKind == GeometryKind::kParsec) {
     if (in.options.leCamberPoints == 3) {
       Parsec3Listing(lines, in);
     } else {
@@ -349,12 +354,12 @@ void DrawOptionsColumn(ViewSurface& s, const ViewInputs& in) {
   s.SelectFont(kTextFont);
   TextColumn c(s);
   c.Line("Aerodynamic Target:");
-  c.Line(in.targetKind == 0 ? StringPrintf(" Match p.d. %s", m.targetFile.c_str())
+  c.Line(PressureTarget(in) ? StringPrintf(" Match p.d. %s", m.targetFile.c_str())
                             : StringPrintf(" Match blade %s", m.targetFile.c_str()));
   c.Blank();
   c.Line("Geometry options");
-  if (in.geometryType == 0 || in.geometryType == 2) {
-    const bool parsec = in.geometryType == 0;
+  if (in.geometryKind == GeometryKind::kParsec || in.geometryKind == GeometryKind::kBP3333) {
+    const bool parsec = in.geometryKind == GeometryKind::kParsec;
     c.Line(" PARSEC parameters.");
     c.Line(" Degree of Bezier curves:");
     c.Line(StringPrintf("  l.e. thick.: %d", 3));
@@ -373,7 +378,7 @@ void DrawOptionsColumn(ViewSurface& s, const ViewInputs& in) {
       c.Line(" Camber curve fixed.");
     }
   }
-  if (in.targetKind == 0) {
+  if (PressureTarget(in)) {
     c.Line(StringPrintf(" Init. pitch/chord: %f", m.initialPitchChord));
     c.Line(StringPrintf(" Init. stagger angle: %f", m.initialStagger));
   }
@@ -631,8 +636,8 @@ std::unique_ptr<ViewInputs> CKorvaneView::PrepareInputs() {
   }
   inputs->options = runOptions_;
   inputs->targetLoaded = state_.shell.targetLoaded;
-  inputs->targetKind = state_.shell.targetKind;
-  inputs->geometryType = state_.shell.geometryType;
+  inputs->targetKind = state_.shell.KnownTargetKind();
+  inputs->geometryKind = state_.shell.KnownGeometryKind();
   inputs->target = state_.shell.target;
   return inputs;
 }

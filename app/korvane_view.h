@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -65,8 +66,10 @@ ViewRunOptions RunOptionsOf(const RunState& run);
 struct ViewInputs {
   MonitorState monitor;
   bool targetLoaded = false;
-  int targetKind = 0;    // 0 pressure distribution, 1 profile, 2 lift-drag
-  int geometryType = 0;  // 0 PARSEC, 1 Bezier, 2 BP3333
+  // Empty when no kind is chosen, and for a lift-drag target, which the
+  // view draws as neither a pressure distribution nor a profile.
+  std::optional<TargetKind> targetKind = TargetKind::kPressureDistribution;
+  std::optional<GeometryKind> geometryKind = GeometryKind::kParsec;  // empty: none chosen
   TargetSpec target;
   ViewRunOptions options;
 };

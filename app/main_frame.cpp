@@ -29,6 +29,7 @@
 #include "app/korvane_doc.h"
 #include "app/korvane_view.h"
 #include "base/option_files.h"
+#include "run/case_view.h"
 #include "run/run_driver.h"
 
 namespace korvane {
@@ -339,10 +340,10 @@ void CMainFrame::OnRun() {
   std::string word;
   int flag = 0;
   if (ReadNameAndFlag(state_.folder, "TargType.r", &word, &flag, shellConsole_)) {
-    state_.shell.targetKind = word == "Profile" ? 1 : 0;
+    state_.shell.SetTargetKind(TargetKindOfWord(word));
   }
   if (ReadNameAndFlag(state_.folder, "GeomType.r", &word, &flag, shellConsole_)) {
-    state_.shell.geometryType = word == "PARSEC" ? 0 : word == "BP3333" ? 2 : 1;
+    state_.shell.SetGeometryKind(GeometryKindOfWord(word));
   }
   if (!state_.shell.targetLoaded) {
     state_.shell.targetLoaded = true;

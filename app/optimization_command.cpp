@@ -4,29 +4,24 @@
 #include <filesystem>
 #include <string>
 
-#include "design/design_variables.h"
 #include "run/classic_drivers.h"
-#include "run/de_driver.h"
-#include "optim/differential_evolution.h"
+#include "run/initial_blade.h"
 #include "base/case_files.h"
 #include "base/option_files.h"
 
 namespace korvane {
 namespace {
 
-// Strategy numbers 1 to 10 and their names; the list shows them in another
-// order.
-constexpr std::array<const char*, 10> kStrategyByNumber = {
-    "DE/best/1/exp",
-    "DE/rand/1/exp (try F=.7, CR=.5)",
-    "DE/rand-to-best/1/exp (try F=.85, CR=1)",
-    "DE/best/2/exp",
-    "DE/rand/2/exp",
-    "DE/best/1/bin",
-    "DE/rand/1/bin",
-    "DE/rand-to-best/1/bin",
-    "DE/best/2/bin",
-    "DE/rand/2/bin"};
+// The F and CR that the strategy list suggests with two of the strategies.
+struct StrategyHint {
+  int strategy;
+  const char* hint;
+};
+constexpr StrategyHint kStrategyHints[] = {{2, " (try F=.7, CR=.5)"}, {3, " (try F=.85, CR=1)"}};
+
+// The DE data file holds the dialog's immune percentages as fractions.
+constexpr double kPercentToFraction = 0.01;
+constexpr double kFractionToPercent = 100.0;
 
 struct OptimizerWord {
   const char* name;
@@ -51,23 +46,6 @@ int DigitOfItem(const std::array<const char*, N>& items, std::string_view name) 
   }
   return 0;
 }
-
-// A data file of the command, written under a temporary name and put in
-// place when the command is done with it, so that it is never left
-// half-written.
-class OutputFile {
- public:
-  OutputFile(const CaseFolder& folder, std::string_view name) : writer_(folder.Resolve(name)) {}
-  ~OutputFile() {
-    if (writer_) writer_.Commit();
-  }
-  OutputFile(const OutputFile&) = delete;
-  OutputFile& operator=(const OutputFile&) = delete;
-  std::FILE* get() const { return writer_.get(); }
-
- private:
-  CaseFileWriter writer_;
-};
 
 // Keyword and pointer files that are missing leave the dialog's defaults
 // without a message.
@@ -104,9 +82,9 @@ void ReadDeItems(const AppState& state, Console& console, OptimizationOptions* o
   v.seed = s.seed;
   v.BR = s.BR;
   v.iade = s.iade != 0;
-  v.PBA = s.PBA * 100.0;
-  v.PEA = s.PEA * 100.0;
-  v.PGA = s.PGA * 100.0;
+  v.PBA = s.PBA * kFractionToPercent;
+  v.PEA = s.PEA * kFractionToPercent;
+  v.PGA = s.PGA * kFractionToPercent;
 }
 
 void ReadDsItems(const AppState& state, Console& console, OptimizationOptions* options) {
@@ -127,7 +105,7 @@ void ReadDsItems(const AppState& state, Console& console, OptimizationOptions* o
   v.simplexIterations = s.simplexIterations;
   if (s.hybridization != 0) {
     v.simplexName = ItemOfDigit(kSimplexChoiceNames, s.SimplexChoice());
-    v.replacementName = ItemOfDigit(kReplacementChoiceNames, s.ReplacementChoice());
+    v.replacementName = ItemOfDigit(kReplacementListNames, s.ReplacementChoice());
   }
 }
 
@@ -141,7 +119,7 @@ void ReadAnnealingItems(const AppState& state, Console& console, OptimizationOpt
     return;
   }
   AnnealingSchedule schedule;
-  ReadAnnealingSchedule(state.folder, console, &schedule, &dataFile);
+  ReadAnnealingDataFile(state.folder, dataFile, &schedule);
   // Items that did not convert stay 0, as the other data files do.
   v.annealingStageEvaluations = schedule.m;
   v.annealingCooling = schedule.epsilon;
@@ -154,12 +132,10 @@ void WriteOptimizerFile(const CaseFolder& folder, const char* keyword, int n, Co
     return;
   }
   console.Write("\nNo optimizer chosen");
-  OutputFile out(folder, "Optimizr.r");
-  if (out.get() == nullptr) {
-    console.Print("\nError opening %s", "Optimizr.r");
-    return;
-  }
+  CaseFileWriter out(folder, "Optimizr.r", &console);
+  if (!out) return;
   std::fprintf(out.get(), "%d", n);
+  out.Commit();
 }
 
 void WriteDeFiles(const CaseFolder& folder, const OptimizationFilesRead& read,
@@ -167,58 +143,68 @@ void WriteDeFiles(const CaseFolder& folder, const OptimizationFilesRead& read,
   int strategy = StrategyNumberOf(v.strategyName);
   if (strategy == 0) strategy = read.strategy;
   WriteNameAndFlag(folder, "DEin.r", "InterDE.r", 0, console);
-  OutputFile out(folder, "InterDE.r");
-  std::FILE* f = out.get();
-  if (f == nullptr) {
-    console.Write("\nError opening InterDE.r");
-    return;
-  }
-  std::fprintf(f, "%d\n", strategy);
-  std::fprintf(f, "%d\n", v.genmax);
-  std::fprintf(f, "%d\n", v.refresh);
-  std::fprintf(f, "%d\n", v.D);
-  std::fprintf(f, "%d\n", v.NP);
-  std::fprintf(f, "%f\n", v.upperBound);
-  std::fprintf(f, "%f\n", v.lowerBound);
-  std::fprintf(f, "%f\n", v.F);
-  std::fprintf(f, "%f\n", v.CR);
-  std::fprintf(f, "%d\n", v.seed);
-  std::fprintf(f, "%f\n", v.BR);
-  std::fprintf(f, "%d %f %f %f\n", v.iade ? 1 : 0, v.PBA * 0.01, v.PEA * 0.01, v.PGA * 0.01);
+  DeSettings s;
+  s.strategy = strategy;
+  s.genmax = v.genmax;
+  s.refresh = v.refresh;
+  s.D = v.D;
+  s.NP = v.NP;
+  s.inibound_h = v.upperBound;
+  s.inibound_l = v.lowerBound;
+  s.F = v.F;
+  s.CR = v.CR;
+  s.seed = v.seed;
+  s.BR = v.BR;
+  s.iade = v.iade ? 1 : 0;
+  s.PBA = v.PBA * kPercentToFraction;
+  s.PEA = v.PEA * kPercentToFraction;
+  s.PGA = v.PGA * kPercentToFraction;
+  WriteDeDataFile(folder, "InterDE.r", s, console);
 }
 
 void WriteDsFiles(const CaseFolder& folder, const OptimizationFilesRead& read,
                   const OptimizationDialogValues& v, Console& console) {
   WriteNameAndFlag(folder, "DSin.r", "InterHDE.r", 0, console);
-  OutputFile out(folder, "InterHDE.r");
-  std::FILE* f = out.get();
-  if (f == nullptr) {
-    console.Write("\nError opening InterHDE.r");
-    return;
-  }
-  std::fprintf(f, "%d\n", HybridizationCode(read, v));
-  std::fprintf(f, "%d\n", v.frequency);
-  std::fprintf(f, "%d\n", v.simplexIterations);
+  DeSettings s;
+  s.hybridization = HybridizationCode(read, v);
+  s.frequency = v.frequency;
+  s.simplexIterations = v.simplexIterations;
+  WriteDsDataFile(folder, "InterHDE.r", s, console);
 }
 
 void WriteAnnealingFiles(const CaseFolder& folder, const OptimizationDialogValues& v,
                          Console& console) {
   WriteNameAndFlag(folder, "SimAnnIn.r", kAnnealingDataFile, 0, console);
-  OutputFile out(folder, kAnnealingDataFile);
-  if (out.get() == nullptr) {
-    console.Print("\nError opening %s", kAnnealingDataFile);
-    return;
-  }
-  // m, epsilon and k, as the annealing driver reads them.
-  std::fprintf(out.get(), "%d %f %f\n", v.annealingStageEvaluations, v.annealingCooling,
-               v.annealingStartFactor);
+  const AnnealingSchedule schedule{v.annealingStageEvaluations, v.annealingCooling,
+                                   v.annealingStartFactor};
+  WriteAnnealingDataFile(folder, kAnnealingDataFile, schedule, console);
 }
 
 }  // namespace
 
-const char* StrategyNameOf(int strategy) { return ItemOfDigit(kStrategyByNumber, strategy); }
+std::string StrategyNameOf(int strategy) {
+  std::string name = StrategyName(strategy);
+  for (const StrategyHint& hint : kStrategyHints) {
+    if (hint.strategy == strategy) name += hint.hint;
+  }
+  return name;
+}
 
-int StrategyNumberOf(std::string_view name) { return DigitOfItem(kStrategyByNumber, name); }
+int StrategyNumberOf(std::string_view name) {
+  for (int strategy = 1; strategy <= kStrategyCount; ++strategy) {
+    if (name == StrategyNameOf(strategy)) return strategy;
+  }
+  return 0;
+}
+
+const std::array<std::string, kStrategyCount>& StrategyListNames() {
+  static const std::array<std::string, kStrategyCount> names = [] {
+    std::array<std::string, kStrategyCount> list;
+    for (size_t i = 0; i < list.size(); ++i) list[i] = StrategyNameOf(kStrategyListOrder[i]);
+    return list;
+  }();
+  return names;
+}
 
 const char* OptimizerKeyword(std::string_view name) {
   for (const OptimizerWord& word : kOptimizerWords) {
@@ -240,7 +226,7 @@ int HybridizationCode(const OptimizationFilesRead& read, const OptimizationDialo
   // has no choice (a digit the lists do not know).
   int simplex = DigitOfItem(kSimplexChoiceNames, v.simplexName);
   if (simplex == 0) simplex = read.hybridization / 10;
-  int replacement = DigitOfItem(kReplacementChoiceNames, v.replacementName);
+  int replacement = DigitOfItem(kReplacementListNames, v.replacementName);
   if (replacement == 0) replacement = read.hybridization % 10;
   return simplex * 10 + replacement;
 }

@@ -9,33 +9,37 @@
 #include <string_view>
 
 #include "app/app_state.h"
+#include "optim/de_settings.h"
 #include "base/console.h"
 
 namespace korvane {
 
-// The items of the dialog's drop-down lists, in list order.
+// The items of the dialog's drop-down lists, in list order. The simplex
+// choices are the engine's kSimplexChoiceNames, item d - 1 for digit d of the
+// hybridization code.
 inline constexpr std::array<const char*, 3> kOptimizerNames = {
     "Differential Evolution", "Downhill Simplex", "Simulated Annealing"};
-inline constexpr std::array<const char*, 10> kStrategyListNames = {
-    "DE/rand-to-best/1/exp (try F=.85, CR=1)",
-    "DE/rand/1/exp (try F=.7, CR=.5)",
-    "DE/best/1/exp",
-    "DE/rand/2/exp",
-    "DE/best/2/exp",
-    "DE/rand-to-best/1/bin",
-    "DE/rand/1/bin",
-    "DE/best/1/bin",
-    "DE/rand/2/bin",
-    "DE/best/2/bin"};
-// Item d - 1 is the choice with digit d of the hybridization code.
-inline constexpr std::array<const char*, 4> kSimplexChoiceNames = {
-    "D+1 best", "1 best, D random", "D+1 random", "mutate on best"};
-inline constexpr std::array<const char*, 6> kReplacementChoiceNames = {
-    "D+1 best", "D+1 worst", "D+1 random", "1 best", "1 random", "none"};
+// The replacement choices, item d - 1 for digit d: the engine's names,
+// except that the dialog calls the fifth "1 random".
+inline constexpr std::array<const char*, kReplacementChoiceNames.size()> kReplacementListNames =
+    [] {
+      auto names = kReplacementChoiceNames;
+      names[4] = "1 random";
+      return names;
+    }();
+// The strategies in the order of the dialog's list.
+inline constexpr std::array<int, kStrategyCount> kStrategyListOrder = {3, 2, 1, 5, 4,
+                                                                       8, 7, 6, 10, 9};
 
-// The name of DE strategy 1 to 10; "" for any other number.
-const char* StrategyNameOf(int strategy);
-// The number of a strategy name (exact comparison); 0 when none matches.
+// The strategy list of the dialog, in list order (StrategyNameOf of each
+// number of kStrategyListOrder).
+const std::array<std::string, kStrategyCount>& StrategyListNames();
+
+// The name the dialog gives DE strategy 1 to 10: the engine's name, for
+// strategies 2 and 3 with the F and CR to try first; "" for any other number.
+std::string StrategyNameOf(int strategy);
+// The number of a strategy name of the dialog (exact comparison); 0 when
+// none matches.
 int StrategyNumberOf(std::string_view name);
 
 // The keyword of "Optimizr.r" for an optimizer name of the list

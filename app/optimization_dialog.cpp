@@ -35,13 +35,16 @@ std::string FormatBound(double value) {
   return text;
 }
 
-template <size_t N>
-QComboBox* MakeList(QWidget* parent, int id, const std::array<const char*, N>& items) {
+QString ItemText(const char* item) { return QString::fromUtf8(item); }
+QString ItemText(const std::string& item) { return QString::fromStdString(item); }
+
+template <class Items>
+QComboBox* MakeList(QWidget* parent, int id, const Items& items) {
   auto* combo = new QComboBox(parent);
   combo->setObjectName(Name("combo", id));
   combo->setEditable(false);  // only the items of the list can be chosen
   combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-  for (const char* item : items) combo->addItem(QString::fromUtf8(item));
+  for (const auto& item : items) combo->addItem(ItemText(item));
   combo->setCurrentIndex(-1);
   return combo;
 }
@@ -89,7 +92,7 @@ COptimizationDlg::COptimizationDlg(WindowServices& services, QWidget* parent)
 
   // DE: Differential Evolution parameters ----------------------------------
   auto* deGroup = new QGroupBox(QStringLiteral("DE: Differential Evolution parameters"), this);
-  QComboBox* strategy = MakeList(deGroup, kStrategyId, kStrategyListNames);
+  QComboBox* strategy = MakeList(deGroup, kStrategyId, StrategyListNames());
   QLineEdit* d = MakeEdit(deGroup, kDId);
   d->setEnabled(false);  // the case's design-variable count
   QLineEdit* np = MakeEdit(deGroup, kNPId);
@@ -138,7 +141,7 @@ COptimizationDlg::COptimizationDlg(WindowServices& services, QWidget* parent)
   auto* hybridize = new QCheckBox(QStringLiteral("&Hybridize DE with Downhill Simplex"), hdeGroup);
   hybridize->setObjectName(Name("check", kHybridizeId));
   QComboBox* simplex = MakeList(hdeGroup, kSimplexChoiceId, kSimplexChoiceNames);
-  QComboBox* replacement = MakeList(hdeGroup, kReplacementChoiceId, kReplacementChoiceNames);
+  QComboBox* replacement = MakeList(hdeGroup, kReplacementChoiceId, kReplacementListNames);
   QLineEdit* frequency = MakeEdit(hdeGroup, kFrequencyId);
   QLineEdit* iterations = MakeEdit(hdeGroup, kSimplexIterationsId);
   auto* hdeLayout = new QGridLayout(hdeGroup);

@@ -1,26 +1,19 @@
-// Rendering the view of a case's last finished run from its result files,
-// without a window: `korvane --render OUT.png|OUT.svg|OUT.pdf [CASE_DIR]`.
+// Rendering the view of a case's last finished run from what the run left
+// in its folder, without a window: `korvane --render OUT.png|OUT.svg|OUT.pdf [CASE_DIR]`.
 #pragma once
 
 #include <QString>
 
-#include <filesystem>
-#include <string>
-
 #include "app/korvane_view.h"
+#include "run/case_view.h"
 
 namespace korvane {
 
-// Builds what the view shows at the end of the case's last run from the
-// files the run left: the final blade (the geometry data file that
-// "GeomType.r" and the PARSEC header name), its camber and thickness curves
-// (PARSEC and BP3333), its pressure distribution ("PresDist.prn"), the
-// target ("Target.r"), the convergence history ("ConvHistory.prn"), the best
-// shape parameters and measures ("animPVbl.prn", "PARxcel.prn"), the final
-// Differential Evolution status ("DEout.txt") and the options (option
-// files). Returns false with a message when the case holds no finished run.
-bool LoadCaseView(const std::filesystem::path& caseDir, ViewInputs* inputs, ConvergencePlot* plot,
-                  std::string* error);
+// The view's inputs for a finished run read back from its case folder
+// (run/case_view.h): the run's last design shown as its best, the options
+// column as the run read its options, and the convergence plot rebuilt from
+// the recorded history.
+void CaseViewInputs(const CaseView& view, ViewInputs* inputs, ConvergencePlot* plot);
 
 // Renders that view into a PNG, SVG or PDF file, chosen by the extension of
 // outPath. An empty caseDir is the current folder. Returns 0 on success, 1

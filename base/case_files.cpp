@@ -10,6 +10,17 @@
 
 namespace korvane {
 
+CaseFileReader::CaseFileReader(const CaseFolder& folder, std::string_view name, Console* console)
+    : file_(std::fopen(folder.Resolve(name).c_str(), "r")) {
+  if (file_ == nullptr && console != nullptr) {
+    console->Print("\nError opening %s", std::string(name).c_str());
+  }
+}
+
+CaseFileReader::~CaseFileReader() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
 std::filesystem::path TemporaryCaseFileName(const std::filesystem::path& target) {
   // Process and thread make the name unique among the writers that can be
   // at work at the same time.
@@ -26,6 +37,13 @@ CaseFileWriter::CaseFileWriter(std::filesystem::path target)
   std::error_code ec;
   if (std::filesystem::is_directory(target_, ec)) return;
   file_ = std::fopen(temporary_.c_str(), "w");
+}
+
+CaseFileWriter::CaseFileWriter(const CaseFolder& folder, std::string_view name, Console* console)
+    : CaseFileWriter(folder.Resolve(name)) {
+  name_ = name;
+  console_ = console;
+  if (file_ == nullptr && console_ != nullptr) console_->Print("\nError opening %s", name_.c_str());
 }
 
 CaseFileWriter::~CaseFileWriter() { Discard(); }
@@ -51,6 +69,13 @@ bool CaseFileWriter::Commit() {
     return false;
   }
   return true;
+}
+
+bool CaseFileWriter::Finish() {
+  if (file_ == nullptr) return false;
+  if (Commit()) return true;
+  if (console_ != nullptr) console_->Print("\nError writing %s", name_.c_str());
+  return false;
 }
 
 int ReplaceCaseFile(const CaseFolder& folder, std::string_view name, std::string_view content,

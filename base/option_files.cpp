@@ -18,45 +18,12 @@ constexpr double kPercentToFraction = 0.01;
 // The word conversion in ReadWord holds exactly kMaxWordLength characters.
 static_assert(kMaxWordLength == 15, "update the %15s conversion");
 
-// A file opened for reading, closed when it goes out of scope. Writers go
-// through CaseFileWriter, so that a file appears complete or not at all.
-class File {
- public:
-  File(const CaseFolder& folder, std::string_view name, const char* mode)
-      : file_(std::fopen(folder.Resolve(name).c_str(), mode)) {}
-  ~File() {
-    if (file_ != nullptr) std::fclose(file_);
-  }
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-
-  std::FILE* get() const { return file_; }
-  explicit operator bool() const { return file_ != nullptr; }
-
- private:
-  std::FILE* file_;
-};
-
-void ReportOpenError(std::string_view name, Console& console) {
-  console.Print("\nError opening %s", std::string(name).c_str());
-}
-
 void ReportReadError(std::string_view name, Console& console) {
   console.Print("Error reading %s", std::string(name).c_str());
 }
 
 void ReportWriteError(std::string_view name, Console& console) {
   console.Print("\nError writing %s", std::string(name).c_str());
-}
-
-// Finishes a writer: puts the complete file in place, or reports a failed
-// write and leaves the earlier file as it was.
-int FinishWriting(CaseFileWriter& file, std::string_view name, Console& console) {
-  if (!file.Commit()) {
-    ReportWriteError(name, console);
-    return 0;
-  }
-  return 1;
 }
 
 enum class WordRead { kOk, kMissing, kTooLong, kHoldsNul };
@@ -113,24 +80,18 @@ int WriteNameAndFlag(const CaseFolder& folder, std::string_view fileName, std::s
     ReportWriteError(fileName, console);
     return 0;
   }
-  CaseFileWriter out(folder.Resolve(fileName));
-  if (!out) {
-    ReportOpenError(fileName, console);
-    return 0;
-  }
+  CaseFileWriter out(folder, fileName, &console);
+  if (!out) return 0;
   const std::string text(word);
   std::fprintf(out.get(), "%s\n", text.c_str());
   std::fprintf(out.get(), "%d", flag);
-  return FinishWriting(out, fileName, console);
+  return out.Finish() ? 1 : 0;
 }
 
 int ReadNameAndFlag(const CaseFolder& folder, std::string_view fileName, std::string* word,
                     int* flag, Console& console) {
-  File in(folder, fileName, "r");
-  if (!in) {
-    ReportOpenError(fileName, console);
-    return 0;
-  }
+  CaseFileReader in(folder, fileName, &console);
+  if (!in) return 0;
   std::string name;
   int value = 0;
   if (ReadWord(in.get(), &name) != WordRead::kOk || std::fscanf(in.get(), "%d", &value) != 1) {
@@ -144,11 +105,8 @@ int ReadNameAndFlag(const CaseFolder& folder, std::string_view fileName, std::st
 
 int ReadThreeValues(const CaseFolder& folder, std::string_view fileName, double* a, double* b,
                     double* c, Console& console) {
-  File in(folder, fileName, "r");
-  if (!in) {
-    ReportOpenError(fileName, console);
-    return 0;
-  }
+  CaseFileReader in(folder, fileName, &console);
+  if (!in) return 0;
   double first = 0.0;
   double second = 0.0;
   double third = 0.0;
@@ -164,24 +122,18 @@ int ReadThreeValues(const CaseFolder& folder, std::string_view fileName, double*
 
 int WriteThreeValues(const CaseFolder& folder, std::string_view fileName, double a, double b,
                      double c, Console& console) {
-  CaseFileWriter out(folder.Resolve(fileName));
-  if (!out) {
-    ReportOpenError(fileName, console);
-    return 0;
-  }
+  CaseFileWriter out(folder, fileName, &console);
+  if (!out) return 0;
   std::fprintf(out.get(), "%f\n", a);
   std::fprintf(out.get(), "%f\n", b);
   std::fprintf(out.get(), "%f\n", c);
-  return FinishWriting(out, fileName, console);
+  return out.Finish() ? 1 : 0;
 }
 
 int ReadValueColumn(const CaseFolder& folder, std::string_view fileName, double* values, int count,
                     Console& console) {
-  File in(folder, fileName, "r");
-  if (!in) {
-    ReportOpenError(fileName, console);
-    return 0;
-  }
+  CaseFileReader in(folder, fileName, &console);
+  if (!in) return 0;
   const std::string name(fileName);
   for (int i = 0; i < count; ++i) {
     // A word that is not a number stops the stream where it stands, so the
@@ -197,22 +149,16 @@ int ReadValueColumn(const CaseFolder& folder, std::string_view fileName, double*
 
 int WriteValueColumn(const CaseFolder& folder, std::string_view fileName, const double* values,
                      int count, Console& console) {
-  CaseFileWriter out(folder.Resolve(fileName));
-  if (!out) {
-    ReportOpenError(fileName, console);
-    return 0;
-  }
+  CaseFileWriter out(folder, fileName, &console);
+  if (!out) return 0;
   for (int i = 0; i < count; ++i) std::fprintf(out.get(), "%f\n", values[i]);
-  return FinishWriting(out, fileName, console);
+  return out.Finish() ? 1 : 0;
 }
 
 int ReadXYColumns(const CaseFolder& folder, std::string_view fileName, double* x, double* y,
                   int* count, Console& console) {
-  File in(folder, fileName, "r");
-  if (!in) {
-    ReportOpenError(fileName, console);
-    return 0;
-  }
+  CaseFileReader in(folder, fileName, &console);
+  if (!in) return 0;
   std::FILE* f = in.get();
   for (int a = 1;; ++a) {
     // The end was reached while reading the previous y: the file does not
@@ -245,11 +191,8 @@ int ReadXYColumns(const CaseFolder& folder, std::string_view fileName, double* x
 
 int ReadNacaTarget(const CaseFolder& folder, std::string_view fileName, double* x, double* y,
                    int* count, Console& console) {
-  File in(folder, fileName, "r");
-  if (!in) {
-    ReportOpenError(fileName, console);
-    return 0;
-  }
+  CaseFileReader in(folder, fileName, &console);
+  if (!in) return 0;
   std::FILE* f = in.get();
 
   std::string word;
@@ -300,11 +243,8 @@ int ReadNacaTarget(const CaseFolder& folder, std::string_view fileName, double* 
 
 int ReadParameterFile(const CaseFolder& folder, std::string_view fileName, ParameterFile* file,
                       Console& console) {
-  File in(folder, fileName, "r");
-  if (!in) {
-    ReportOpenError(fileName, console);
-    return 0;
-  }
+  CaseFileReader in(folder, fileName, &console);
+  if (!in) return 0;
   ParameterFile read;
   if (std::fscanf(in.get(), "%d %d %d", &read.leCamberPoints, &read.freeLeadingParameter,
                   &read.scaleFlag) != 3) {
@@ -324,26 +264,20 @@ int ReadParameterFile(const CaseFolder& folder, std::string_view fileName, Param
 
 int WriteParameterFile(const CaseFolder& folder, std::string_view fileName,
                        const ParameterFile& file, Console& console) {
-  CaseFileWriter out(folder.Resolve(fileName));
-  if (!out) {
-    ReportOpenError(fileName, console);
-    return 0;
-  }
+  CaseFileWriter out(folder, fileName, &console);
+  if (!out) return 0;
   std::fprintf(out.get(), "%d %d %d\n", file.leCamberPoints, file.freeLeadingParameter,
                file.scaleFlag);
   for (const ParameterFileRow& row : file.rows) {
     std::fprintf(out.get(), "%d %f %f %f\n", row.flag, row.initial, row.upper, row.lower);
   }
-  return FinishWriting(out, fileName, console);
+  return out.Finish() ? 1 : 0;
 }
 
 int ReadConstraintFile(const CaseFolder& folder, std::string_view fileName, ConstraintFile* file,
                        Console& console) {
-  File in(folder, fileName, "r");
-  if (!in) {
-    ReportOpenError(fileName, console);
-    return 0;
-  }
+  CaseFileReader in(folder, fileName, &console);
+  if (!in) return 0;
   ConstraintFile read;
   if (std::fscanf(in.get(), "%d %lf %lf %lf", &read.method, &read.pb, &read.pe, &read.pg) != 4) {
     ReportReadError(fileName, console);
@@ -363,11 +297,8 @@ int ReadConstraintFile(const CaseFolder& folder, std::string_view fileName, Cons
 
 int WriteConstraintFile(const CaseFolder& folder, std::string_view fileName,
                         const ConstraintFile& file, Console& console) {
-  CaseFileWriter out(folder.Resolve(fileName));
-  if (!out) {
-    ReportOpenError(fileName, console);
-    return 0;
-  }
+  CaseFileWriter out(folder, fileName, &console);
+  if (!out) return 0;
   std::fprintf(out.get(), "%d %f %f %f\n", file.method, file.pb, file.pe, file.pg);
   for (int i = 0; i < kConstraintFileRows; ++i) {
     const ConstraintFileRow& row = file.rows[static_cast<size_t>(i)];
@@ -379,7 +310,7 @@ int WriteConstraintFile(const CaseFolder& folder, std::string_view fileName,
       std::fprintf(out.get(), "%d %f %f %f\n", row.flag, row.upper, row.lower, row.weight);
     }
   }
-  return FinishWriting(out, fileName, console);
+  return out.Finish() ? 1 : 0;
 }
 
 }  // namespace korvane

@@ -8,6 +8,11 @@
 #include <vector>
 
 #include "flow/cascade_solver.h"
+#include "flow/dense_lu.h"
+
+#ifdef KORVANE_WITH_EIGEN
+#include <Eigen/Dense>
+#endif
 #include "tests/cascade_reference.h"
 
 namespace {
@@ -72,6 +77,66 @@ void BM_PlainElimination(benchmark::State& state) {
   }
   state.counters["points"] = blade.Count();
 }
+
+#ifdef KORVANE_WITH_EIGEN
+// Eigen's blocked LU with partial pivoting (the trailing updates as matrix
+// products that stay in cache), with the same interface as the solver's.
+int BlockedFactorAndSolve(double* a, int ld, int N, int* pivot, double* b1, double* b2,
+                          double tolerance) {
+  (void)pivot;
+  using Matrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor>;
+  Eigen::Map<Matrix, 0, Eigen::OuterStride<>> matrix(a, N, N, Eigen::OuterStride<>(ld));
+  Eigen::Ref<Matrix> view(matrix);
+  // Blocked LU with partial pivoting, in place.
+  const Eigen::PartialPivLU<Eigen::Ref<Matrix>> lu(view);
+  const auto diagonal = lu.matrixLU().diagonal();
+  for (int k = 0; k < N; ++k) {
+    if (!(std::fabs(diagonal[k]) > tolerance)) return 0;
+  }
+  Eigen::Matrix<double, Eigen::Dynamic, 2> rhs(N, 2);
+  rhs.col(0) = Eigen::Map<Eigen::VectorXd>(b1, N);
+  rhs.col(1) = Eigen::Map<Eigen::VectorXd>(b2, N);
+  const Eigen::Matrix<double, Eigen::Dynamic, 2> x = lu.solve(rhs);
+  Eigen::Map<Eigen::VectorXd>(b1, N) = x.col(0);
+  Eigen::Map<Eigen::VectorXd>(b2, N) = x.col(1);
+  return 1;
+}
+
+#endif
+
+// The two factorizations of the solver's system side by side, on a
+// diagonally heavy random matrix of N unknowns with two right-hand sides.
+template <int (*Factor)(double*, int, int, int*, double*, double*, double)>
+void BM_Factorization(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::vector<double> matrix(static_cast<size_t>(n) * n), work(matrix.size());
+  std::vector<double> b1(static_cast<size_t>(n)), b2(b1.size()), x1(b1.size()), x2(b1.size());
+  std::vector<int> pivot(static_cast<size_t>(n));
+  unsigned seed = 12345;
+  const auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<double>(seed >> 8) / (1u << 24) - 0.5;
+  };
+  for (int c = 0; c < n; ++c) {
+    for (int r = 0; r < n; ++r) matrix[static_cast<size_t>(c) * n + r] = next() + (r == c ? n : 0);
+    b1[static_cast<size_t>(c)] = next();
+    b2[static_cast<size_t>(c)] = next();
+  }
+  for (auto _ : state) {
+    work = matrix;
+    x1 = b1;
+    x2 = b2;
+    benchmark::DoNotOptimize(Factor(work.data(), n, n, pivot.data(), x1.data(), x2.data(), 1e-300));
+  }
+  state.counters["GFLOP/s"] = benchmark::Counter(2.0 / 3.0 * n * n * n * 1e-9,
+                                                 benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK_TEMPLATE(BM_Factorization, korvane::FactorAndSolve)
+    ->Arg(75)->Arg(150)->Arg(200)->Arg(399)->Unit(benchmark::kMicrosecond);
+#ifdef KORVANE_WITH_EIGEN
+BENCHMARK_TEMPLATE(BM_Factorization, BlockedFactorAndSolve)
+    ->Arg(75)->Arg(150)->Arg(200)->Arg(399)->Unit(benchmark::kMicrosecond);
+#endif
 
 // Stations 50, 100 and 200 give contours of 99, 199 and 399 points.
 BENCHMARK(BM_SolveCascadeFlow)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);

@@ -3,19 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/option_files.h"
-#include "design/run_state.h"
-
 namespace korvane {
 namespace {
 
 // Constraint index of each data-file row 2..22 (position 0 = row 2);
 // 0 = the row is read and discarded.
-constexpr std::array<int, 21> kParsec4Rows = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+using RowIndices = std::array<int, kConstraintFileRows>;
+constexpr RowIndices kParsec4Rows = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
                                               12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
-constexpr std::array<int, 21> kParsec3Rows = {1, 0,  2,  3,  0,  4,  5,  6,  7,  8, 9,
+constexpr RowIndices kParsec3Rows = {1, 0,  2,  3,  0,  4,  5,  6,  7,  8, 9,
                                               10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
-constexpr std::array<int, 21> kBP3333Rows = {1, 0, 0, 0, 0, 0, 2, 3,  4,  5,  6,
+constexpr RowIndices kBP3333Rows = {1, 0, 0, 0, 0, 0, 2, 3,  4,  5,  6,
                                              7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
 constexpr double kPercent = 0.01;
@@ -52,19 +50,17 @@ double PositionsViolation(const double* x, int count, double lower, double upper
 
 }  // namespace
 
-int ReadRunConstraints(const RunContext& context, std::string_view dataFile) {
-  ConstraintFile file;
-  if (!ReadConstraintFile(context.folder, dataFile, &file, context.console)) return 0;
+ConstraintTable ConstraintTableFromFile(const ConstraintFile& file, GeometryKind geometry,
+                                        int leCamberPoints) {
   ConstraintTable table;
   table.method = file.method;
   table.PB = file.pb * kPercent;
   table.PE = file.pe * kPercent;
   table.PG = file.pg * kPercent;
-  const RunState& state = context.state;
-  const auto& rows = state.geometryKind == GeometryKind::kBP3333 ? kBP3333Rows
-                     : state.geometryKind == GeometryKind::kParsec && state.shapeTable.leCamberPoints == 3
-                         ? kParsec3Rows
-                         : kParsec4Rows;
+  const RowIndices& rows = geometry == GeometryKind::kBP3333 ? kBP3333Rows
+                           : geometry == GeometryKind::kParsec && leCamberPoints == 3
+                               ? kParsec3Rows
+                               : kParsec4Rows;
   for (size_t r = 0; r < rows.size(); ++r) {
     const int i = rows[r];
     if (i == 0) continue;
@@ -74,8 +70,7 @@ int ReadRunConstraints(const RunContext& context, std::string_view dataFile) {
     table.lower[at] = file.rows[r].lower;
     table.weight[at] = file.rows[r].weight;
   }
-  context.state.constraints = table;
-  return 1;
+  return table;
 }
 
 double ConstraintPenalty(GeometryKind geometry, const ConstraintTable& constraints,

@@ -2,15 +2,13 @@
 #pragma once
 
 #include <array>
-#include <string_view>
 
 #include "design/design_variables.h"
+#include "base/option_files.h"
 #include "base/records.h"
 #include "base/run_monitor.h"
 
 namespace korvane {
-
-struct RunContext;
 
 // Constraints on the shape measures of a blade, after those on its shape
 // parameters: camber curvature at xc, camber inflection positions, their
@@ -30,10 +28,13 @@ struct ConstraintTable {
   std::array<double, kMaxConstraints + 1> weight{};
 };
 
-// Reads the constraint data file of the run into context.state.constraints,
-// each row at the index its geometry gives it. Returns 0 if the file cannot
-// be opened.
-int ReadRunConstraints(const RunContext& context, std::string_view dataFile);
+// The table that a constraint data file gives a geometry: the method, the
+// three percentages as fractions, and each row at the index the geometry
+// gives it (PARSEC with 3 leading-edge camber points and BP3333 drop the rows
+// of the parameters they do not have). leCamberPoints matters for PARSEC
+// only.
+ConstraintTable ConstraintTableFromFile(const ConstraintFile& file, GeometryKind geometry,
+                                        int leCamberPoints);
 
 // The penalty of a design's user-defined constraints: every active
 // constraint's violation, weighted and divided by the midpoint of its bounds

@@ -1,22 +1,20 @@
-// Design variables: how the option files become the vector an optimizer
-// works on.
+// Design variables: how the options of a case become the vector an
+// optimizer works on, and how that vector goes back into the shape
+// parameters. The reading of the option files is the run's
+// (run/initial_blade.h); this is the layout of the vector.
 #pragma once
 
 #include <array>
-#include <string_view>
 
 #include "design/design_vector.h"
-#include "base/case_folder.h"
-#include "base/console.h"
+#include "base/option_files.h"
 #include "base/records.h"
 
 namespace korvane {
 
-struct RunContext;
-
 // Highest row index of the parameter data file; also the largest table
 // index a parameter can land on.
-inline constexpr int kParameterRows = 17;
+inline constexpr int kParameterRows = kParameterFileRows;
 
 // The PARSEC / BP3333 parameters of a run with their flags and bounds,
 // indexed 1..17. Indices size+1 and size+2 are the spacing slots.
@@ -31,23 +29,27 @@ struct ShapeParameterTable {
   std::array<double, kParameterRows + 1> lower{};
 };
 
-// The number of design variables the option files describe; files that
-// cannot be read count as nothing. Used to rewrite the DE parameter count.
-int CountDesignVariables(const CaseFolder& folder, Console& console);
+// Puts a parameter data file into the table: the header, the size of the
+// geometry, and each row at the index the geometry gives it (rows it does
+// not use are dropped). Indices that no row reaches keep their values.
+void FillShapeParameterTable(const ParameterFile& file, bool bp3333, ShapeParameterTable* table);
 
-}  // namespace korvane
+// The design variables that the rows of a parameter data file give: the sum
+// of the flags of the rows that land on a shape parameter (1..size). A flag
+// other than 0 and 1 still optimizes its row once, but counts as its value.
+int CountParameterVariables(const ParameterFile& file, bool bp3333);
 
-namespace korvane {
+// Bezier geometry: design = the variables of each optimized curve (any
+// nonzero flag), the camber values c0..c7 first, then the thickness values
+// t0..t6. n is 0 when both curves are fixed.
+void CollectBezierVariables(const BezierDesignData& bezier, DesignVector* design);
 
-// Fills the run's design vector (and, for PARSEC and BP3333, its shape
-// parameter table) from the option files. Returns 1 on success, 0 after a
-// message when the options give nothing to optimize or cannot be read.
-int SetUpDesignVariables(const RunContext& context);
-
-// Reads the parameter data file of a run into the table, each row at the
-// index its geometry gives it. Returns 0 if the file cannot be opened.
-int ReadShapeParameterTable(const CaseFolder& folder, std::string_view dataFile, bool bp3333,
-                            ShapeParameterTable* table, Console& console);
+// Pressure-distribution targets: appends the two spacing variables to the
+// design, the scaled stagger (stagger + 15) / 30 and the pitch/chord ratio,
+// and puts them with their bounds and flags into the spacing slots size + 1
+// and size + 2 of the table.
+void AppendSpacingVariables(const CascadeSpacing& spacing, ShapeParameterTable* table,
+                            DesignVector* design);
 
 // design = the flagged parameter values of indices 1..size, in order.
 void CollectParameterVariables(const ShapeParameterTable& table, DesignVector* design);

@@ -4,11 +4,9 @@
 #include <array>
 #include <cstddef>
 
-namespace korvane {
+#include "base/limits.h"
 
-// Most design variables a run may have (15 shape parameters or Bezier
-// variables plus the two spacing variables fit with room to spare).
-inline constexpr int kMaxDesignVariables = 35;
+namespace korvane {
 
 struct DesignVector {
   int n = 0;

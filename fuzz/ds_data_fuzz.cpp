@@ -1,12 +1,12 @@
 // ReadDsDataFile on a DS data file ("InterHDE.r") of arbitrary content, on
 // top of runnable DE settings, so that the hybridization checks see what it
-// read.
+// read; and WriteDsDataFile, whose file reads back the same.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "fuzz/support/fuzz_support.h"
-#include "run/de_driver.h"
+#include "optim/de_settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace korvane;
@@ -33,5 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (view.simplexChoiceName.empty() || view.replacementChoiceName.empty())) {
     fuzz::Check(!refusal.empty(), "an unnamed hybridization was accepted");
   }
+  // What was read is written back in a layout that reads again the same.
+  StringConsole console;
+  fuzz::Check(WriteDsDataFile(folder, "Written.r", settings, console) == 1, "write failed",
+              console.Text());
+  DeSettings again;
+  fuzz::Check(ReadDsDataFile(folder, "Written.r", &again), "the written file did not open");
+  fuzz::Check(again.hybridization == settings.hybridization &&
+                  again.frequency == settings.frequency &&
+                  again.simplexIterations == settings.simplexIterations,
+              "the items changed on the way through the file");
   return 0;
 }

@@ -1,11 +1,13 @@
-// ReadParameterFile, and ReadShapeParameterTable for PARSEC and BP3333, on
-// a shape parameter file ("InterPAR.r") of arbitrary content.
+// ReadParameterFile, and ReadShapeParameterTable and CountParameterVariables
+// for PARSEC and BP3333, on a shape parameter file ("InterPAR.r") of
+// arbitrary content.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "design/design_variables.h"
 #include "fuzz/support/fuzz_support.h"
+#include "run/initial_blade.h"
 #include "base/option_files.h"
 
 namespace {
@@ -47,6 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       DesignVector design;
       CollectParameterVariables(table, &design);
       fuzz::Check(design.n >= 0 && design.n <= table.size, "variable count");
+      // With flags of 0 and 1 the DE parameter count is the vector's length.
+      bool plainFlags = true;
+      for (const ParameterFileRow& row : file.rows) {
+        plainFlags = plainFlags && (row.flag == 0 || row.flag == 1);
+      }
+      if (plainFlags) {
+        fuzz::Check(CountParameterVariables(file, bp3333) == design.n,
+                    "the count and the vector disagree");
+      }
       for (const TargetKind kind : {TargetKind::kPressureDistribution, TargetKind::kProfile}) {
         DesignVector upper;
         DesignVector lower;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "base/case_files.h"
 
@@ -203,33 +204,12 @@ void LayOffSurfaces(const GeometryScratch& s, int last, BladeProfile& blade) {
   }
 }
 
-// One output file of the case, written under a temporary name and put in
-// place complete by Finish(); "\nError opening %s" when it cannot be
+// One output file of the case, the design's prefix followed by the suffix,
+// put in place complete by Finish(); "\nError opening %s" when it cannot be
 // created, "\nError writing %s" when it cannot be completed.
-class OutputFile {
- public:
-  OutputFile(const GeometryOutput& output, const char* suffix)
-      : output_(output), writer_(output.folder->Resolve(Name(output, suffix, name_))) {
-    if (!writer_ && output_.console != nullptr) output_.console->Print("\nError opening %s", name_);
-  }
-  std::FILE* get() const { return writer_.get(); }
-  void Finish() {
-    if (!writer_.Commit() && output_.console != nullptr) {
-      output_.console->Print("\nError writing %s", name_);
-    }
-  }
-
- private:
-  static const char* Name(const GeometryOutput& output, const char* suffix, char (&name)[64]) {
-    std::snprintf(name, sizeof name, "%.*s%s", static_cast<int>(output.prefix.size()),
-                  output.prefix.data(), suffix);
-    return name;
-  }
-
-  const GeometryOutput& output_;
-  char name_[64] = {};
-  CaseFileWriter writer_;
-};
+CaseFileWriter OpenOutputFile(const GeometryOutput& output, const char* suffix) {
+  return CaseFileWriter(*output.folder, std::string(output.prefix) + suffix, output.console);
+}
 
 // Control points of the leading-edge part, then of the trailing-edge part.
 // Count printed by the control-point log lines.
@@ -237,7 +217,7 @@ constexpr int kLoggedControlPoints = 8;
 
 void WriteControlPoints(const GeometryOutput& output, const char* suffix, const BezierCurve& le,
                         const BezierCurve& te, const char* message) {
-  OutputFile out(output, suffix);
+  CaseFileWriter out = OpenOutputFile(output, suffix);
   std::FILE* file = out.get();
   if (file == nullptr) return;
   for (int i = 0; i < le.n; ++i) std::fprintf(file, "%10.6g %10.6g\n", le.x[i], le.y[i]);
@@ -249,7 +229,7 @@ void WriteControlPoints(const GeometryOutput& output, const char* suffix, const 
 }
 
 void WriteControlTable(const GeometryOutput& output, const BladeCurves& curves) {
-  OutputFile out(output, "CTRL.prn");
+  CaseFileWriter out = OpenOutputFile(output, "CTRL.prn");
   std::FILE* file = out.get();
   if (file == nullptr) return;
   const BezierCurve& tle = curves.thicknessLe();
@@ -273,7 +253,7 @@ void WriteControlTable(const GeometryOutput& output, const BladeCurves& curves) 
 }
 
 void WriteCamberCurve(const GeometryOutput& output, const CamberStations& cs) {
-  OutputFile out(output, "camb.prn");
+  CaseFileWriter out = OpenOutputFile(output, "camb.prn");
   std::FILE* file = out.get();
   if (file == nullptr) return;
   for (int k = 0; k < cs.leCount; ++k) std::fprintf(file, "%10.6g %10.6g\n", cs.le[k].x, cs.le[k].y);
@@ -282,7 +262,7 @@ void WriteCamberCurve(const GeometryOutput& output, const CamberStations& cs) {
 }
 
 void WriteThicknessCurve(const GeometryOutput& output, const ThicknessStations& st) {
-  OutputFile out(output, "thic.prn");
+  CaseFileWriter out = OpenOutputFile(output, "thic.prn");
   std::FILE* file = out.get();
   if (file == nullptr) return;
   for (int k = 0; k < st.leCount; ++k) std::fprintf(file, "%10.6g %10.6g\n", st.le[k].x, st.le[k].y);
@@ -291,7 +271,7 @@ void WriteThicknessCurve(const GeometryOutput& output, const ThicknessStations& 
 }
 
 void WriteBladeData(const GeometryOutput& output, const BladeProfile& blade, int points) {
-  OutputFile out(output, "data.prn");
+  CaseFileWriter out = OpenOutputFile(output, "data.prn");
   std::FILE* file = out.get();
   if (file == nullptr) return;
   for (int k = 0; k < points; ++k) std::fprintf(file, "%10.6g %10.6g\n", blade.x[k], blade.y[k]);

@@ -2,33 +2,94 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <initializer_list>
 #include <utility>
 
+#include "base/case_files.h"
 #include "base/text_format.h"
 
 namespace korvane {
 namespace {
 
-constexpr const char* kStrategyNames[] = {
-    "DE/best/1/exp", "DE/rand/1/exp", "DE/rand-to-best/1/exp", "DE/best/2/exp", "DE/rand/2/exp",
-    "DE/best/1/bin", "DE/rand/1/bin", "DE/rand-to-best/1/bin", "DE/best/2/bin", "DE/rand/2/bin",
-};
-constexpr const char* kSimplexChoiceNames[] = {"D+1 best", "1 best, D random", "D+1 random",
-                                               "mutate on best"};
-constexpr const char* kReplacementChoiceNames[] = {"D+1 best", "D+1 worst", "D+1 random",
-                                                   "1 best",   "1 of best", "none"};
-
 template <size_t N>
-const char* NameOf(const char* const (&names)[N], int number) {
-  return number >= 1 && number <= static_cast<int>(N) ? names[number - 1] : "";
+const char* NameOf(const std::array<const char*, N>& names, int number) {
+  return number >= 1 && number <= static_cast<int>(N) ? names[static_cast<size_t>(number - 1)] : "";
 }
 
+// Reads "%d" items in turn; stops at the first that does not convert.
+bool ReadIntegers(std::FILE* file, std::initializer_list<int*> targets) {
+  for (int* target : targets) {
+    if (std::fscanf(file, "%d", target) != 1) return false;
+  }
+  return true;
+}
+
+// Reads real items in turn, "%lf" or through a float with "%f"; stops at
+// the first that does not convert.
+bool ReadReals(std::FILE* file, DeDataPrecision precision, std::initializer_list<double*> targets) {
+  for (double* target : targets) {
+    if (precision == DeDataPrecision::kDouble) {
+      if (std::fscanf(file, "%lf", target) != 1) return false;
+      continue;
+    }
+    float single = 0.0f;
+    if (std::fscanf(file, "%f", &single) != 1) return false;
+    *target = single;
+  }
+  return true;
+}
 
 }  // namespace
 
 const char* StrategyName(int strategy) { return NameOf(kStrategyNames, strategy); }
 const char* SimplexChoiceName(int choice) { return NameOf(kSimplexChoiceNames, choice); }
 const char* ReplacementChoiceName(int choice) { return NameOf(kReplacementChoiceNames, choice); }
+
+bool ReadDeDataFile(const CaseFolder& folder, std::string_view fileName, DeSettings* s,
+                    DeDataPrecision precision, bool* complete) {
+  CaseFileReader in(folder, fileName);
+  std::FILE* f = in.get();
+  if (f == nullptr) return false;
+  const bool all =
+      ReadIntegers(f, {&s->strategy, &s->genmax, &s->refresh, &s->D, &s->NP}) &&
+      ReadReals(f, precision, {&s->inibound_h, &s->inibound_l, &s->F, &s->CR}) &&
+      ReadIntegers(f, {&s->seed}) && ReadReals(f, precision, {&s->BR}) &&
+      ReadIntegers(f, {&s->iade}) && ReadReals(f, precision, {&s->PBA, &s->PEA, &s->PGA});
+  if (complete != nullptr) *complete = all;
+  return true;
+}
+
+int WriteDeDataFile(const CaseFolder& folder, std::string_view fileName, const DeSettings& s,
+                    Console& console) {
+  std::string text;
+  for (const int value : {s.strategy, s.genmax, s.refresh, s.D, s.NP}) {
+    StringAppendF(text, "%d\n", value);
+  }
+  for (const double value : {s.inibound_h, s.inibound_l, s.F, s.CR}) {
+    StringAppendF(text, "%f\n", value);
+  }
+  StringAppendF(text, "%d\n", s.seed);
+  StringAppendF(text, "%f\n", s.BR);
+  StringAppendF(text, "%d %f %f %f\n", s.iade, s.PBA, s.PEA, s.PGA);
+  return ReplaceCaseFile(folder, fileName, text, console);
+}
+
+bool ReadDsDataFile(const CaseFolder& folder, std::string_view fileName, DeSettings* s) {
+  CaseFileReader in(folder, fileName);
+  std::FILE* f = in.get();
+  if (f == nullptr) return false;
+  ReadIntegers(f, {&s->hybridization, &s->frequency, &s->simplexIterations});
+  return true;
+}
+
+int WriteDsDataFile(const CaseFolder& folder, std::string_view fileName, const DeSettings& s,
+                    Console& console) {
+  std::string text;
+  for (const int value : {s.hybridization, s.frequency, s.simplexIterations}) {
+    StringAppendF(text, "%d\n", value);
+  }
+  return ReplaceCaseFile(folder, fileName, text, console);
+}
 
 DeSettingsView MakeSettingsView(const DeSettings& s) {
   DeSettingsView view;

@@ -1,17 +1,11 @@
 #include "optim/differential_evolution.h"
 
 #include <cmath>
-#include <cstdarg>
-#include <memory>
 #include <span>
 #include <utility>
 
-
-#include "base/text_format.h"
-
 namespace korvane {
 namespace {
-
 
 // A draw of a member index 0..NP-1 (truncation of the product).
 int DrawIndex(DeRandom& random, int NP) { return static_cast<int>(random.Next() * NP); }
@@ -182,11 +176,7 @@ int FindBest(int* idx, const double* values, int n, int d, Console& console) {
 }
 
 double DeWorkspace::ConfirmNonNegative(double e, const DesignVector& design, double* penalty) {
-  while (e < 0.0) {
-    const std::string text =
-        StringPrintf("Error=%f < 0!\nThis may be a result of other programs running.", e) +
-        "Do you want to recalculate the error?";
-    if (!session_->services.AskYesNo(text)) break;
+  while (e < 0.0 && session_->reporter.RecalculateNegativeError(e)) {
     e = members_->Evaluate(design);
     if (penalty != nullptr) *penalty = members_->LastPenalty();
   }
@@ -225,8 +215,125 @@ Objective& DeWorkspace::objective() const { return *members_; }
 Console& DeWorkspace::console() const { return session_->console; }
 bool DeWorkspace::immuneSystem() const { return problem_->immuneSystem; }
 
+struct DifferentialEvolution::Candidates {
+  Candidates(int NP, const DesignVector& design, bool immuneSystem)
+      : designs(static_cast<size_t>(NP), design),
+        errors(static_cast<size_t>(NP), 0.0),
+        penalties(immuneSystem ? static_cast<size_t>(NP) : 0, 0.0) {}
+
+  // Member i's vector inside its design (D elements).
+  double* Vector(int i) { return designs[static_cast<size_t>(i)].data1() + 1; }
+  // Member i's penalty; 0 outside immune-system mode, where none is kept.
+  double Penalty(int i) const {
+    return penalties.empty() ? 0.0 : penalties[static_cast<size_t>(i)];
+  }
+
+  std::vector<DesignVector> designs;
+  std::vector<double> errors;
+  std::vector<double> penalties;  // immune-system mode only
+};
+
 DifferentialEvolution::DifferentialEvolution(const DeSettings& settings, DeExtensions* extensions)
     : settings_(settings), extensions_(extensions) {}
+
+// Member 0 is the design as passed in, the others are spread between the
+// bounds; all are drawn before any is evaluated, and the population is
+// evaluated as one batch without the negative-error question.
+void DifferentialEvolution::InitialPopulation(DeWorkspace& w, Candidates& candidates) {
+  const DeProblem& problem = *w.problem_;
+  const int D = w.D;
+  const int NP = w.NP;
+  const auto at = [](int i) { return static_cast<size_t>(i); };
+
+  CopyVector(D, w.current->Row(0), problem.design.data1() + 1);
+  for (int i = 1; i < NP; ++i) {
+    double* row = w.current->Row(i);
+    for (int j = 0; j < D; ++j) {
+      const double u = w.random.Next();
+      row[j] = problem.lower[j + 1] + u * (problem.upper[j + 1] - problem.lower[j + 1]);
+    }
+  }
+  for (int i = 0; i < NP; ++i) CopyVector(D, candidates.Vector(i), w.current->Row(i));
+  w.members_->EvaluateBatch(candidates.designs, candidates.errors, candidates.penalties);
+  for (int i = 0; i < NP; ++i) {
+    w.cost[at(i)] = candidates.errors[at(i)];
+    ++w.nfeval;
+    if (problem.immuneSystem && candidates.Penalty(i) > 0.0) {
+      w.infeasible[at(i)] = 1;
+      ++w.infeasibleCount;
+    }
+  }
+
+  int bestMember = 0;
+  w.cmin = w.cost[0];
+  for (int i = 1; i < NP; ++i) {
+    if (w.cost[at(i)] < w.cmin) {
+      w.cmin = w.cost[at(i)];
+      bestMember = i;
+    }
+  }
+  CopyVector(D, w.best.data(), w.current->Row(bestMember));
+  CopyVector(D, w.bestit.data(), w.best.data());
+}
+
+// Member by member: the target choice, the trial and its evaluation (a
+// rejected trial's random error moves the sequence the next trial draws
+// from), then, in member order, the negative-error question and the
+// selection.
+void DifferentialEvolution::TrialsAndSelection(DeWorkspace& w, Candidates& candidates) {
+  const DeProblem& problem = *w.problem_;
+  TrialSequence trials(w, extensions_);
+  w.members_->EvaluateSequence(trials, candidates.designs, candidates.errors,
+                               candidates.penalties);
+  for (int i = 0; i < w.NP; ++i) {
+    double e = candidates.errors[static_cast<size_t>(i)];
+    if (e < 0.0) {
+      const DesignVector& trial = candidates.designs[static_cast<size_t>(i)];
+      problem.design = trial;
+      e = w.ConfirmNonNegative(
+          e, trial,
+          problem.immuneSystem ? &candidates.penalties[static_cast<size_t>(i)] : nullptr);
+    }
+    ++w.nfeval;
+    Select(w, i, e, candidates.Vector(i), candidates.Penalty(i));
+  }
+}
+
+// The trial competes with member i (not with its target); a trial as good
+// as member i takes its place.
+void DifferentialEvolution::Select(DeWorkspace& w, int i, double e, const double* trial,
+                                   double penalty) {
+  const size_t m = static_cast<size_t>(i);
+  const bool immune = w.problem_->immuneSystem;
+  if (e <= w.cost[m]) {
+    w.cost[m] = e;
+    CopyVector(w.D, w.next->Row(i), trial);
+    if (e < w.cmin) {
+      w.cmin = e;
+      CopyVector(w.D, w.best.data(), trial);
+    }
+    if (immune) {
+      w.infeasible[m] = penalty > 0.0 ? 1 : 0;
+      w.infeasibleCount += w.infeasible[m];
+    }
+  } else {
+    CopyVector(w.D, w.next->Row(i), w.current->Row(i));
+    if (immune) w.infeasibleCount += w.infeasible[m];
+  }
+}
+
+void DifferentialEvolution::OptionalSteps(DeWorkspace& w) {
+  if (extensions_ == nullptr) return;
+  const DeSettings& s = settings_;
+  const int feasible = w.NP - w.infeasibleCount;
+  if (w.problem_->immuneSystem && feasible > 0 && feasible < w.NP - 2) {
+    extensions_->ConstraintStep(w);
+  }
+  if (s.hybridization != 0 && s.frequency > 0 && w.gen % s.frequency == 0) {
+    extensions_->HybridStep(w);
+  }
+  if (s.iade != 0) extensions_->IadeStep(w);
+}
 
 void DifferentialEvolution::Statistics(DeWorkspace& w, bool skipNegative) {
   const int NP = w.NP;
@@ -248,205 +355,76 @@ void DifferentialEvolution::Statistics(DeWorkspace& w, bool skipNegative) {
 
 DeResult DifferentialEvolution::Optimize(const DeProblem& problem, const DeSession& session) {
   const DeSettings& s = settings_;
+  DeReporter& reporter = session.reporter;
   DeResult result;
 
-  session.monitor.Update([&](MonitorState& m) { m.deSettings = MakeSettingsView(s); });
-
-  const std::string refusal = CheckDeSettings(s);
-  if (!refusal.empty()) {
-    session.services.ShowMessage(refusal);
+  // Reported before the checks, so that what was read is shown even when a
+  // check fails.
+  reporter.SettingsRead(s);
+  result.refusal = CheckDeSettings(s);
+  if (!result.refusal.empty()) {
+    reporter.Refused(result.refusal);
     result.status = DeStatus::kRefused;
-    result.refusal = refusal;
     return result;
   }
-  if (problem.design.n != s.D) {
-    // The data file counts the variables otherwise than the design has
-    // them: members hold D values, the rest of the design keeps its
-    // starting values.
-    session.console.Print("DE warning: D=%d, but the design has %d variables\n", s.D,
-                          problem.design.n);
-  }
-
-  // The log is written as the run goes, a line per generation, so that it
-  // can be followed and a run that is killed leaves the lines it wrote.
-  std::FILE* out = std::fopen(session.outputFile.c_str(), "w");
-  if (out == nullptr) {
+  // Members hold D values; the rest of a longer design keeps its starting
+  // values.
+  if (problem.design.n != s.D) reporter.DesignSizeDiffers(s.D, problem.design.n);
+  if (!reporter.OpenLog()) {
     result.status = DeStatus::kCannotOpenOutput;
     return result;
   }
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closeLog(out, &std::fclose);
 
-  const int D = s.D;
-  const int NP = s.NP;
-  const auto at = [](int i) { return static_cast<size_t>(i); };
-
-  MemberObjective members(problem.objective, problem.design, D);
+  MemberObjective members(problem.objective, problem.design, s.D);
   DeWorkspace w(s, DeRandom(-s.seed, session.shared));
   w.problem_ = &problem;
   w.session_ = &session;
   w.members_ = &members;
-  w.D = D;
-  w.NP = NP;
+  w.D = s.D;
+  w.NP = s.NP;
   w.current = &tables_[0];
   w.next = &tables_[1];
-  w.cost.assign(at(NP), 0.0);
-  w.infeasible.assign(at(NP), 0);
-  w.birthWeight.assign(at(NP), 1.0);
-  w.best.assign(at(D), 0.0);
-  w.bestit.assign(at(D), 0.0);
-  double tol = problem.tol;
-  int genmax = s.genmax;
+  w.cost.assign(static_cast<size_t>(s.NP), 0.0);
+  w.infeasible.assign(static_cast<size_t>(s.NP), 0);
+  w.birthWeight.assign(static_cast<size_t>(s.NP), 1.0);
+  w.best.assign(static_cast<size_t>(s.D), 0.0);
+  w.bestit.assign(static_cast<size_t>(s.D), 0.0);
+  const auto progress = [&w] { return DeProgress{w.gen, w.nfeval, w.cmin, w.cvar, w.best}; };
 
-  std::vector<DesignVector> batch(at(NP), problem.design);
-  std::vector<double> errors(at(NP), 0.0);
-  std::vector<double> penalties(problem.immuneSystem ? at(NP) : 0, 0.0);
-  const auto trialOf = [&](int i) { return batch[at(i)].data1() + 1; };
-
-  // Initial population: member 0 is the design as passed in, the others are
-  // spread between the bounds; all are drawn before any is evaluated.
-  CopyVector(D, w.current->Row(0), problem.design.data1() + 1);
-  for (int i = 1; i < NP; ++i) {
-    double* row = w.current->Row(i);
-    for (int j = 0; j < D; ++j) {
-      const double u = w.random.Next();
-      row[j] = problem.lower[j + 1] + u * (problem.upper[j + 1] - problem.lower[j + 1]);
-    }
-  }
-  for (int i = 0; i < NP; ++i) CopyVector(D, trialOf(i), w.current->Row(i));
-  members.EvaluateBatch(batch, errors, penalties);
-  for (int i = 0; i < NP; ++i) {
-    w.cost[at(i)] = errors[at(i)];
-    ++w.nfeval;
-    if (problem.immuneSystem && penalties[at(i)] > 0.0) {
-      w.infeasible[at(i)] = 1;
-      ++w.infeasibleCount;
-    }
-  }
-
-  int bestMember = 0;
-  w.cmin = w.cost[0];
-  for (int i = 1; i < NP; ++i) {
-    if (w.cost[at(i)] < w.cmin) {
-      w.cmin = w.cost[at(i)];
-      bestMember = i;
-    }
-  }
-  CopyVector(D, w.best.data(), w.current->Row(bestMember));
-  CopyVector(D, w.bestit.data(), w.best.data());
+  Candidates candidates(s.NP, problem.design, problem.immuneSystem);
+  InitialPopulation(w, candidates);
   Statistics(w, false);
 
-  TrialSequence trials(w, extensions_);
+  double tol = problem.tol;
+  int genmax = s.genmax;
   while (w.gen < genmax) {
-    if (session.monitor.StopRequested()) {
-      session.monitor.ClearStopRequest();
-      break;
-    }
+    if (reporter.TakeStopRequest()) break;
     ++w.gen;
     w.infeasibleCount = 0;
 
-    // Member by member: the target choice, the trial and its evaluation
-    // (a rejected trial's random error moves the sequence the next trial
-    // draws from).
-    members.EvaluateSequence(trials, batch, errors, penalties);
-
-    for (int i = 0; i < NP; ++i) {
-      double e = errors[at(i)];
-      if (e < 0.0) {
-        problem.design = batch[at(i)];
-        e = w.ConfirmNonNegative(e, batch[at(i)],
-                                 problem.immuneSystem ? &penalties[at(i)] : nullptr);
-      }
-      ++w.nfeval;
-
-      if (e <= w.cost[at(i)]) {
-        w.cost[at(i)] = e;
-        CopyVector(D, w.next->Row(i), trialOf(i));
-        if (e < w.cmin) {
-          w.cmin = e;
-          CopyVector(D, w.best.data(), trialOf(i));
-        }
-        if (problem.immuneSystem) {
-          w.infeasible[at(i)] = penalties[at(i)] > 0.0 ? 1 : 0;
-          w.infeasibleCount += w.infeasible[at(i)];
-        }
-      } else {
-        CopyVector(D, w.next->Row(i), w.current->Row(i));
-        if (problem.immuneSystem) w.infeasibleCount += w.infeasible[at(i)];
-      }
-    }
-
-    if (extensions_ != nullptr) {
-      const int feasible = NP - w.infeasibleCount;
-      if (problem.immuneSystem && feasible > 0 && feasible < NP - 2) extensions_->ConstraintStep(w);
-      if (s.hybridization != 0 && s.frequency > 0 && w.gen % s.frequency == 0) {
-        extensions_->HybridStep(w);
-      }
-      if (s.iade != 0) extensions_->IadeStep(w);
-    }
-
-    CopyVector(D, w.bestit.data(), w.best.data());
+    TrialsAndSelection(w, candidates);
+    OptionalSteps(w);
+    CopyVector(w.D, w.bestit.data(), w.best.data());
     std::swap(w.current, w.next);
+    // From the first generation on, negative costs stay out of the mean.
     Statistics(w, true);
+    reporter.GenerationDone(progress());
 
-    if (w.gen % 50 == 0) session.console.Print("%d\n", w.gen);
-
-    const bool publish = s.refresh == 1 || w.gen % s.refresh == 1;
-    const double deviation = std::sqrt(w.cvar);
-    session.monitor.Update([&](MonitorState& m) {
-      m.newBest = true;
-      if (!publish) return;
-      m.deVariableCount = D;
-      m.generation = w.gen;
-      m.deEvaluations = w.nfeval;
-      for (int j = 0; j < D && j + 1 < static_cast<int>(m.bestVector.size()); ++j) {
-        m.bestVector[at(j + 1)] = w.best[at(j)];
-      }
-      m.costDeviation = deviation;
-    });
-    session.services.RepaintMainWindow();
-    session.services.PumpWaitingMessages();
-
-    std::fprintf(out, "%ld   %-15.10g\n", w.nfeval, w.cmin);
-    std::fflush(out);
-
+    // The termination tests, in this order: a No to the first stops the
+    // run before the others are asked.
     if (std::fabs(w.cvar) < tol) {
-      const std::string text = StringPrintf(
-          "Error variance in the population (cvar = %f)\nis less than the requested tolerance, "
-          "tol = %f.\nDo you want to continue optimization?",
-          w.cvar, tol);
-      if (!session.services.AskYesNo(text)) break;
+      if (!reporter.ContinueBelowTolerance(w.cvar, tol)) break;
       tol = w.cvar * 0.001;
     }
-    if (w.gen == genmax) {
-      const std::string text =
-          StringPrintf("genmax=%d has been attained.\nDo you want to continue optimization?", genmax);
-      if (session.services.AskYesNo(text)) genmax *= 2;
-    }
+    if (w.gen == genmax && reporter.ContinueAtGenerationLimit(genmax)) genmax *= 2;
     if (w.cmin < session.minimumValue) {
-      const std::string text = StringPrintf(
-          "Error = %f is less than the requested minimum = %f.\nDo you want to continue "
-          "optimization?",
-          w.cmin, session.minimumValue);
-      if (!session.services.AskYesNo(text)) break;
+      if (!reporter.ContinueBelowMinimum(w.cmin, session.minimumValue)) break;
       session.minimumValue *= 0.1;
     }
   }
 
-  std::fprintf(out, "\n\n\n Best-so-far obj. funct. value = %-15.10g\n", w.cmin);
-  for (int j = 0; j < D; ++j) {
-    std::fprintf(out, "\n best[%d]=%-15.10g", j, w.best[at(j)]);
-    problem.design[j + 1] = w.best[at(j)];
-  }
-  std::fprintf(out, "\n\n Generation=%d  NFEs=%ld   DE Strategy: %d   DS Strategy %d", w.gen,
-               w.nfeval, s.strategy, s.hybridization);
-  std::fprintf(out, "\n NP=%d    F=%-4.2g    CR=%-4.2g    cost-variance=%-10.5g\n", NP, s.F, s.CR,
-               w.cvar);
-  if (std::fflush(out) != 0 || std::ferror(out) != 0) {
-    session.console.Print("\nError writing %s", session.outputFile.filename().c_str());
-  }
-
-  session.monitor.Update([](MonitorState& m) { m.optimizationComplete = true; });
-  session.services.RepaintMainWindow();
+  for (int j = 0; j < w.D; ++j) problem.design[j + 1] = w.best[static_cast<size_t>(j)];
+  reporter.Finished(progress());
 
   result.status = DeStatus::kCompleted;
   result.cost = w.cmin;

@@ -4,8 +4,11 @@
 //
 // The engine is an object built from its settings with a single entry point,
 // Optimize(). It knows nothing of option files, bounds or report lines (the
-// driver's business) and nothing of the optional steps that later ride on
-// its generation loop: those come in through DeExtensions.
+// driver's business), nothing of the optional steps that later ride on its
+// generation loop (those come in through DeExtensions) and nothing of how a
+// run is shown: what it publishes, the questions it asks and its
+// convergence log go through a DeReporter (optim/de_report.h has the one
+// that reports to the window and the case folder).
 //
 // Evaluation order. The initial population is drawn, then evaluated as one
 // batch (Objective::EvaluateBatch). The trials of a generation are a
@@ -18,8 +21,7 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,8 +30,6 @@
 #include "optim/de_settings.h"
 #include "optim/objective.h"
 #include "base/console.h"
-#include "base/run_monitor.h"
-#include "base/window_services.h"
 
 namespace korvane {
 
@@ -91,14 +91,59 @@ struct DeProblem {
   bool immuneSystem = false;   // immune-system constraint treatment
 };
 
+// Where a run stands at the end of a generation (and at its end).
+struct DeProgress {
+  int gen = 0;
+  long nfeval = 0;
+  double cmin = 0.0;
+  double cvar = 0.0;              // population cost variance
+  std::span<const double> best;   // the best vector, D elements
+};
+
+// What a run shows its user, the decisions it asks of them and its
+// convergence log. The engine calls SettingsRead first, then either Refused
+// (and nothing more), or DesignSizeDiffers (when it applies) and OpenLog.
+// Once the log is open: in every generation TakeStopRequest, then
+// GenerationDone and the continue questions that apply; Finished after the
+// last generation. RecalculateNegativeError comes whenever a trial or a
+// step's evaluation gives a negative error. The questions return true for
+// Yes.
+class DeReporter {
+ public:
+  virtual ~DeReporter() = default;
+
+  // The settings as read, before they are checked.
+  virtual void SettingsRead(const DeSettings& settings) = 0;
+  // The first failing check's message; nothing runs.
+  virtual void Refused(const std::string& message) = 0;
+  // The design has n variables where the settings count D; the run goes on.
+  virtual void DesignSizeDiffers(int D, int n) = 0;
+  // Creates the convergence log; false when it cannot (nothing runs).
+  virtual bool OpenLog() = 0;
+
+  // Whether the user asked the run to stop; the request is taken (cleared).
+  virtual bool TakeStopRequest() = 0;
+  // An evaluation gave the negative error e: evaluate the design again?
+  virtual bool RecalculateNegativeError(double e) = 0;
+  // Generation progress.gen is complete, its statistics done.
+  virtual void GenerationDone(const DeProgress& progress) = 0;
+
+  // The termination tests of a generation. A No to the first or the third
+  // stops the run; a No to the second lets it end at the generation limit.
+  virtual bool ContinueBelowTolerance(double cvar, double tol) = 0;
+  virtual bool ContinueAtGenerationLimit(int genmax) = 0;
+  virtual bool ContinueBelowMinimum(double cmin, double minimum) = 0;
+
+  // The run is over; progress.best is the result.
+  virtual void Finished(const DeProgress& progress) = 0;
+};
+
 // Who the engine talks to while it runs.
 struct DeSession {
-  WindowServices& services;
-  RunMonitor& monitor;
-  Console& console;
+  DeReporter& reporter;
+  Console& console;  // the steps' diagnostics
   UniformCombinedState& shared;
-  double& minimumValue;  // stop value; a Yes to its prompt lowers it for good
-  std::filesystem::path outputFile;  // the convergence log ("DEout.txt")
+  double& minimumValue;  // stop value; a Yes to its question lowers it for good
 };
 
 enum class DeStatus {
@@ -194,14 +239,21 @@ class DifferentialEvolution {
  public:
   explicit DifferentialEvolution(const DeSettings& settings, DeExtensions* extensions = nullptr);
 
-  // Publishes the settings, checks them (a failing check shows its message
-  // and returns kRefused), then runs: initial population, generations until
-  // a stop, the final report in the output file, the optimization-complete
-  // flag. problem.design then holds the best vector. The output file is a
-  // log: a line is appended and flushed after every generation.
+  // Reports the settings, checks them (a failing check is reported and
+  // returns kRefused), opens the reporter's log, then runs: initial
+  // population, generations until a stop, the final report.
+  // problem.design then holds the best vector.
   DeResult Optimize(const DeProblem& problem, const DeSession& session);
 
  private:
+  // The designs of one round of evaluations (the initial population or a
+  // generation's trials) with their errors and penalties.
+  struct Candidates;
+
+  void InitialPopulation(DeWorkspace& w, Candidates& candidates);
+  void TrialsAndSelection(DeWorkspace& w, Candidates& candidates);
+  void Select(DeWorkspace& w, int i, double e, const double* trial, double penalty);
+  void OptionalSteps(DeWorkspace& w);
   void Statistics(DeWorkspace& w, bool skipNegative);
 
   DeSettings settings_;

@@ -7,7 +7,9 @@
 #include "optim/downhill_simplex.h"
 #include "run/driver_frame.h"
 #include "optim/powell.h"
+#include "base/case_files.h"
 #include "base/option_files.h"
+#include "base/text_format.h"
 
 namespace korvane {
 namespace {
@@ -65,17 +67,31 @@ bool OptimizePowell(const RunContext& context, DesignVector& design, double ftol
   return true;
 }
 
+bool ReadAnnealingDataFile(const CaseFolder& folder, std::string_view fileName,
+                           AnnealingSchedule* schedule, bool* complete) {
+  CaseFileReader in(folder, fileName);
+  std::FILE* file = in.get();
+  if (file == nullptr) return false;
+  const bool all = std::fscanf(file, "%d", &schedule->m) == 1 &&
+                   std::fscanf(file, "%lf", &schedule->epsilon) == 1 &&
+                   std::fscanf(file, "%lf", &schedule->k) == 1;
+  if (complete != nullptr) *complete = all;
+  return true;
+}
+
+int WriteAnnealingDataFile(const CaseFolder& folder, std::string_view fileName,
+                           const AnnealingSchedule& schedule, Console& console) {
+  return ReplaceCaseFile(folder, fileName,
+                         StringPrintf("%d %f %f\n", schedule.m, schedule.epsilon, schedule.k),
+                         console);
+}
+
 bool ReadAnnealingSchedule(const CaseFolder& folder, Console& console, AnnealingSchedule* schedule,
                            std::string* dataFile) {
   int ignored = 0;
   if (!ReadNameAndFlag(folder, "SimAnnIn.r", dataFile, &ignored, console)) return false;
-  std::FILE* file = std::fopen(folder.Resolve(*dataFile).c_str(), "r");
-  if (file == nullptr) return false;
-  const bool read = std::fscanf(file, "%d", &schedule->m) == 1 &&
-                    std::fscanf(file, "%lf", &schedule->epsilon) == 1 &&
-                    std::fscanf(file, "%lf", &schedule->k) == 1;
-  std::fclose(file);
-  return read;
+  bool complete = false;
+  return ReadAnnealingDataFile(folder, *dataFile, schedule, &complete) && complete;
 }
 
 bool OptimizeAnnealing(const RunContext& context, DesignVector& design, double ftol) {

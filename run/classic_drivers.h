@@ -5,6 +5,7 @@
 // the final-output flag set. The design is left at the best point found.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "design/design_vector.h"
@@ -23,8 +24,24 @@ bool OptimizeDownhillSimplex(const RunContext& context, DesignVector& design, do
 bool OptimizePowell(const RunContext& context, DesignVector& design, double ftol);
 bool OptimizeAnnealing(const RunContext& context, DesignVector& design, double ftol);
 
-// Follows "SimAnnIn.r" to the annealing data file and reads m ("%d"),
-// epsilon and k ("%lf"). Returns false when either file cannot be opened or
+// The annealing data file (named by "SimAnnIn.r"): m, epsilon and k on one
+// line, read with "%d", "%lf" and "%lf" and written as "%d %f %f\n".
+
+// Reads the three numbers in turn and stops at the first that does not
+// convert; the ones the file lacks keep their values. Returns false when the
+// file cannot be opened (no message). *complete, when given, tells whether
+// all three were read.
+bool ReadAnnealingDataFile(const CaseFolder& folder, std::string_view fileName,
+                           AnnealingSchedule* schedule, bool* complete = nullptr);
+
+// Replaces the file with the schedule. Returns 1; 0 after "\nError opening
+// %s" when it cannot be written, an earlier file of that name then staying as
+// it was.
+int WriteAnnealingDataFile(const CaseFolder& folder, std::string_view fileName,
+                           const AnnealingSchedule& schedule, Console& console);
+
+// Follows "SimAnnIn.r" to the annealing data file (its name into *dataFile)
+// and reads the schedule. Returns false when either file cannot be opened or
 // the three numbers cannot be read.
 bool ReadAnnealingSchedule(const CaseFolder& folder, Console& console, AnnealingSchedule* schedule,
                            std::string* dataFile);

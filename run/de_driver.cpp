@@ -6,6 +6,7 @@
 #include "design/design_variables.h"
 #include "run/run_objective.h"
 #include "optim/de_extensions.h"
+#include "optim/de_report.h"
 #include "run/driver_frame.h"
 #include "base/option_files.h"
 
@@ -13,36 +14,6 @@ namespace korvane {
 namespace {
 
 constexpr int kImmuneSystemMethod = 0;
-
-class InputFile {
- public:
-  InputFile(const CaseFolder& folder, std::string_view name)
-      : file_(std::fopen(folder.Resolve(name).c_str(), "r")) {}
-  ~InputFile() {
-    if (file_ != nullptr) std::fclose(file_);
-  }
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-  std::FILE* get() const { return file_; }
-
- private:
-  std::FILE* file_;
-};
-
-// Reads "%d" items in turn; stops at the first that does not convert.
-bool ReadInts(std::FILE* file, std::initializer_list<int*> targets) {
-  for (int* target : targets) {
-    if (std::fscanf(file, "%d", target) != 1) return false;
-  }
-  return true;
-}
-
-bool ReadDoubles(std::FILE* file, std::initializer_list<double*> targets) {
-  for (double* target : targets) {
-    if (std::fscanf(file, "%lf", target) != 1) return false;
-  }
-  return true;
-}
 
 // A fatal file problem of the engine: the line goes to the run's console
 // and to the error stream, and the run goes on without optimizing.
@@ -52,27 +23,6 @@ void ReportFatal(const RunContext& context, const char* line) {
 }
 
 }  // namespace
-
-bool ReadDeDataFile(const CaseFolder& folder, std::string_view fileName, DeSettings* s) {
-  InputFile in(folder, fileName);
-  std::FILE* f = in.get();
-  if (f == nullptr) return false;
-  // Reading stops at the first item that does not convert; the rest keep
-  // their values, and the engine's checks refuse what cannot run.
-  ReadInts(f, {&s->strategy, &s->genmax, &s->refresh, &s->D, &s->NP}) &&
-      ReadDoubles(f, {&s->inibound_h, &s->inibound_l, &s->F, &s->CR}) && ReadInts(f, {&s->seed}) &&
-      ReadDoubles(f, {&s->BR}) && ReadInts(f, {&s->iade}) &&
-      ReadDoubles(f, {&s->PBA, &s->PEA, &s->PGA});
-  return true;
-}
-
-bool ReadDsDataFile(const CaseFolder& folder, std::string_view fileName, DeSettings* s) {
-  InputFile in(folder, fileName);
-  std::FILE* f = in.get();
-  if (f == nullptr) return false;
-  ReadInts(f, {&s->hybridization, &s->frequency, &s->simplexIterations});
-  return true;
-}
 
 void BuildDeBounds(const RunState& state, const DesignVector& design, DesignVector* upper,
                    DesignVector* lower) {
@@ -124,8 +74,10 @@ bool OptimizeDifferentialEvolution(const RunContext& context, DesignVector& desi
   DifferentialEvolution engine(settings, &extensions);
   const DeProblem problem{objective, design, upper, lower, ftol,
                           state.constraints.method == kImmuneSystemMethod};
-  const DeSession session{context.services, context.monitor, context.console, state.combinedShared,
-                          context.settings.minimumValue, context.folder.Resolve(kDeOutputFile)};
+  DeWindowReporter reporter(context.services, context.monitor, context.console,
+                            context.folder.Resolve(kDeOutputFile));
+  const DeSession session{reporter, context.console, state.combinedShared,
+                          context.settings.minimumValue};
   const DeResult result = engine.Optimize(problem, session);
 
   switch (result.status) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "design/design_vector.h"
+#include "optim/de_settings.h"
 #include "optim/differential_evolution.h"
 #include "base/case_folder.h"
 #include "design/run_state.h"
@@ -14,15 +15,6 @@ namespace korvane {
 
 // The name of the engine's convergence log in the case folder.
 inline constexpr const char* kDeOutputFile = "DEout.txt";
-
-// Reads the twelve lines of the DE data file into the DE items of settings
-// (items the file lacks stay as they were). Returns false when the file
-// cannot be opened.
-bool ReadDeDataFile(const CaseFolder& folder, std::string_view fileName, DeSettings* settings);
-
-// Reads the hybridization code, frequency and simplex iterations of the DS
-// data file. Returns false when the file cannot be opened.
-bool ReadDsDataFile(const CaseFolder& folder, std::string_view fileName, DeSettings* settings);
 
 // The bounds of the initial population for the run's design: x + 0.05 and
 // x - 0.02 for Bezier variables, the parameter bounds for PARSEC and BP3333,

@@ -1,7 +1,10 @@
 #include "run/history_files.h"
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
+#include "base/convergence_history.h"
 #include "base/option_files.h"
 
 namespace korvane {
@@ -26,6 +29,20 @@ bool CountImprovements(const CaseFolder& folder, int chosen, ImprovementCount* c
   return true;
 }
 
+bool ReadImprovements(const CaseFolder& folder, std::vector<std::pair<int, double>>* points) {
+  std::FILE* file = std::fopen(folder.Resolve(kHistoryFileName).c_str(), "r");
+  if (file == nullptr) return false;
+  points->clear();
+  int nfe = 0;
+  double error = 0.0;
+  while (static_cast<int>(points->size()) < kMaxImprovements &&
+         std::fscanf(file, "%d %lf", &nfe, &error) == 2) {
+    points->emplace_back(nfe, error);
+  }
+  std::fclose(file);
+  return true;
+}
+
 void ReadParameterHeaderField(const CaseFolder& folder, Console& console, int* leCamberPoints) {
   std::string dataFile;
   int flag = 0;
@@ -38,6 +55,21 @@ void ReadParameterHeaderField(const CaseFolder& folder, Console& console, int* l
   int points = 0;
   if (std::fscanf(file, "%d", &points) == 1) *leCamberPoints = points;
   std::fclose(file);
+}
+
+bool ReadLastRecordedParameters(const CaseFolder& folder, ReplayParameters* parameters) {
+  std::ifstream in(folder.Resolve(kParameterHistoryFileName));
+  if (!in) return false;
+  std::string line;
+  std::string last;
+  while (std::getline(in, line)) {
+    if (line.find_first_not_of(" \t\r") != std::string::npos) last = line;
+  }
+  std::istringstream values(last);
+  double value = 0.0;
+  const int room = static_cast<int>(parameters->size()) - 1;
+  for (int i = 1; i <= room && values >> value; ++i) (*parameters)[static_cast<size_t>(i)] = value;
+  return true;
 }
 
 ReplayHistoryFiles::OpenResult ReplayHistoryFiles::Open(const CaseFolder& folder) {

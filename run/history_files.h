@@ -1,7 +1,8 @@
 // Reading the improvements a finished run recorded ("ConvHistory.prn" and
-// "animPVbl.prn") back for the convergence-history replay. The dialog that
-// steps through them keeps the count it shows and the messages it gives;
-// the file reading is here, so that it works without a window.
+// "animPVbl.prn") back: for the convergence-history replay, and for showing
+// a finished run again (run/case_view.h). The dialog that steps through them
+// keeps the count it shows and the messages it gives; the file reading is
+// here, so that it works without a window.
 #pragma once
 
 #include <array>
@@ -30,6 +31,12 @@ struct ImprovementCount {
 // or the end. Returns false when the file cannot be opened.
 bool CountImprovements(const CaseFolder& folder, int chosen, ImprovementCount* count);
 
+// Every improvement of "ConvHistory.prn", (count, error) in file order, at
+// most kMaxImprovements (the room of a run's history); reading stops at the
+// first pair that does not convert. Returns false when the file cannot be
+// opened.
+bool ReadImprovements(const CaseFolder& folder, std::vector<std::pair<int, double>>* points);
+
 // The first header field of the shape parameter data file that
 // "PARSInfo.r" names (3 or 4 leading-edge camber points); unchanged when
 // it cannot be read. An unopenable data file prints "\nError opening %s".
@@ -37,6 +44,12 @@ void ReadParameterHeaderField(const CaseFolder& folder, Console& console, int* l
 
 // The shape parameters recorded per improvement, of the current option files.
 using ReplayParameters = std::array<double, kMonitorParameters + 1>;
+
+// The shape parameters of the last improvement: the numbers of the last
+// line of "animPVbl.prn" that is not blank, into parameters 1.. (as many as
+// convert, at most the room of the record; the others stay as they are).
+// Returns false when the file cannot be opened.
+bool ReadLastRecordedParameters(const CaseFolder& folder, ReplayParameters* parameters);
 
 // What reading the first improvements gave.
 struct RecordedDesigns {

@@ -3,16 +3,23 @@
 #include <string>
 #include <utility>
 
-#include "design/design_variables.h"
 #include "base/option_files.h"
 
 namespace korvane {
 namespace {
 
+constexpr const char* kTargetTypeFile = "TargType.r";
 constexpr const char* kGeometryTypeFile = "GeomType.r";
 constexpr const char* kCamberPointerFile = "InitCamb.r";
 constexpr const char* kThicknessPointerFile = "InitThic.r";
 constexpr const char* kParameterPointerFile = "PARSInfo.r";
+constexpr const char* kSpacingPointerFile = "InitFan.r";
+
+// A keyword or pointer file read without a message.
+bool ReadQuietly(const CaseFolder& folder, const char* file, std::string* word, int* flag) {
+  NullConsole quiet;
+  return ReadNameAndFlag(folder, file, word, flag, quiet) == 1;
+}
 
 int Fail(std::string* error, std::string message) {
   if (error != nullptr) *error = std::move(message);
@@ -35,6 +42,94 @@ int ReadPointedValues(const CaseFolder& folder, const char* pointer, const char*
 }
 
 }  // namespace
+
+int CountDesignVariables(const CaseFolder& folder, Console& console) {
+  (void)console;  // unreadable files count as nothing, without a message
+  int n = 0;
+  std::string word;
+  int flag = 0;
+  if (ReadQuietly(folder, kTargetTypeFile, &word, &flag) && word == "PD") n += 2;
+
+  std::string geometry;
+  if (!ReadQuietly(folder, kGeometryTypeFile, &geometry, &flag)) return n;
+
+  if (geometry == "PARSEC" || geometry == "BP3333") {
+    std::string dataFile;
+    ParameterFile file;
+    NullConsole quiet;
+    if (ReadQuietly(folder, kParameterPointerFile, &dataFile, &flag) &&
+        ReadParameterFile(folder, dataFile, &file, quiet)) {
+      n += CountParameterVariables(file, geometry == "BP3333");
+    }
+  } else if (geometry == "BEZIER") {
+    std::string name;
+    if (ReadQuietly(folder, kCamberPointerFile, &name, &flag) && flag == 1) {
+      n += kBezierCamberVariables;
+    }
+    if (ReadQuietly(folder, kThicknessPointerFile, &name, &flag) && flag == 1) {
+      n += kBezierThicknessVariables;
+    }
+  }
+  return n;
+}
+
+int ReadShapeParameterTable(const CaseFolder& folder, std::string_view dataFile, bool bp3333,
+                            ShapeParameterTable* table, Console& console) {
+  ParameterFile file;
+  if (!ReadParameterFile(folder, dataFile, &file, console)) return 0;
+  FillShapeParameterTable(file, bp3333, table);
+  return 1;
+}
+
+int SetUpDesignVariables(const RunContext& context) {
+  RunState& state = context.state;
+  DesignVector& design = state.design;
+
+  // For pressure-distribution targets the run has read these files just
+  // before; a failure here leaves the spacing as it was.
+  std::string fanFile;
+  int flag = 0;
+  double ignored = 0.0;
+  if (ReadNameAndFlag(context.folder, kSpacingPointerFile, &fanFile, &flag, context.console) &&
+      ReadThreeValues(context.folder, fanFile, &state.spacing.pitchChord, &state.spacing.stagger,
+                      &ignored, context.console)) {
+    context.monitor.Update([&](MonitorState& m) {
+      m.initialPitchChord = state.spacing.pitchChord;
+      m.initialStagger = state.spacing.stagger;
+    });
+  }
+
+  if (state.geometryKind == GeometryKind::kBezier) {
+    CollectBezierVariables(state.bezier, &design);
+    if (design.n == 0) {
+      context.services.ShowMessage(
+          "Camber and Thickness Bezier curves are both fixed.\nYou have to optimize something.");
+      context.console.Print("\nYou have to optimize something!\n");
+      design.n = 1;
+      design[1] = 0.0;
+      return 0;
+    }
+  } else {
+    std::string dataFile;
+    if (!ReadNameAndFlag(context.folder, kParameterPointerFile, &dataFile, &flag,
+                         context.console)) {
+      context.services.ShowMessage("Error opening file PARSInfo.r");
+      return 0;
+    }
+    if (!ReadShapeParameterTable(context.folder, dataFile,
+                                 state.geometryKind == GeometryKind::kBP3333, &state.shapeTable,
+                                 context.console)) {
+      context.services.ShowMessage("Error opening PARSEC data file " + dataFile + ".");
+      return 0;
+    }
+    CollectParameterVariables(state.shapeTable, &design);
+  }
+
+  if (state.targetKind == TargetKind::kPressureDistribution) {
+    AppendSpacingVariables(state.spacing, &state.shapeTable, &design);
+  }
+  return 1;
+}
 
 int ReadInitialDesign(const CaseFolder& folder, Console& console, GeometryRequest* request,
                       std::string* error) {

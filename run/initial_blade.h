@@ -1,19 +1,47 @@
-// The initial blade of a design case: the design that the geometry option
-// files describe ("GeomType.r" and, for Bezier, "InitCamb.r" / "InitThic.r"
-// with their camber and thickness files, for PARSEC and BP3333 "PARSInfo.r"
-// with its parameter file), built once with the geometry output files
-// written into the case folder. The geometry dialog's blade preview and the
-// headless "blade" command both use it.
+// The initial design of a case, as its option files describe it
+// ("GeomType.r" and, for Bezier, "InitCamb.r" / "InitThic.r" with their
+// camber and thickness files, for PARSEC and BP3333 "PARSInfo.r" with its
+// parameter file; for pressure-distribution targets the spacing of
+// "InitFan.r"):
+// - the design vector a run starts from, and its size for the DE data file;
+// - the initial blade, built once with the geometry output files written
+//   into the case folder, for the geometry dialog's blade preview and the
+//   headless "blade" command.
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "design/design_variables.h"
 #include "geometry/geometry.h"
 #include "base/case_folder.h"
 #include "base/console.h"
+#include "design/run_state.h"
 
 namespace korvane {
+
+// The design vector -----------------------------------------------------------
+
+// The number of design variables the option files describe; files that
+// cannot be read count as nothing, without a message. The run writes it into
+// the DE data file, the optimization dialog shows it. It counts a Bezier
+// curve only for the optimize flag 1, and the spacing variables only for the
+// target word "PD".
+int CountDesignVariables(const CaseFolder& folder, Console& console);
+
+// Fills the run's design vector (and, for PARSEC and BP3333, its shape
+// parameter table) from the option files, after the run has read the target
+// kind, the geometry kind and the Bezier variables. Returns 1 on success, 0
+// after a message when the options give nothing to optimize or the parameter
+// files cannot be read.
+int SetUpDesignVariables(const RunContext& context);
+
+// Reads a parameter data file into the table (FillShapeParameterTable).
+// Returns 0, after the reader's message, when it cannot be read.
+int ReadShapeParameterTable(const CaseFolder& folder, std::string_view dataFile, bool bp3333,
+                            ShapeParameterTable* table, Console& console);
+
+// The initial blade --------------------------------------------------------------
 
 // Reads the initial design from the option files into request (kind,
 // Bezier variables or shape parameters with their bounds and header

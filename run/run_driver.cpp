@@ -3,59 +3,17 @@
 #include <cstdio>
 #include <string>
 
-#include "design/design_variables.h"
-#include "run/drivers.h"
+#include "design/constraints.h"
+#include "optim/de_settings.h"
 #include "optim/numerics.h"
+#include "run/drivers.h"
+#include "run/initial_blade.h"
 #include "base/case_files.h"
 #include "base/option_files.h"
 #include "run/run_files.h"
 
 namespace korvane {
 namespace {
-
-// The DE data file as the run rewrites it: the parameter count (fourth
-// integer) is replaced by the number of design variables the options give.
-struct DeDataItems {
-  int integers[5];
-  float reals[4];
-  int seed;
-  float birthRate;
-  int iade;
-  float fractions[3];
-};
-
-bool ReadDeDataItems(std::FILE* file, DeDataItems* items) {
-  int read = 0;
-  for (int& value : items->integers) read += std::fscanf(file, "%d", &value) == 1;
-  for (float& value : items->reals) read += std::fscanf(file, "%f", &value) == 1;
-  read += std::fscanf(file, "%d", &items->seed) == 1;
-  read += std::fscanf(file, "%f", &items->birthRate) == 1;
-  read += std::fscanf(file, "%d %f %f %f", &items->iade, &items->fractions[0],
-                      &items->fractions[1], &items->fractions[2]);
-  return read == 5 + 4 + 1 + 1 + 4;
-}
-
-std::string FormatDeDataItems(const DeDataItems& items, int parameterCount) {
-  std::string text;
-  char line[128];
-  for (int i = 0; i < 5; ++i) {
-    std::snprintf(line, sizeof line, "%d\n", i == 3 ? parameterCount : items.integers[i]);
-    text += line;
-  }
-  for (float value : items.reals) {
-    std::snprintf(line, sizeof line, "%f\n", static_cast<double>(value));
-    text += line;
-  }
-  std::snprintf(line, sizeof line, "%d\n", items.seed);
-  text += line;
-  std::snprintf(line, sizeof line, "%f\n", static_cast<double>(items.birthRate));
-  text += line;
-  std::snprintf(line, sizeof line, "%d %f %f %f\n", items.iade,
-                static_cast<double>(items.fractions[0]), static_cast<double>(items.fractions[1]),
-                static_cast<double>(items.fractions[2]));
-  text += line;
-  return text;
-}
 
 // Rewrites the DE data file with the current design-variable count.
 // Returns false when the DE option files cannot be opened (the run stops).
@@ -66,15 +24,14 @@ bool RewriteDeParameterCount(const RunContext& context) {
     ReportOptionFileError(context.services, "DE", "DEin.r", "Optimization");
     return false;
   }
-  const auto path = context.folder.Resolve(dataFile);
-  std::FILE* in = std::fopen(path.c_str(), "r");
-  if (in == nullptr) {
+  // The rewrite reads the reals in single precision, so that the file it
+  // writes has the digits it has always had.
+  DeSettings items;
+  bool complete = false;
+  if (!ReadDeDataFile(context.folder, dataFile, &items, DeDataPrecision::kSingle, &complete)) {
     ReportOptionFileError(context.services, "DE", dataFile, "Optimization");
     return false;
   }
-  DeDataItems items{};
-  const bool complete = ReadDeDataItems(in, &items);
-  std::fclose(in);
   if (!complete) {
     // Rewriting a file that could not be read whole would replace the
     // user's values with made-up ones; leave it for the engine to report.
@@ -88,8 +45,8 @@ bool RewriteDeParameterCount(const RunContext& context) {
     context.console.Print("\nError opening %s", dataFile.c_str());
     return true;
   }
-  const std::string text = FormatDeDataItems(items, CountDesignVariables(context.folder, context.console));
-  ReplaceCaseFile(context.folder, dataFile, text, context.console);
+  items.D = CountDesignVariables(context.folder, context.console);
+  WriteDeDataFile(context.folder, dataFile, items, context.console);
   return true;
 }
 
@@ -213,10 +170,13 @@ RunOutcome RunSteps(const RunContext& context) {
     ReportOptionFileError(context.services, "constraint", "Cnstrain.r", "Constraints");
     return RunOutcome::kStopped;
   }
-  if (!ReadRunConstraints(context, constraintFile)) {
+  ConstraintFile constraints;
+  if (!ReadConstraintFile(context.folder, constraintFile, &constraints, context.console)) {
     ReportOptionFileError(context.services, "constraint", constraintFile, "Constraints");
     return RunOutcome::kStopped;
   }
+  state.constraints = ConstraintTableFromFile(constraints, state.geometryKind,
+                                              state.shapeTable.leCamberPoints);
   context.monitor.Update([&](MonitorState& m) {
     RunOptionsView& o = m.runOptions;
     o.optimizeCamber = state.bezier.optimizeCamber;

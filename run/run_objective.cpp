@@ -35,25 +35,6 @@ class DeferredConsole final : public Console {
   std::string& text_;
 };
 
-// A single-design file of the final output, put in place complete by
-// Finish(); prints the usual line when it cannot be created.
-class OutputFile {
- public:
-  OutputFile(const RunContext& context, const char* name, Console& console)
-      : name_(name), console_(console), writer_(context.folder.Resolve(name)) {
-    if (!writer_) console_.Print("\nError opening %s", name_);
-  }
-  std::FILE* get() const { return writer_.get(); }
-  void Finish() {
-    if (writer_ && !writer_.Commit()) console_.Print("\nError writing %s", name_);
-  }
-
- private:
-  const char* name_;
-  Console& console_;
-  CaseFileWriter writer_;
-};
-
 }  // namespace
 
 RunObjective::RunObjective(const RunContext& context) : context_(context) {
@@ -88,9 +69,11 @@ void RunObjective::Complete(const DesignVector& design, DesignEvaluation& out,
   }
   const RunState& state = context_.state;
   const TargetSpec& target = state.target;
-  std::optional<OutputFile> output;
+  // The single-design files of the final output are put in place complete
+  // by Finish().
+  std::optional<CaseFileWriter> output;
   if (state.finalOutput != 0) {
-    output.emplace(context_, "PDInt.prn", console);
+    output.emplace(context_.folder, "PDInt.prn", &console);
     console.Print("%d-point interpolated pressure distribution in file 'PDInt.prn'\n",
                   target.count);
   }
@@ -122,11 +105,11 @@ void RunObjective::ComputeProfile(const DesignVector& design, DesignEvaluation& 
   }
 
   const TargetSpec& target = state.target;
-  std::optional<OutputFile> output;
+  std::optional<CaseFileWriter> output;
   std::FILE* file = nullptr;
   if (state.finalOutput != 0) {
     const char* name = InterpolatedProfileFile(state.geometryKind, out.table.leCamberPoints);
-    output.emplace(context_, name, console);
+    output.emplace(context_.folder, name, &console);
     file = output->get();
     console.Print("%d-point interpolated airfoil in file '%s'\n", target.count, name);
     if (file != nullptr) std::fputs("0.0 0.0\n", file);

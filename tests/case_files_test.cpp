@@ -125,6 +125,68 @@ TEST(CaseFileWriterTest, AFolderInTheWayCannotBeCreated) {
   EXPECT_TRUE(TemporaryFiles(dir).empty());
 }
 
+// The console is where a reader and a writer report, under the name they
+// were given; without one they stay silent.
+TEST(CaseFileReaderTest, OpensCaseFilesAndReportsAMissingOne) {
+  TempCase dir;
+  dir.Write("Target.r", "target.dat\n0");
+  StringConsole output;
+  {
+    CaseFileReader reader(dir.Folder(), "Target.r", &output);
+    ASSERT_TRUE(reader);
+    char word[16] = {};
+    EXPECT_EQ(std::fscanf(reader.get(), "%15s", word), 1);
+    EXPECT_STREQ(word, "target.dat");
+  }
+  CaseFileReader missing(dir.Folder(), "Design.r", &output);
+  EXPECT_FALSE(missing);
+  EXPECT_EQ(missing.get(), nullptr);
+  CaseFileReader quiet(dir.Folder(), "Design.r");
+  EXPECT_FALSE(quiet);
+  EXPECT_EQ(output.Text(), "\nError opening Design.r");
+}
+
+TEST(CaseFileWriterTest, ANamedWriterReportsEachFailureOnce) {
+  TempCase dir;
+  StringConsole output;
+  {
+    CaseFileWriter writer(dir.Folder(), "Vbles.prn", &output);
+    ASSERT_TRUE(writer);
+    std::fputs("1\n", writer.get());
+    EXPECT_TRUE(writer.Finish());
+  }
+  EXPECT_EQ(dir.Read("Vbles.prn"), "1\n");
+
+  // The temporary cannot be created: reported at once, not again.
+  dir.Write("PDInt.prn", "earlier\n");
+  BlockTemporary(dir, "PDInt.prn");
+  {
+    CaseFileWriter writer(dir.Folder(), "PDInt.prn", &output);
+    EXPECT_FALSE(writer);
+    EXPECT_FALSE(writer.Finish());
+  }
+  EXPECT_EQ(output.Text(), "\nError opening PDInt.prn");
+  EXPECT_EQ(dir.Read("PDInt.prn"), "earlier\n");
+
+  // The rename fails: a folder took the target's place meanwhile.
+  output.Clear();
+  {
+    CaseFileWriter writer(dir.Folder(), "Bdata.prn", &output);
+    ASSERT_TRUE(writer);
+    std::fputs("0 0\n", writer.get());
+    std::filesystem::create_directory(dir.Path("Bdata.prn"));
+    dir.Write("Bdata.prn/inside", "x");
+    EXPECT_FALSE(writer.Finish());
+  }
+  EXPECT_EQ(output.Text(), "\nError writing Bdata.prn");
+  EXPECT_TRUE(TemporaryFiles(dir).empty());
+
+  // Without a console nothing is printed.
+  CaseFileWriter silent(dir.Folder(), "PDInt.prn", nullptr);
+  EXPECT_FALSE(silent);
+  EXPECT_EQ(output.Text(), "\nError writing Bdata.prn");
+}
+
 TEST(ReplaceCaseFileTest, AFailedWriteLeavesThePreviousFile) {
   TempCase dir;
   StringConsole output;

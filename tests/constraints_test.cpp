@@ -2,30 +2,30 @@
 
 #include <cmath>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "tests/support/design_case.h"
-
 namespace korvane {
 namespace {
 
-// Writes a constraint file whose row r (2..22) holds flag 1, upper r,
-// lower -r and weight r / 100, so that every index shows its row.
-std::string NumberedConstraintRows() {
-  std::string text = "1 10.0 20.0 30.0\n";
-  char line[128];
+// A constraint file whose row r (2..22) holds flag 1, upper r, lower -r and
+// weight r / 100, so that every index shows its row.
+ConstraintFile NumberedConstraintRows() {
+  ConstraintFile file;
+  file.method = 1;
+  file.pb = 10.0;
+  file.pe = 20.0;
+  file.pg = 30.0;
   for (int row = 2; row <= 22; ++row) {
-    std::snprintf(line, sizeof line, "1 %d %d %f\n", row, -row, row / 100.0);
-    text += line;
+    file.rows[static_cast<size_t>(row - 2)] = {1, static_cast<double>(row),
+                                               static_cast<double>(-row), row / 100.0};
   }
-  return text;
+  return file;
 }
 
-TEST(ReadRunConstraints, EachGeometryPlacesTheRowsAtTheirIndices) {
+TEST(ConstraintTableFromFile, EachGeometryPlacesTheRowsAtTheirIndices) {
   struct Case {
     const char* name;
     GeometryKind geometry;
@@ -42,12 +42,8 @@ TEST(ReadRunConstraints, EachGeometryPlacesTheRowsAtTheirIndices) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto design = std::make_unique<testing::DesignCase>();
-    design->dir.Write("InterCon.r", NumberedConstraintRows());
-    design->state.geometryKind = c.geometry;
-    design->state.shapeTable.leCamberPoints = c.leCamberPoints;
-    ASSERT_EQ(ReadRunConstraints(design->Context(), "InterCon.r"), 1);
-    const ConstraintTable& table = design->state.constraints;
+    const ConstraintTable table =
+        ConstraintTableFromFile(NumberedConstraintRows(), c.geometry, c.leCamberPoints);
     EXPECT_EQ(table.method, 1);
     EXPECT_DOUBLE_EQ(table.PB, 0.10);
     EXPECT_DOUBLE_EQ(table.PE, 0.20);

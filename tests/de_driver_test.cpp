@@ -107,6 +107,102 @@ TEST(DeDataFiles, ReadsTheTwelveLinesAndTheThreeHybridLines) {
   EXPECT_EQ(CheckDeSettings(shortFile), "DE Error! D=0, should be > 0\n");
 }
 
+// The writer's layout, and what the reader makes of it in either precision.
+TEST(DeDataFiles, WriteTheTwelveAndTheThreeLinesInTheirLayout) {
+  TempCase dir;
+  StringConsole console;
+  DeSettings s;
+  s.strategy = 3;
+  s.genmax = 250;
+  s.refresh = 10;
+  s.D = 17;
+  s.NP = 170;
+  s.inibound_h = 16777217.5;  // no float holds it
+  s.inibound_l = -0.5;
+  s.F = 0.1234565;  // rounds to 0.123457 through a float, to 0.123456 as a double
+  s.CR = 1.0;
+  s.seed = 42;
+  s.BR = 0.25;
+  s.iade = 1;
+  s.PBA = 0.2;
+  s.PEA = 0.1;
+  s.PGA = 0.5;
+  s.hybridization = 35;
+  s.frequency = 5;
+  s.simplexIterations = 25;
+  ASSERT_EQ(WriteDeDataFile(dir.Folder(), "InterDE.r", s, console), 1);
+  ASSERT_EQ(WriteDsDataFile(dir.Folder(), "InterHDE.r", s, console), 1);
+  EXPECT_EQ(dir.Read("InterDE.r"),
+            "3\n250\n10\n17\n170\n16777217.500000\n-0.500000\n0.123456\n1.000000\n42\n"
+            "0.250000\n1 0.200000 0.100000 0.500000\n");
+  EXPECT_EQ(dir.Read("InterHDE.r"), "35\n5\n25\n");
+  EXPECT_EQ(console.Text(), "");
+
+  dir.Write("InterDE.r", "3\n250\n10\n17\n170\n16777217.5\n-0.5\n0.1234565\n1\n42\n0.25\n"
+                         "1 0.2 0.1 0.5\n");
+  const struct {
+    DeDataPrecision precision;
+    const char* text;
+  } precisions[] = {
+      {DeDataPrecision::kDouble,
+       "3\n250\n10\n17\n170\n16777217.500000\n-0.500000\n0.123456\n1.000000\n42\n"
+       "0.250000\n1 0.200000 0.100000 0.500000\n"},
+      {DeDataPrecision::kSingle,
+       "3\n250\n10\n17\n170\n16777218.000000\n-0.500000\n0.123457\n1.000000\n42\n"
+       "0.250000\n1 0.200000 0.100000 0.500000\n"},
+  };
+  for (const auto& p : precisions) {
+    DeSettings read;
+    bool complete = false;
+    ASSERT_TRUE(ReadDeDataFile(dir.Folder(), "InterDE.r", &read, p.precision, &complete));
+    EXPECT_TRUE(complete);
+    ASSERT_EQ(WriteDeDataFile(dir.Folder(), "Again.r", read, console), 1);
+    EXPECT_EQ(dir.Read("Again.r"), p.text);
+  }
+
+  // A file that cannot be replaced is reported, and an earlier one stays.
+  std::filesystem::create_directory(dir.Path("Taken.r"));
+  EXPECT_EQ(WriteDeDataFile(dir.Folder(), "Taken.r", s, console), 0);
+  EXPECT_EQ(WriteDsDataFile(dir.Folder(), "Taken.r", s, console), 0);
+  EXPECT_EQ(console.Text(), "\nError opening Taken.r\nError opening Taken.r");
+}
+
+// Reading stops at the first item that does not convert; the flag says
+// whether all twelve lines were there.
+TEST(DeDataFiles, ReadingStopsAtTheFirstItemThatDoesNotConvert) {
+  const struct {
+    const char* what;
+    const char* text;
+    bool complete;
+    int seed;      // as read, 99 when not reached
+    double PGA;    // as read, 9.0 when not reached
+  } cases[] = {
+      {"whole", "1\n2\n3\n4\n5\n1\n0\n0.5\n0.5\n7\n0\n1 0.1 0.2 0.3\n", true, 7, 0.3},
+      {"without a final line end", "1\n2\n3\n4\n5\n1\n0\n0.5\n0.5\n7\n0\n1 0.1 0.2 0.3", true,
+       7, 0.3},
+      {"last fraction missing", "1\n2\n3\n4\n5\n1\n0\n0.5\n0.5\n7\n0\n1 0.1 0.2\n", false, 7,
+       9.0},
+      {"a word in line 3", "1\n2\nten\n4\n5\n1\n0\n0.5\n0.5\n7\n0\n1 0.1 0.2 0.3\n", false, 99,
+       9.0},
+      {"empty", "", false, 99, 9.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempCase dir;
+    dir.Write("InterDE.r", c.text);
+    for (const DeDataPrecision precision : {DeDataPrecision::kDouble, DeDataPrecision::kSingle}) {
+      DeSettings s;
+      s.seed = 99;
+      s.PGA = 9.0;
+      bool complete = !c.complete;
+      ASSERT_TRUE(ReadDeDataFile(dir.Folder(), "InterDE.r", &s, precision, &complete));
+      EXPECT_EQ(complete, c.complete);
+      EXPECT_EQ(s.seed, c.seed);
+      EXPECT_FLOAT_EQ(s.PGA, c.PGA);
+    }
+  }
+}
+
 TEST(DeBounds, BezierSpacingAndParameterBounds) {
   // Bezier with a pressure target: shape variables over [x - 0.02, x + 0.05],
   // the spacing variables over [0, 1] and [0.1, 2].

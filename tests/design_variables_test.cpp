@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "design/evaluation.h"
+#include "run/initial_blade.h"
 #include "tests/support/design_case.h"
 
 namespace korvane {

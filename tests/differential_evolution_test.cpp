@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "optim/de_report.h"
 #include "tests/support/scripted_services.h"
 #include "tests/support/temp_case.h"
 
@@ -94,10 +95,12 @@ class EngineRun {
     }
     DifferentialEvolution engine(s, extensions);
     const DeProblem problem{objective, design, upper, lower, tol, immune};
-    const DeSession session{services, monitor, console, shared, minimumValue,
-                            dir.Path("DEout.txt")};
-    return engine.Optimize(problem, session);
+    return engine.Optimize(problem, Session());
   }
+
+  // The session of a run that reports to the scripted window, the monitor,
+  // the console and DEout.txt in the folder.
+  DeSession Session() { return DeSession{reporter, console, shared, minimumValue}; }
 
   // The convergence lines of the log (before the final report).
   std::vector<std::string> LogLines() const {
@@ -112,6 +115,7 @@ class EngineRun {
   ScriptedServices services;
   RunMonitor monitor;
   StringConsole console;
+  DeWindowReporter reporter{services, monitor, console, dir.Path("DEout.txt")};
   UniformCombinedState shared;
   double minimumValue = 0.0;  // no minimum prompt unless a test sets one
   DesignVector design;
@@ -227,9 +231,7 @@ TEST(DifferentialEvolution, DesignOfAnotherSizeKeepsItsOtherEntries) {
     for (int i = 1; i <= 3; ++i) run.upper[i] = 1.0, run.lower[i] = 0.0;
     DifferentialEvolution engine(SmallSettings());
     const DeProblem problem{objective, run.design, run.upper, run.lower, 0.0, false};
-    const DeSession session{run.services, run.monitor, run.console, run.shared, run.minimumValue,
-                            run.dir.Path("DEout.txt")};
-    EXPECT_EQ(engine.Optimize(problem, session).status, DeStatus::kCompleted);
+    EXPECT_EQ(engine.Optimize(problem, run.Session()).status, DeStatus::kCompleted);
     EXPECT_NE(run.console.Text().find("DE warning: D=3, but the design has " + std::to_string(n) +
                                       " variables\n"),
               std::string::npos);
@@ -520,11 +522,9 @@ TEST(DifferentialEvolution, InitialPopulationIsDrawnThenEvaluatedAsOneBatch) {
   const double lo[4] = {0, -1, 10, 0.5}, hi[4] = {0, 1, 20, 0.5};
   for (int i = 1; i <= 3; ++i) lower[i] = lo[i], upper[i] = hi[i];
   const DeProblem problem{objective, run.design, upper, lower, 0.0, false};
-  const DeSession session{run.services, run.monitor, run.console, run.shared, run.minimumValue,
-                          run.dir.Path("DEout.txt")};
   UniformCombinedState replayShared;
   DeRandom replay(-s.seed, replayShared);
-  engine.Optimize(problem, session);
+  engine.Optimize(problem, run.Session());
 
   // The population as one batch, then each generation's trials as a
   // sequence.
@@ -950,6 +950,137 @@ TEST(DifferentialEvolution, SameSeedSameRun) {
   }
   EXPECT_EQ(logs[0], logs[1]);
   EXPECT_FALSE(logs[0].empty());
+}
+
+// ---------------------------------------------------------------------------
+// The engine and its reporter
+// ---------------------------------------------------------------------------
+
+// Records every call of the engine as a line and answers from a script. It
+// has no window, monitor, console or file behind it.
+class RecordingReporter final : public DeReporter {
+ public:
+  void SettingsRead(const DeSettings& s) override { Add(StringPrintf("settings NP=%d", s.NP)); }
+  void Refused(const std::string& message) override { Add("refused " + message); }
+  void DesignSizeDiffers(int D, int n) override { Add(StringPrintf("size D=%d n=%d", D, n)); }
+  bool OpenLog() override {
+    Add("open");
+    return logOpens;
+  }
+  bool TakeStopRequest() override {
+    if (++polls != stopAtPoll) return false;
+    Add("stop");
+    return true;
+  }
+  bool RecalculateNegativeError(double e) override {
+    Add(StringPrintf("negative %g", e));
+    return Answer();
+  }
+  void GenerationDone(const DeProgress& p) override {
+    Add(StringPrintf("gen %d nfeval %ld", p.gen, p.nfeval));
+    bestSizes.push_back(p.best.size());
+  }
+  bool ContinueBelowTolerance(double cvar, double tol) override {
+    Add("tolerance");
+    return Answer();
+  }
+  bool ContinueAtGenerationLimit(int genmax) override {
+    Add(StringPrintf("limit %d", genmax));
+    return Answer();
+  }
+  bool ContinueBelowMinimum(double cmin, double minimum) override {
+    Add(StringPrintf("minimum %g", minimum));
+    return Answer();
+  }
+  void Finished(const DeProgress& p) override {
+    Add(StringPrintf("finished gen %d nfeval %ld", p.gen, p.nfeval));
+    finalCost = p.cmin;
+    finalBest.assign(p.best.begin(), p.best.end());
+  }
+
+  bool logOpens = true;
+  int stopAtPoll = 0;             // the poll that finds a stop request (0: none)
+  std::vector<bool> answers;      // to the questions in turn, then No
+  std::vector<std::string> calls;
+  std::vector<size_t> bestSizes;
+  double finalCost = 0.0;
+  std::vector<double> finalBest;
+
+ private:
+  void Add(std::string line) { calls.push_back(std::move(line)); }
+  bool Answer() {
+    if (next_ >= answers.size()) return false;
+    return answers[next_++];
+  }
+  int polls = 0;
+  size_t next_ = 0;
+};
+
+// One run of the engine on the sphere with only a reporter to talk to. The
+// design has `variables` entries, all 0.9; the bounds are [0, 1].
+DeResult RunReportedTo(DeReporter& reporter, const DeSettings& s, TestObjective& objective,
+                       DesignVector& design, int variables) {
+  DesignVector upper, lower;
+  design.n = upper.n = lower.n = variables;
+  for (int i = 1; i <= variables; ++i) design[i] = 0.9, upper[i] = 1.0, lower[i] = 0.0;
+  StringConsole console;
+  UniformCombinedState shared;
+  double minimumValue = 0.0;
+  DifferentialEvolution engine(s);
+  const DeProblem problem{objective, design, upper, lower, 0.0, false};
+  return engine.Optimize(problem, DeSession{reporter, console, shared, minimumValue});
+}
+
+TEST(DeReporterCalls, ARunTellsItsReporterEachStepInOrder) {
+  // A Yes at the generation limit of 2 lets the run go on; the stop request
+  // found before generation 4 ends it.
+  RecordingReporter reporter;
+  reporter.answers = {true};
+  reporter.stopAtPoll = 4;
+  DeSettings s = SmallSettings();
+  s.genmax = 2;
+  TestObjective objective(Sphere);
+  DesignVector design;
+  const DeResult result = RunReportedTo(reporter, s, objective, design, 4);
+
+  EXPECT_EQ(reporter.calls,
+            (std::vector<std::string>{"settings NP=8", "size D=3 n=4", "open", "gen 1 nfeval 16",
+                                      "gen 2 nfeval 24", "limit 2", "gen 3 nfeval 32", "stop",
+                                      "finished gen 3 nfeval 32"}));
+  EXPECT_EQ(reporter.bestSizes, (std::vector<size_t>{3, 3, 3}));
+  // The reporter is given the result the caller gets.
+  ASSERT_EQ(result.status, DeStatus::kCompleted);
+  EXPECT_EQ(result.cost, reporter.finalCost);
+  EXPECT_EQ(reporter.finalBest, (std::vector<double>{design[1], design[2], design[3]}));
+  EXPECT_DOUBLE_EQ(design[4], 0.9);
+}
+
+TEST(DeReporterCalls, ARunThatCannotStartEvaluatesNothing) {
+  struct Case {
+    const char* name;
+    int genmax;
+    bool logOpens;
+    DeStatus status;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"refused", 0, true, DeStatus::kRefused,
+       {"settings NP=8", "refused DE Error! genmax=0, should be > 0\n"}},
+      {"no log", 3, false, DeStatus::kCannotOpenOutput, {"settings NP=8", "open"}},
+  };
+  for (const Case& c : cases) {
+    RecordingReporter reporter;
+    reporter.logOpens = c.logOpens;
+    DeSettings s = SmallSettings();
+    s.genmax = c.genmax;
+    TestObjective objective(Sphere);
+    DesignVector design;
+    const DeResult result = RunReportedTo(reporter, s, objective, design, 3);
+    EXPECT_EQ(result.status, c.status) << c.name;
+    EXPECT_EQ(reporter.calls, c.calls) << c.name;
+    EXPECT_EQ(objective.calls, 0) << c.name;
+    EXPECT_DOUBLE_EQ(design[1], 0.9) << c.name;
+  }
 }
 
 }  // namespace

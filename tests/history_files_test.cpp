@@ -1,6 +1,8 @@
 #include "run/history_files.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +127,52 @@ TEST_F(HistoryFilesTest, PartlyReadPairLeavesItsCount) {
   EXPECT_TRUE(designs.endReached);
   EXPECT_EQ(designs.nfe, 20);
   EXPECT_EQ(designs.deviation, 0.5);
+}
+
+// A finished run read back whole: every pair up to the first that does not
+// convert, and the parameters of the last record.
+TEST_F(HistoryFilesTest, WholeHistoryAndTheLastParameters) {
+  std::vector<std::pair<int, double>> points;
+  ReplayParameters parameters;
+  EXPECT_FALSE(ReadImprovements(dir.Folder(), &points));
+  EXPECT_FALSE(ReadLastRecordedParameters(dir.Folder(), &parameters));
+
+  WriteHistory();
+  ASSERT_TRUE(ReadImprovements(dir.Folder(), &points));
+  EXPECT_EQ(points, (std::vector<std::pair<int, double>>{{10, 0.5}, {20, 0.25}, {30, 0.125}}));
+  dir.Write(kHistoryFileName, "10 0.5\n20 x\n30 0.125\n");
+  ASSERT_TRUE(ReadImprovements(dir.Folder(), &points));
+  EXPECT_EQ(points, (std::vector<std::pair<int, double>>{{10, 0.5}}));
+
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<double> expected;  // parameters 1.. as read; the rest untouched
+  };
+  std::string longLine;
+  std::vector<double> room;
+  for (int i = 1; i <= kMonitorParameters + 3; ++i) {
+    longLine += std::to_string(i) + " ";
+    if (i <= kMonitorParameters) room.push_back(i);
+  }
+  const Case cases[] = {
+      {"last line", "1 2 3 \n4 5 6 \n", {4, 5, 6}},
+      {"blank lines after it", "1 2 \n4 5 \n\n  \t\n", {4, 5}},
+      {"line ends of another system", "1 2 \r\n4 5 \r\n\r\n", {4, 5}},
+      {"stops at a word", "1 2\n7 x 9\n", {7}},
+      {"no more than the record holds", longLine + "\n", room},
+      {"empty file", "", {}},
+  };
+  for (const Case& c : cases) {
+    dir.Write(kParameterHistoryFileName, c.text);
+    parameters.fill(kUntouched);
+    ASSERT_TRUE(ReadLastRecordedParameters(dir.Folder(), &parameters)) << c.name;
+    for (size_t i = 1; i < parameters.size(); ++i) {
+      const double expected = i <= c.expected.size() ? c.expected[i - 1] : kUntouched;
+      EXPECT_EQ(parameters[i], expected) << c.name << ", parameter " << i;
+    }
+    EXPECT_EQ(parameters[0], kUntouched) << c.name;
+  }
 }
 
 TEST_F(HistoryFilesTest, ParameterHeaderFieldFollowsThePointer) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "optim/de_extensions.h"
+#include "optim/de_report.h"
 #include "optim/downhill_simplex.h"
 #include "tests/support/scripted_services.h"
 #include "tests/support/temp_case.h"
@@ -396,7 +397,8 @@ TEST(HybridStepInTheEngine, RunsEveryFrequencyGenerationsAndCountsNoEvaluations)
   HybridRecorder recorder(objective);
   DifferentialEvolution engine(HybridSettings(14, 5), &recorder);
   const DeProblem problem{objective, design, upper, lower, 0.0, false};
-  const DeSession session{services, monitor, console, shared, minimumValue, dir.Path("DEout.txt")};
+  DeWindowReporter reporter(services, monitor, console, dir.Path("DEout.txt"));
+  const DeSession session{reporter, console, shared, minimumValue};
   const DeResult result = engine.Optimize(problem, session);
 
   ASSERT_EQ(result.status, DeStatus::kCompleted);

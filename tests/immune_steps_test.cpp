@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "optim/de_extensions.h"
+#include "optim/de_report.h"
 #include "tests/support/function_objective.h"
 #include "tests/support/scripted_services.h"
 #include "tests/support/temp_case.h"
@@ -65,8 +66,7 @@ struct EngineRun {
     for (int i = 1; i <= s.D; ++i) design[i] = 0.9, upper[i] = 1.0, lower[i] = 0.0;
     DifferentialEvolution engine(s, extensions);
     const DeProblem problem{objective, design, upper, lower, 0.0, immune};
-    const DeSession session{services, monitor, console, shared, minimumValue,
-                            dir.Path("DEout.txt")};
+    const DeSession session{reporter, console, shared, minimumValue};
     return engine.Optimize(problem, session);
   }
 
@@ -74,6 +74,7 @@ struct EngineRun {
   ScriptedServices services;
   RunMonitor monitor;
   StringConsole console;
+  DeWindowReporter reporter{services, monitor, console, dir.Path("DEout.txt")};
   UniformCombinedState shared;
   double minimumValue = 0.0;
   DesignVector design, upper, lower;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/design_case.h"
 #include "tests/support/scripted_services.h"
 #include "tests/support/temp_case.h"
 
@@ -145,12 +146,50 @@ TEST_F(RunDriverTest, RewritesTheDeParameterCount) {
             "0 0.000000 0.000000 0.000000\n");
 }
 
+// The rewrite reads the reals through a float: a value that no float holds
+// comes back with the float's digits, as the file has always had them.
+TEST_F(RunDriverTest, TheRewriteKeepsTheRealsInSinglePrecision) {
+  CopyExample();
+  dir.Write("Optimizr.r", "None\n1000");
+  dir.Write("InterDE.r", "6\n100\n10\n3\n60\n16777217.5\n0\n0.1234565\n0.9\n3\n0\n"
+                         "0 0 0 0\n");
+  Run();
+  EXPECT_EQ(dir.Read("InterDE.r"),
+            "6\n100\n10\n17\n60\n16777218.000000\n0.000000\n0.123457\n0.900000\n3\n0.000000\n"
+            "0 0.000000 0.000000 0.000000\n");
+}
+
 TEST_F(RunDriverTest, UnreadableDeFileIsLeftAlone) {
   CopyExample();
   dir.Write("InterDE.r", "7\n60\nten\n");
   Run();
   EXPECT_EQ(dir.Read("InterDE.r"), "7\n60\nten\n");
   EXPECT_NE(dir.Read("stdout.out").find("Error reading InterDE.r"), std::string::npos);
+}
+
+// The constraint rows land where the run's geometry puts them, which for
+// PARSEC depends on the parameter file read before the constraints.
+TEST_F(RunDriverTest, ReadsTheConstraintsForTheGeometryOfTheCase) {
+  CopyExample();
+  dir.Write("Optimizr.r", "None\n1000");
+  dir.Write("GeomType.r", "PARSEC\n0");
+  dir.Write("PARSInfo.r", "InterPAR.r\n0");
+  dir.Write("InterPAR.r", testing::ParameterData(3, "1"));
+  std::string constraints = "1 10.0 20.0 30.0\n";
+  for (int row = 2; row <= 22; ++row) {
+    constraints += "1 " + std::to_string(row) + " " + std::to_string(-row) + " 0.5\n";
+  }
+  dir.Write("InterCon.r", constraints);
+  ASSERT_EQ(Run(), RunOutcome::kCompleted);
+  const ConstraintTable& table = state.constraints;
+  EXPECT_DOUBLE_EQ(table.PB, 0.10);
+  EXPECT_DOUBLE_EQ(table.PG, 0.30);
+  // With 3 leading-edge camber points rows 3 (b0 or b1) and 6 (b2) drop out.
+  EXPECT_DOUBLE_EQ(table.upper[1], 2.0);
+  EXPECT_DOUBLE_EQ(table.upper[2], 4.0);
+  EXPECT_DOUBLE_EQ(table.upper[4], 7.0);
+  EXPECT_DOUBLE_EQ(table.lower[19], -22.0);
+  EXPECT_EQ(table.flag[20], 0);
 }
 
 TEST_F(RunDriverTest, UnknownOptimizerRunsNothingButCompletes) {

@@ -23,9 +23,9 @@
 #include "app/optimization_dialog.h"
 #include "app/app_state.h"
 #include "app/optimization_command.h"
-#include "design/design_variables.h"
 #include "optim/annealing.h"
 #include "run/classic_drivers.h"
+#include "run/initial_blade.h"
 #include "tests/support/scripted_services.h"
 #include "tests/support/temp_case.h"
 
@@ -218,8 +218,8 @@ TEST_F(OptimizationTest, KeywordsAndCodesGiveTheListNames) {
     EXPECT_EQ(name.empty(), number < 1 || number > 10) << number;
     if (!name.empty()) {
       EXPECT_EQ(StrategyNumberOf(name), number);
-      EXPECT_NE(std::find(kStrategyListNames.begin(), kStrategyListNames.end(), name),
-                kStrategyListNames.end());
+      const auto& list = StrategyListNames();
+      EXPECT_NE(std::find(list.begin(), list.end(), name), list.end());
     }
   }
   EXPECT_EQ(StrategyNameOf(1), std::string("DE/best/1/exp"));

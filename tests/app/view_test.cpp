@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "app/korvane_view.h"
 #include "app/view_render.h"
 #include "app/view_surface.h"
+#include "base/text_format.h"
+#include "run/case_view.h"
 #include "tests/support/temp_case.h"
 
 namespace korvane {
@@ -218,7 +221,7 @@ TEST(ViewFlagsTest, PlotUpdateFollowsTheFlags) {
 
 TEST(ViewPlotsTest, ProfileTargetBeforeAnyRunShowsOnlyTheBladeAxesAndTarget) {
   auto in = Inputs();
-  in->targetKind = 1;
+  in->targetKind = TargetKind::kProfile;
   in->targetLoaded = true;
   in->target.count = 3;
   in->target.x[1] = 0.0;
@@ -245,7 +248,7 @@ TEST(ViewPlotsTest, ProfileTargetBeforeAnyRunShowsOnlyTheBladeAxesAndTarget) {
 
 TEST(ViewPlotsTest, PressureTargetBeforeAnyRunShowsThePressurePlotWithNegativeZero) {
   auto in = Inputs();
-  in->targetKind = 0;
+  in->targetKind = TargetKind::kPressureDistribution;
   in->targetLoaded = true;
   in->target.count = 2;
   in->target.x[1] = 0.1;
@@ -394,28 +397,28 @@ TEST(ViewPlotsTest, PenAndFontSelectedBeforeThePaintAreRestored) {
 TEST(ViewStatusTest, ParameterListingOfEachGeometry) {
   struct Case {
     const char* name;
-    int geometryType;
+    GeometryKind geometryKind;
     int leCamberPoints;
     int scaleFlag;
     int freeLeadingParameter;
-    int targetKind;
+    std::optional<TargetKind> targetKind;  // empty: a lift-drag target
     Lines expected;
   };
   const Case cases[] = {
-      {"BP3333", 2, 4, 0, 0, 0,
+      {"BP3333", GeometryKind::kBP3333, 4, 0, 0, TargetKind::kPressureDistribution,
        {"   Thickness:", "   inflection pts: none", "     rle = -0.050000", "     xt = 0.070000",
         "     yt = 0.090000", "     kt = 0.120000", "     dzte = 0.030000",
         "     beta_te = 0.020000", "   Camber:", "   inflection pts: x = 0.61, 0.75",
         "     gamma_le = 0.040000", "     xc = 0.060000", "     yc = 0.080000",
         "     kc = 0.110000", "     zte = 0.100000", "     alpha_te = 0.010000", "   Spacing:",
         "     stagger = -11.100000", "     p/c = 0.140000"}},
-      {"BP3333 profile", 2, 4, 0, 0, 1,
+      {"BP3333 profile", GeometryKind::kBP3333, 4, 0, 0, TargetKind::kProfile,
        {"   Thickness:", "   inflection pts: none", "     rle = -0.050000", "     xt = 0.070000",
         "     yt = 0.090000", "     kt = 0.120000", "     dzte = 0.030000",
         "     beta_te = 0.020000", "   Camber:", "   inflection pts: x = 0.61, 0.75",
         "     gamma_le = 0.040000", "     xc = 0.060000", "     yc = 0.080000",
         "     kc = 0.110000", "     zte = 0.100000", "     alpha_te = 0.010000"}},
-      {"PARSEC 3", 0, 3, 0, 0, 0,
+      {"PARSEC 3", GeometryKind::kParsec, 3, 0, 0, TargetKind::kPressureDistribution,
        {"   Thickness:", "   curvature at xt = 1.250", "   inflection pts: none",
         "     rle = 0.080000", "     b8 = 0.040000", "     xt = 0.100000", "     yt = 0.120000",
         "     b15 = 0.020000", "     dzte = 0.060000", "     beta_te = 0.050000", "   Camber:",
@@ -423,21 +426,21 @@ TEST(ViewStatusTest, ParameterListingOfEachGeometry) {
         "     gamma_le = 0.070000", "     xc = 0.090000", "     yc = 0.110000",
         "     b17 = 0.030000", "     zte = 0.130000", "     alpha_te = 0.010000", "   Spacing:",
         "     stagger = -10.800000", "     p/c = 0.150000"}},
-      {"PARSEC 3 percent", 0, 3, 1, 0, 1,
+      {"PARSEC 3 percent", GeometryKind::kParsec, 3, 1, 0, TargetKind::kProfile,
        {"   Thickness:", "   curvature at xt = 1.250", "   inflection pts: none",
         "     rle = 0.080000", "     b8 = 4.000000%", "     xt = 0.100000", "     yt = 0.120000",
         "     b15 = 2.000000%", "     dzte = 0.060000", "     beta_te = 0.050000", "   Camber:",
         "   curvature at xc = -0.500", "   inflection pts: x = 0.61, 0.75",
         "     gamma_le = 0.070000", "     xc = 0.090000", "     yc = 0.110000",
         "     b17 = 3.000000%", "     zte = 0.130000", "     alpha_te = 0.010000"}},
-      {"PARSEC 4 percent b1 profile", 0, 4, 1, 1, 1,
+      {"PARSEC 4 percent b1 profile", GeometryKind::kParsec, 4, 1, 1, TargetKind::kProfile,
        {"   Thickness:", "   curvature at xt = 1.250", "     rle = 0.100000",
         "     b8 = 6.000000%", "     xt = 0.120000", "     yt = 0.140000", "     b15 = 3.000000%",
         "     dzte = 0.080000", "     beta_te = 0.070000", "   Camber:",
         "   curvature at xc = -0.500", "     gamma_le = 0.090000", "     b1 = 2.000000%",
         "     b2 = 5.000000%", "     xc = 0.110000", "     yc = 0.130000", "     b17 = 4.000000%",
         "     zte = 0.150000", "     alpha_te = 0.010000"}},
-      {"PARSEC 4 b0 lift-drag", 0, 4, 0, 0, 2,
+      {"PARSEC 4 b0 lift-drag", GeometryKind::kParsec, 4, 0, 0, std::nullopt,
        {"   Thickness:", "   curvature at xt = 1.250", "     rle = 0.100000", "     b8 = 0.060000",
         "     xt = 0.120000", "     yt = 0.140000", "     b15 = 0.030000", "     dzte = 0.080000",
         "     beta_te = 0.070000", "   Camber:", "   curvature at xc = -0.500",
@@ -445,11 +448,11 @@ TEST(ViewStatusTest, ParameterListingOfEachGeometry) {
         "     yc = 0.130000", "     b17 = 0.040000", "     zte = 0.150000",
         "     alpha_te = 0.010000", "   Spacing:", "     stagger = -10.200000",
         "     p/c = 0.170000"}},
-      {"Bezier", 1, 4, 0, 0, 0, {}},
+      {"Bezier", GeometryKind::kBezier, 4, 0, 0, TargetKind::kPressureDistribution, {}},
   };
   for (const Case& c : cases) {
     auto in = Inputs();
-    in->geometryType = c.geometryType;
+    in->geometryKind = c.geometryKind;
     in->targetKind = c.targetKind;
     in->options.leCamberPoints = c.leCamberPoints;
     in->options.scaleFlag = c.scaleFlag;
@@ -476,7 +479,7 @@ TEST(ViewStatusTest, ParameterListingOfEachGeometry) {
 
 TEST(ViewStatusTest, NoBladeNoListing) {
   auto in = Inputs();
-  in->geometryType = 2;
+  in->geometryKind = GeometryKind::kBP3333;
   NumberParameters(in->monitor);
   EXPECT_TRUE(Draw(*in).TextsAt(kStatusX, kStatusY).empty());
 }
@@ -485,29 +488,29 @@ TEST(ViewStatusTest, DifferentialEvolutionStatusBlock) {
   struct Case {
     const char* name;
     bool complete;
-    int geometryType;
-    int targetKind;
+    GeometryKind geometryKind;
+    TargetKind targetKind;
     Lines expected;
   };
   const Case cases[] = {
-      {"running, Bezier", false, 1, 0,
+      {"running, Bezier", false, GeometryKind::kBezier, TargetKind::kPressureDistribution,
        {"Current Optimization Status", "  Generation  12", "  NFEs:  780",
         "  S deviation of cost:  0.0125", "  Dev. from target =  0.12346", "  Penalty =  0.00000",
         "  Beta_out = -7.50000", "  Best variables:", "   best[1] = 0.100000",
         "   best[2] = 0.200000", "   best[3] = 0.300000"}},
-      {"complete, profile Bezier", true, 1, 1,
+      {"complete, profile Bezier", true, GeometryKind::kBezier, TargetKind::kProfile,
        {"Optimization Complete", "----------------------------", "  Generation  12",
         "  NFEs:  780", "  S deviation of cost:  0.0125", "  Dev. from target =  0.12346",
         "  Penalty =  0.00000", "  Best variables:", "   best[1] = 0.100000",
         "   best[2] = 0.200000", "   best[3] = 0.300000"}},
-      {"running, BP3333 without blade", false, 2, 0,
+      {"running, BP3333 without blade", false, GeometryKind::kBP3333, TargetKind::kPressureDistribution,
        {"Current Optimization Status", "  Generation  12", "  NFEs:  780",
         "  S deviation of cost:  0.0125", "  Dev. from target =  0.12346", "  Penalty =  0.00000",
         "  Beta_out = -7.50000", "  Best variables:"}},
   };
   for (const Case& c : cases) {
     auto in = Inputs();
-    in->geometryType = c.geometryType;
+    in->geometryKind = c.geometryKind;
     in->targetKind = c.targetKind;
     MonitorState& m = in->monitor;
     m.deVariableCount = 3;
@@ -526,8 +529,8 @@ TEST(ViewStatusTest, DifferentialEvolutionStatusBlock) {
 
 TEST(ViewStatusTest, ReplayBlockHeadsTheListingAndReplacesTheDeStatus) {
   auto in = Inputs();
-  in->geometryType = 2;
-  in->targetKind = 0;
+  in->geometryKind = GeometryKind::kBP3333;
+  in->targetKind = TargetKind::kPressureDistribution;
   MonitorState& m = in->monitor;
   m.replayShown = true;
   m.deVariableCount = 3;
@@ -547,7 +550,7 @@ TEST(ViewStatusTest, ReplayBlockHeadsTheListingAndReplacesTheDeStatus) {
   EXPECT_EQ(s.FindText("   Thickness:")->y, -18 * 6);
   EXPECT_EQ(s.FindText("Current Optimization Status"), nullptr);
 
-  in->targetKind = 1;
+  in->targetKind = TargetKind::kProfile;
   const Lines profile = Draw(*in).TextsAt(kStatusX, kStatusY);
   EXPECT_EQ(profile[3], "   Thickness:");
 }
@@ -556,8 +559,8 @@ TEST(ViewStatusTest, ReplayBlockHeadsTheListingAndReplacesTheDeStatus) {
 
 TEST(ViewOptionsTest, OptionsColumnOfARun) {
   auto in = Inputs();
-  in->geometryType = 0;
-  in->targetKind = 0;
+  in->geometryKind = GeometryKind::kParsec;
+  in->targetKind = TargetKind::kPressureDistribution;
   in->options.leCamberPoints = 3;
   MonitorState& m = in->monitor;
   m.targetFile = "target.dat";
@@ -591,8 +594,8 @@ TEST(ViewOptionsTest, OptionsColumnOfARun) {
 
 TEST(ViewOptionsTest, BezierProfileRunWithHybridAccelerationAndImmuneSystem) {
   auto in = Inputs();
-  in->geometryType = 1;
-  in->targetKind = 1;
+  in->geometryKind = GeometryKind::kBezier;
+  in->targetKind = TargetKind::kProfile;
   in->options.optimizeCamber = 1;
   in->options.optimizeThickness = 0;
   in->options.constraintMethod = 0;
@@ -625,25 +628,25 @@ TEST(ViewOptionsTest, BezierProfileRunWithHybridAccelerationAndImmuneSystem) {
 
 TEST(ViewOptionsTest, GeometryLinesOfEachKind) {
   struct Case {
-    int geometryType;
+    GeometryKind geometryKind;
     int optimizeCamber;
     int optimizeThickness;
     Lines expected;  // the lines after "Geometry options"
   };
   const Case cases[] = {
-      {2, 0, 0,
+      {GeometryKind::kBP3333, 0, 0,
        {" PARSEC parameters.", " Degree of Bezier curves:", "  l.e. thick.: 3", "  t.e. thick.: 3",
         "  l.e. camber: 3", "  t.e. camber: 3"}},
-      {0, 0, 0,
+      {GeometryKind::kParsec, 0, 0,
        {" PARSEC parameters.", " Degree of Bezier curves:", "  l.e. thick.: 3", "  t.e. thick.: 4",
         "  l.e. camber: 3", "  t.e. camber: 4"}},
-      {1, 1, 1, {" Bezier parameters.", " Init. Camber: c", " Init. Thickness: t", " Both curves optimized."}},
-      {1, 0, 1, {" Bezier parameters.", " Init. Camber: c", " Init. Thickness: t", " Camber curve fixed."}},
+      {GeometryKind::kBezier, 1, 1, {" Bezier parameters.", " Init. Camber: c", " Init. Thickness: t", " Both curves optimized."}},
+      {GeometryKind::kBezier, 0, 1, {" Bezier parameters.", " Init. Camber: c", " Init. Thickness: t", " Camber curve fixed."}},
   };
   for (const Case& c : cases) {
     auto in = Inputs();
-    in->geometryType = c.geometryType;
-    in->targetKind = 1;
+    in->geometryKind = c.geometryKind;
+    in->targetKind = TargetKind::kProfile;
     in->options.leCamberPoints = 4;
     in->options.optimizeCamber = c.optimizeCamber;
     in->options.optimizeThickness = c.optimizeThickness;
@@ -654,7 +657,7 @@ TEST(ViewOptionsTest, GeometryLinesOfEachKind) {
     ASSERT_GT(texts.size(), 3 + c.expected.size());
     EXPECT_EQ(Lines(texts.begin() + 3, texts.begin() + 3 + static_cast<long>(c.expected.size())),
               c.expected)
-        << c.geometryType;
+        << static_cast<int>(c.geometryKind);
   }
 }
 
@@ -709,7 +712,7 @@ TEST(KorvaneViewTest, PaintsConsumeTheFlagsAndFeedThePlot) {
 TEST(KorvaneViewTest, RunOptionsComeFromWhatTheRunPublishedWhileItWorks) {
   testing::TempCase tc;
   AppState state(tc.Folder());
-  state.shell.geometryType = 0;
+  state.shell.SetGeometryKind(GeometryKind::kParsec);
   state.run->shapeTable.leCamberPoints = 3;
   state.run->constraints.method = 0;
   state.run->constraints.PG = 0.4;
@@ -740,6 +743,39 @@ TEST(KorvaneViewTest, RunOptionsComeFromWhatTheRunPublishedWhileItWorks) {
   EXPECT_TRUE(has(options(), "  PG =     25%"));
   state.runActive = false;
   EXPECT_TRUE(has(options(), "  l.e. camber: 3"));
+}
+
+TEST(KorvaneViewTest, ShellKindsThatNoRunKnowsDrawNeitherKind) {
+  // The shell keeps the kinds as the dialogs number them: besides the kinds
+  // of a run, -1 for none chosen and, for targets, 2 for lift-drag.
+  struct Case {
+    int targetKind;
+    int geometryType;
+    bool pressureTarget;  // the target is drawn on the pressure plot
+    bool profileTarget;   // the target is drawn on the blade plot
+    bool listing;         // a shape-parameter listing is drawn
+  };
+  const Case cases[] = {
+      {0, 0, true, false, true},   {1, 2, false, true, true},  {2, 0, false, false, true},
+      {-1, 1, false, false, false}, {0, -1, true, false, false},
+  };
+  for (const Case& c : cases) {
+    testing::TempCase tc;
+    AppState state(tc.Folder());
+    state.shell.targetKind = c.targetKind;
+    state.shell.geometryType = c.geometryType;
+    state.shell.targetLoaded = true;
+    state.shell.target.count = 2;
+    state.shell.target.x[2] = 1.0;
+    state.monitor.Update([](MonitorState& m) { SomeBlade(m); });
+    CKorvaneView view(state);
+    RecordingSurface s;
+    view.PaintOn(s);
+    const std::string name = std::to_string(c.targetKind) + "/" + std::to_string(c.geometryType);
+    EXPECT_EQ(!s.LinesAt(kPressureX, kPressureY, kTarget).empty(), c.pressureTarget) << name;
+    EXPECT_EQ(!s.LinesAt(kBladeX, kBladeY, kTarget).empty(), c.profileTarget) << name;
+    EXPECT_EQ(s.FindText("   Thickness:") != nullptr, c.listing) << name;
+  }
 }
 
 // Rendering a finished case ------------------------------------------------------
@@ -788,46 +824,64 @@ TEST(RenderCaseViewTest, RendersAFinishedRunToPngSvgAndPdf) {
   EXPECT_EQ(tc.Read("view.pdf").rfind("%PDF", 0), 0u);
 }
 
-TEST(RenderCaseViewTest, LoadsWhatTheRunLeft) {
+// The outlet angle the run's closing flow report printed last.
+std::string ReportedBetaOut(const testing::TempCase& tc) {
+  const std::string log = tc.Read("stdout.out");
+  const size_t at = log.rfind("beta2=");
+  if (at == std::string::npos) return {};
+  return log.substr(at + 6, log.find(';', at) - at - 6);
+}
+
+TEST(RenderCaseViewTest, FinishedRunIsShownAsItsBestDesign) {
   struct Case {
     const char* example;
-    int geometryType;
+    GeometryKind geometry;
     bool listing;  // a parameter listing follows the DE status
   };
-  const Case cases[] = {{"pd-bezier-de", 1, false}, {"pd-parsec3-de", 0, true}};
+  const Case cases[] = {{"pd-bezier-de", GeometryKind::kBezier, false},
+                        {"pd-parsec3-de", GeometryKind::kParsec, true}};
   for (const Case& c : cases) {
     testing::TempCase tc;
     RunExample(tc, c.example);
+    CaseView view;
+    std::string error;
+    ASSERT_TRUE(ReadCaseView(tc.Dir(), &view, &error)) << error;
     auto in = Inputs();
     ConvergencePlot plot;
-    std::string error;
-    ASSERT_TRUE(LoadCaseView(tc.Dir(), in.get(), &plot, &error)) << error;
+    CaseViewInputs(view, in.get(), &plot);
     const MonitorState& m = in->monitor;
-    EXPECT_EQ(in->geometryType, c.geometryType) << c.example;
-    EXPECT_EQ(in->targetKind, 0);
+    EXPECT_EQ(in->geometryKind, c.geometry) << c.example;
+    EXPECT_EQ(in->targetKind, TargetKind::kPressureDistribution);
     EXPECT_TRUE(in->targetLoaded);
-    EXPECT_GT(in->target.count, 10);
-    EXPECT_GT(m.bladeCount, 10);
-    EXPECT_GT(m.pressureCount, 10);
+    EXPECT_EQ(in->target.count, view.target.count);
+    EXPECT_EQ(m.bladeCount, static_cast<int>(view.blade.size()));
+    EXPECT_EQ(m.pressureCount, static_cast<int>(view.pressure.size()));
+    EXPECT_EQ(m.camberLineCount, static_cast<int>(view.camberLine.size()));
     EXPECT_TRUE(m.runStarted);
     EXPECT_TRUE(m.optimizationComplete);
-    EXPECT_GT(m.deVariableCount, 0);
+    EXPECT_EQ(m.deVariableCount, static_cast<int>(view.deSummary->best.size()));
+    EXPECT_EQ(m.nfe, view.history.back().first);
     EXPECT_EQ(plot.count, ConvHistoryLines(tc));
-    EXPECT_NE(m.bestBetaOut, 0.0);
     EXPECT_EQ(m.optimizerName, "Differential Evolution");
+    // The picture states the outlet angle as the run's flow report did.
+    const std::string reported = ReportedBetaOut(tc);
+    ASSERT_FALSE(reported.empty());
+    EXPECT_EQ(StringPrintf("%g", m.bestBetaOut), reported) << c.example;
 
     RecordingSurface s;
     DrawKorvaneView(s, *in, plot);
     const Lines status = s.TextsAt(kStatusX, kStatusY);
     ASSERT_FALSE(status.empty());
     EXPECT_EQ(status.front(), "Optimization Complete");
+    const std::string betaLine =
+        StringPrintf("  Beta_out = %8.5f", std::strtod(reported.c_str(), nullptr));
+    EXPECT_NE(std::find(status.begin(), status.end(), betaLine), status.end()) << betaLine;
     const bool thickness = std::find(status.begin(), status.end(), "   Thickness:") != status.end();
     EXPECT_EQ(thickness, c.listing) << c.example;
     const Lines options = s.TextsAt(kOptionsX, kOptionsY);
     EXPECT_EQ(options.at(1), " Match p.d. target.dat");
     EXPECT_FALSE(s.LinesAt(kPlotX, kPlotY, kHistory).empty());
     if (c.listing) {
-      EXPECT_GT(m.camberLineCount, 10);
       EXPECT_NE(m.bestShapeParameters[1], 0.0);
       EXPECT_NE(std::find(status.begin(), status.end(), "   Spacing:"), status.end());
     }

@@ -1,0 +1,16 @@
+// The fixed sizes of a design problem, shared by every layer that stores
+// design vectors.
+#pragma once
+
+namespace korvane {
+
+// Most design variables a run may have: 15 shape parameters or Bezier
+// variables plus the two spacing variables fit with room to spare. Design
+// vectors hold entries 1..kMaxDesignVariables.
+inline constexpr int kMaxDesignVariables = 35;
+
+// The same limit under the name the Differential Evolution engine and its
+// messages ("D=%d > MAXDIM=%d") have always used.
+inline constexpr int MAXDIM = kMaxDesignVariables;
+
+}  // namespace korvane

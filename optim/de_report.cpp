@@ -1,0 +1,115 @@
+#include "optim/de_report.h"
+
+#include <cmath>
+#include <utility>
+
+#include "base/text_format.h"
+
+namespace korvane {
+namespace {
+
+// The console shows how far a long run has come every this many
+// generations.
+constexpr int kGenerationsPerProgressLine = 50;
+
+}  // namespace
+
+DeWindowReporter::DeWindowReporter(WindowServices& services, RunMonitor& monitor,
+                                   Console& console, std::filesystem::path logFile)
+    : services_(services), monitor_(monitor), console_(console), logFile_(std::move(logFile)) {}
+
+void DeWindowReporter::SettingsRead(const DeSettings& settings) {
+  settings_ = settings;
+  monitor_.Update([&](MonitorState& m) { m.deSettings = MakeSettingsView(settings); });
+}
+
+void DeWindowReporter::Refused(const std::string& message) { services_.ShowMessage(message); }
+
+void DeWindowReporter::DesignSizeDiffers(int D, int n) {
+  console_.Print("DE warning: D=%d, but the design has %d variables\n", D, n);
+}
+
+bool DeWindowReporter::OpenLog() {
+  log_.reset(std::fopen(logFile_.c_str(), "w"));
+  return log_ != nullptr;
+}
+
+bool DeWindowReporter::TakeStopRequest() {
+  if (!monitor_.StopRequested()) return false;
+  monitor_.ClearStopRequest();
+  return true;
+}
+
+bool DeWindowReporter::RecalculateNegativeError(double e) {
+  const std::string text =
+      StringPrintf("Error=%f < 0!\nThis may be a result of other programs running.", e) +
+      "Do you want to recalculate the error?";
+  return services_.AskYesNo(text);
+}
+
+void DeWindowReporter::GenerationDone(const DeProgress& p) {
+  if (p.gen % kGenerationsPerProgressLine == 0) console_.Print("%d\n", p.gen);
+
+  const int refresh = settings_.refresh;
+  const bool publish = refresh == 1 || p.gen % refresh == 1;
+  const double deviation = std::sqrt(p.cvar);
+  const int D = static_cast<int>(p.best.size());
+  monitor_.Update([&](MonitorState& m) {
+    m.newBest = true;
+    if (!publish) return;
+    m.deVariableCount = D;
+    m.generation = p.gen;
+    m.deEvaluations = p.nfeval;
+    // bestVector is 1-based.
+    for (int j = 0; j < D && j + 1 < static_cast<int>(m.bestVector.size()); ++j) {
+      m.bestVector[static_cast<size_t>(j + 1)] = p.best[static_cast<size_t>(j)];
+    }
+    m.costDeviation = deviation;
+  });
+  services_.RepaintMainWindow();
+  services_.PumpWaitingMessages();
+
+  std::fprintf(log_.get(), "%ld   %-15.10g\n", p.nfeval, p.cmin);
+  std::fflush(log_.get());
+}
+
+bool DeWindowReporter::ContinueBelowTolerance(double cvar, double tol) {
+  return services_.AskYesNo(StringPrintf(
+      "Error variance in the population (cvar = %f)\nis less than the requested tolerance, "
+      "tol = %f.\nDo you want to continue optimization?",
+      cvar, tol));
+}
+
+bool DeWindowReporter::ContinueAtGenerationLimit(int genmax) {
+  return services_.AskYesNo(
+      StringPrintf("genmax=%d has been attained.\nDo you want to continue optimization?", genmax));
+}
+
+bool DeWindowReporter::ContinueBelowMinimum(double cmin, double minimum) {
+  return services_.AskYesNo(StringPrintf(
+      "Error = %f is less than the requested minimum = %f.\nDo you want to continue "
+      "optimization?",
+      cmin, minimum));
+}
+
+void DeWindowReporter::Finished(const DeProgress& p) {
+  const DeSettings& s = settings_;
+  std::FILE* out = log_.get();
+  std::fprintf(out, "\n\n\n Best-so-far obj. funct. value = %-15.10g\n", p.cmin);
+  for (size_t j = 0; j < p.best.size(); ++j) {
+    std::fprintf(out, "\n best[%d]=%-15.10g", static_cast<int>(j), p.best[j]);
+  }
+  std::fprintf(out, "\n\n Generation=%d  NFEs=%ld   DE Strategy: %d   DS Strategy %d", p.gen,
+               p.nfeval, s.strategy, s.hybridization);
+  std::fprintf(out, "\n NP=%d    F=%-4.2g    CR=%-4.2g    cost-variance=%-10.5g\n", s.NP, s.F,
+               s.CR, p.cvar);
+  if (std::fflush(out) != 0 || std::ferror(out) != 0) {
+    console_.Print("\nError writing %s", logFile_.filename().c_str());
+  }
+
+  monitor_.Update([](MonitorState& m) { m.optimizationComplete = true; });
+  services_.RepaintMainWindow();
+  log_.reset();
+}
+
+}  // namespace korvane
