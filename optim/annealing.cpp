@@ -62,6 +62,7 @@ void AnnealingSimplex(NumMatrix<double>& simplex, NumVector<double>& y, int n, A
   SimplexColumnSums(simplex, n, psum);
   double rtol = 0.0;
   for (;;) {
+    if (objective.StopRequested()) return;
     // Fluctuated errors of the vertices, drawn in vertex order.
     int ilo = 1;
     int ihi = 2;
@@ -149,6 +150,8 @@ void AnnealStages(NumMatrix<double>& simplex, NumVector<double>& y, int n, Annea
     if (host.stageStarted) host.stageStarted(temperature);
     int budget = schedule.m;
     AnnealingSimplex(simplex, y, n, best, ftol, objective, &budget, temperature, random, console);
+    // A stop request ends the annealing with the best design so far.
+    if (objective.StopRequested()) break;
     // A budget left over means the stage converged. With m = 0 nothing is
     // left over even then; a stage that converged before its first trial
     // (budget untouched) has converged all the same, or the stages would

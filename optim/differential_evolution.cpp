@@ -57,6 +57,7 @@ class MemberObjective final : public Objective {
   }
 
   double LastPenalty() const override { return inner_.LastPenalty(); }
+  bool StopRequested() const override { return inner_.StopRequested(); }
 
  private:
   Objective& inner_;

@@ -107,8 +107,9 @@ void DownhillSimplex(NumMatrix<double>& simplex, NumVector<double>& y, int n, do
     const Extremes e = FindExtremes(y, vertices);
     const double rtol =
         2.0 * std::fabs(y[e.highest] - y[e.lowest]) / (std::fabs(y[e.highest]) + std::fabs(y[e.lowest]));
-    // Written so that 0 / 0 (all errors 0) counts as converged.
-    if (!(rtol >= ftol)) {
+    // Written so that 0 / 0 (all errors 0) counts as converged; a stop
+    // request ends the search as convergence does.
+    if (!(rtol >= ftol) || objective.StopRequested()) {
       MoveVertexToFront(simplex, y, n, e.lowest);
       return;
     }

@@ -64,6 +64,10 @@ class Objective {
   // The constraint penalty of the latest evaluation (or the random error of
   // a rejected design under the immune-system method).
   virtual double LastPenalty() const = 0;
+
+  // Whether the user asked the run to stop: an optimizer ends at its next
+  // step with the best design it has.
+  virtual bool StopRequested() const { return false; }
 };
 
 }  // namespace korvane

@@ -196,6 +196,8 @@ void powell(DesignVector& p, NumMatrix<double>& xi, int n, double ftol, int* ite
   *fret = objective.Evaluate(p);
   DesignVector start = p;  // the point where the current iteration began
   for (*iter = 1;; ++*iter) {
+    // A stop request ends the search with the point reached.
+    if (objective.StopRequested()) return;
     const double fp = *fret;
     int ibig = 0;
     double del = 0.0;  // largest decrease along one direction

@@ -42,7 +42,7 @@ RunObjective::RunObjective(const RunContext& context) : context_(context) {
   evaluations_.push_back(std::make_unique<DesignEvaluation>());
 }
 
-RunObjective::~RunObjective() = default;
+RunObjective::~RunObjective() { context_.monitor.ClearStopRequest(); }
 
 double RunObjective::Evaluate(const DesignVector& design) {
   return ObjectiveFunction(*this, design);

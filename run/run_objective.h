@@ -35,7 +35,8 @@ inline constexpr double kFailedFlowError = 10000.0;
 class RunObjective final : public Objective {
  public:
   // Works on the context's run state and monitor; batches and sequences run
-  // on context.threads threads.
+  // on context.threads threads. A stop request made while the objective
+  // served a run is taken back when it goes: the run it was for is over.
   explicit RunObjective(const RunContext& context);
   ~RunObjective() override;
 
@@ -65,6 +66,7 @@ class RunObjective final : public Objective {
                         std::span<double> errors, std::span<double> penalties = {}) override;
 
   double LastPenalty() const override { return context_.state.lastPenalty; }
+  bool StopRequested() const override { return context_.monitor.StopRequested(); }
 
   const RunContext& Context() const { return context_; }
 
