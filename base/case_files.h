@@ -73,7 +73,7 @@ class CaseFileWriter {
   std::filesystem::path temporary_;
   std::FILE* file_ = nullptr;
   std::string name_;            // as the messages show it
-  Console* console_ = nullptr;  // where the messages go; none without
+  Console* console_ = nullptr;  // nullptr: no messages
 };
 
 // Replaces the file `name` of the case folder by `content` through

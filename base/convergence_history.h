@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include "base/limits.h"
+
 namespace korvane {
 
 // Improvements recorded per run; later ones still improve the best design
@@ -11,7 +13,7 @@ inline constexpr int kMaxImprovements = 5000;
 // Improvements that get an animation frame.
 inline constexpr int kMaxFrames = 500;
 // Rows of one animation frame.
-inline constexpr int kFrameRows = 400;
+inline constexpr int kFrameRows = kMaxContourPoints;
 // Shape parameters recorded per improvement (table indices 1..17).
 inline constexpr int kHistoryParameters = 17;
 

@@ -1,5 +1,4 @@
-// The fixed sizes of a design problem, shared by every layer that stores
-// design vectors.
+// The fixed sizes of a design problem, shared by every layer.
 #pragma once
 
 namespace korvane {
@@ -8,6 +7,11 @@ namespace korvane {
 // variables plus the two spacing variables fit with room to spare. Design
 // vectors hold entries 1..kMaxDesignVariables.
 inline constexpr int kMaxDesignVariables = 35;
+
+// Most points of a blade contour, and of a target (one fewer: a target
+// point per surface element at most).
+inline constexpr int kMaxContourPoints = 400;
+inline constexpr int kMaxTargetPoints = kMaxContourPoints - 1;
 
 // The same limit under the name the Differential Evolution engine and its
 // messages ("D=%d > MAXDIM=%d") have always used.

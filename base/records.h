@@ -4,10 +4,9 @@
 #include <array>
 #include <string>
 
-namespace korvane {
+#include "base/limits.h"
 
-// Target points are stored 1-based: index 0 is unused.
-inline constexpr int kMaxTargetPoints = 399;
+namespace korvane {
 
 // A word of a keyword or pointer file: no white space, at most this many
 // characters. Longer words are rejected by the readers and refused by the

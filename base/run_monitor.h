@@ -12,14 +12,16 @@
 #include <mutex>
 #include <string>
 
+#include "base/limits.h"
+
 namespace korvane {
 
 // Contour and pressure lists are 1-based, up to 400 points.
-inline constexpr int kMonitorPoints = 400;
+inline constexpr int kMonitorPoints = kMaxContourPoints;
 // Room for the shape parameters and the two spacing slots, 1-based.
 inline constexpr int kMonitorParameters = 20;
 // Room for a DE design vector, 1-based.
-inline constexpr int kMonitorVector = 36;
+inline constexpr int kMonitorVector = kMaxDesignVariables + 1;
 // Inflection points reported per curve.
 inline constexpr int kMaxInflectionPoints = 5;
 

@@ -11,13 +11,12 @@
 #include <string_view>
 
 #include "geometry/bezier.h"
+#include "base/limits.h"
 #include "base/case_folder.h"
 #include "base/console.h"
 
 namespace korvane {
 
-// The flow solver's panel lists hold at most this many contour points.
-inline constexpr int kMaxContourPoints = 400;
 // Thickness stations per curve part; with M stations in all the contour has
 // 2M - 1 points, so M itself can be at most 200.
 inline constexpr int kMaxStations = 200;
