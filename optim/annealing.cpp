@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/text_format.h"
 #include "optim/downhill_simplex.h"
 
 namespace korvane {
@@ -30,11 +31,7 @@ bool Continues(char key) { return key == 'y' || key == 'Y'; }
 double AnnealingTrial(NumMatrix<double>& simplex, NumVector<double>& y, NumVector<double>& psum,
                       int n, AnnealingBest& best, Objective& objective, int ihi, double* yhi,
                       double factor, double temperature, const AnnealingRandom& random) {
-  const double fac1 = (1.0 - factor) / n;
-  const double fac2 = fac1 - factor;
-  DesignVector trial;
-  trial.n = n;
-  for (int j = 1; j <= n; ++j) trial[j] = psum[j] * fac1 - simplex[ihi][j] * fac2;
+  const DesignVector trial = SimplexTrialPoint(simplex, psum, n, ihi, factor);
   const double ytry = objective.Evaluate(trial);
   if (ytry <= best.error) {
     for (int j = 1; j <= n; ++j) best.point[j] = trial[j];
@@ -43,12 +40,8 @@ double AnnealingTrial(NumMatrix<double>& simplex, NumVector<double>& y, NumVecto
   }
   const double yflu = ytry - Fluctuation(temperature, random);
   if (yflu < *yhi) {
-    y[ihi] = ytry;
+    ReplaceVertex(simplex, y, psum, n, ihi, trial, ytry);
     *yhi = yflu;
-    for (int j = 1; j <= n; ++j) {
-      psum[j] += trial[j] - simplex[ihi][j];
-      simplex[ihi][j] = trial[j];
-    }
   }
   return yflu;
 }
@@ -165,33 +158,23 @@ void AnnealStages(NumMatrix<double>& simplex, NumVector<double>& y, int n, Annea
       ftol *= kToleranceDecrease;
     }
     if (best.error < kErrorThreshold) break;
-    const int flows = host.flowCalculations();
-    if (flows > milestone * kMilestoneFlowCalculations) {
-      ++milestone;
-      console.Print("\n\aAfter %d flow calculations, the lowest error is %g.", flows, best.error);
+    // Every 5000 flow calculations, and every 5000 designs rejected before
+    // their flow calculation (which do not count towards the first; a run
+    // that rejects every design would otherwise never be asked), the user
+    // decides whether to go on.
+    const auto milestoneReached = [&](int count, int* reached, const char* what) {
+      if (count <= *reached * kMilestoneFlowCalculations) return false;
+      ++*reached;
+      console.Print("\n\aAfter %d %s, the lowest error is %g.", count, what, best.error);
       console.Write("\nDo you want to continue? (y/n)\n");
-      char question[160];
-      std::snprintf(question, sizeof question,
-                    "After %d flow calculations, the lowest error is %g.\n"
-                    "Do you want to continue? (y/n)",
-                    flows, best.error);
-      if (!Continues(host.askKey(question))) break;
-    }
-    // Designs that are rejected before their flow calculation do not count
-    // towards the milestones above; a run that rejects every design would
-    // otherwise never be asked.
+      const std::string question = StringPrintf(
+          "After %d %s, the lowest error is %g.\nDo you want to continue? (y/n)", count, what,
+          best.error);
+      return !Continues(host.askKey(question));
+    };
+    if (milestoneReached(host.flowCalculations(), &milestone, "flow calculations")) break;
     const int rejected = host.rejectedDesigns ? host.rejectedDesigns() : 0;
-    if (rejected > rejectedMilestone * kMilestoneFlowCalculations) {
-      ++rejectedMilestone;
-      console.Print("\n\aAfter %d rejected designs, the lowest error is %g.", rejected, best.error);
-      console.Write("\nDo you want to continue? (y/n)\n");
-      char question[160];
-      std::snprintf(question, sizeof question,
-                    "After %d rejected designs, the lowest error is %g.\n"
-                    "Do you want to continue? (y/n)",
-                    rejected, best.error);
-      if (!Continues(host.askKey(question))) break;
-    }
+    if (milestoneReached(rejected, &rejectedMilestone, "rejected designs")) break;
   }
 }
 

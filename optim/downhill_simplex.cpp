@@ -76,21 +76,30 @@ void MoveVertexToFront(NumMatrix<double>& simplex, NumVector<double>& y, int n, 
   for (int j = 1; j <= n; ++j) std::swap(simplex[1][j], simplex[i][j]);
 }
 
-double SimplexTrial(NumMatrix<double>& simplex, NumVector<double>& y, NumVector<double>& psum,
-                    int n, Objective& objective, int ihi, double factor) {
+DesignVector SimplexTrialPoint(const NumMatrix<double>& simplex, const NumVector<double>& psum,
+                               int n, int ihi, double factor) {
   const double fac1 = (1.0 - factor) / n;
   const double fac2 = fac1 - factor;
   DesignVector trial;
   trial.n = n;
   for (int j = 1; j <= n; ++j) trial[j] = psum[j] * fac1 - simplex[ihi][j] * fac2;
-  const double ytry = objective.Evaluate(trial);
-  if (ytry < y[ihi]) {
-    y[ihi] = ytry;
-    for (int j = 1; j <= n; ++j) {
-      psum[j] += trial[j] - simplex[ihi][j];
-      simplex[ihi][j] = trial[j];
-    }
+  return trial;
+}
+
+void ReplaceVertex(NumMatrix<double>& simplex, NumVector<double>& y, NumVector<double>& psum,
+                   int n, int ihi, const DesignVector& trial, double value) {
+  y[ihi] = value;
+  for (int j = 1; j <= n; ++j) {
+    psum[j] += trial[j] - simplex[ihi][j];
+    simplex[ihi][j] = trial[j];
   }
+}
+
+double SimplexTrial(NumMatrix<double>& simplex, NumVector<double>& y, NumVector<double>& psum,
+                    int n, Objective& objective, int ihi, double factor) {
+  const DesignVector trial = SimplexTrialPoint(simplex, psum, n, ihi, factor);
+  const double ytry = objective.Evaluate(trial);
+  if (ytry < y[ihi]) ReplaceVertex(simplex, y, psum, n, ihi, trial, ytry);
   return ytry;
 }
 

@@ -42,6 +42,15 @@ double SimplexTrial(NumMatrix<double>& simplex, NumVector<double>& y, NumVector<
 // Vertex `row` as a design vector of n variables.
 DesignVector SimplexVertex(const NumMatrix<double>& simplex, int row, int n);
 
+// The point of a trial move of vertex ihi through the face opposite it:
+// factor -1 reflects, 2 expands, 0.5 contracts.
+DesignVector SimplexTrialPoint(const NumMatrix<double>& simplex, const NumVector<double>& psum,
+                               int n, int ihi, double factor);
+
+// Vertex ihi becomes the trial point with error value; psum follows.
+void ReplaceVertex(NumMatrix<double>& simplex, NumVector<double>& y, NumVector<double>& psum,
+                   int n, int ihi, const DesignVector& trial, double value);
+
 // psum[j] = sum of column j over the n + 1 vertices.
 void SimplexColumnSums(const NumMatrix<double>& simplex, int n, NumVector<double>& psum);
 

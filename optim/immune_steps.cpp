@@ -36,6 +36,17 @@ void EvaluateAntibodies(DeWorkspace& w, const PopulationTable& antibodies, int n
   w.nfeval += nAb;
 }
 
+// Moves the antibodies toward the antigens (the run's strategy, CR and F,
+// with the given exposure), then evaluates them.
+void EvolveAndEvaluate(DeWorkspace& w, const PopulationTable& antigens, int nAg,
+                       PopulationTable& antibodies, int nAb, double exposure,
+                       std::vector<double>& errors, std::vector<double>& penalties) {
+  const DeSettings& s = w.settings;
+  EvolveAntibodies(antigens, nAg, antibodies, nAb, exposure, w.D, s.strategy, s.CR, s.F,
+                   kAntibodyGenerations, w.random);
+  EvaluateAntibodies(w, antibodies, nAb, errors, penalties);
+}
+
 // Antibody k takes member m's place when it is at least as good.
 bool AcceptAntibody(DeWorkspace& w, int m, const double* antibody, double error) {
   if (!(error <= w.cost[At(m)])) return false;
@@ -207,13 +218,9 @@ void ImmuneConstraintStep(DeWorkspace& w, const ImmuneFractions& fractions) {
   PopulationTable antibodies;
   for (int k = 0; k < nAb; ++k) CopyVector(D, antibodies.Row(k), w.next->Row(list[At(k)]));
 
-  const DeSettings& s = w.settings;
-  EvolveAntibodies(antigens, nAg, antibodies, nAb, fractions.PE, D, s.strategy, s.CR, s.F,
-                   kAntibodyGenerations, w.random);
-
   std::vector<double> errors;
   std::vector<double> penalties;
-  EvaluateAntibodies(w, antibodies, nAb, errors, penalties);
+  EvolveAndEvaluate(w, antigens, nAg, antibodies, nAb, fractions.PE, errors, penalties);
   for (int k = 0; k < nAb; ++k) {
     const int m = list[At(k)];
     if (!AcceptAntibody(w, m, antibodies.Row(k), errors[At(k)])) continue;
@@ -247,12 +254,9 @@ void ImmuneAccelerationStep(DeWorkspace& w) {
     CopyVector(D, antibodies.Row(k), w.next->Row(antibodyMembers[At(k)]));
   }
 
-  EvolveAntibodies(antigens, nAg, antibodies, nAb, s.PEA, D, s.strategy, s.CR, s.F,
-                   kAntibodyGenerations, w.random);
-
   std::vector<double> errors;
   std::vector<double> penalties;
-  EvaluateAntibodies(w, antibodies, nAb, errors, penalties);
+  EvolveAndEvaluate(w, antigens, nAg, antibodies, nAb, s.PEA, errors, penalties);
   // Antibody k competes with member k, whichever member it came from.
   for (int k = 0; k < nAb; ++k) {
     const bool accepted = AcceptAntibody(w, k, antibodies.Row(k), errors[At(k)]);
