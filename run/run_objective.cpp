@@ -280,9 +280,11 @@ void Reserve(std::vector<std::unique_ptr<T>>& items, int count) {
 
 }  // namespace
 
-TaskPool& RunObjective::Pool() {
+TaskPool& RunObjective::Pool(int work) {
   if (pool_ == nullptr) {
-    pool_ = std::make_unique<TaskPool>(std::max(1, context_.threads));
+    // No more threads than designs are evaluated at once: the first batch or
+    // sequence (a DE population) shows how many that is.
+    pool_ = std::make_unique<TaskPool>(std::clamp(std::min(context_.threads, work), 1, 1024));
     while (static_cast<int>(scratch_.size()) < pool_->Threads()) {
       scratch_.push_back(std::make_unique<EvaluationScratch>());
     }
@@ -331,7 +333,7 @@ void RunObjective::EvaluateBatch(std::span<const DesignVector> designs, std::spa
     Objective::EvaluateBatch(designs, errors, penalties);
     return;
   }
-  Pool();
+  Pool(count);
   Reserve(evaluations_, count);
   batchDesigns_.assign(designs.begin(), designs.end());
 
@@ -358,7 +360,7 @@ void RunObjective::EvaluateSequence(CandidateSequence& candidates, std::span<Des
     Objective::EvaluateSequence(candidates, designs, errors, penalties);
     return;
   }
-  TaskPool& pool = Pool();
+  TaskPool& pool = Pool(count);
   Reserve(evaluations_, count);
   Reserve(nodeEvaluations_, pool.Threads());
   std::int32_t& objectiveSeed = context_.generators.objectiveSeed;

@@ -104,7 +104,9 @@ class RunObjective final : public Objective {
     DesignVector design;
   };
 
-  TaskPool& Pool();
+  // The evaluation threads, started with the first batch or sequence of
+  // `work` designs.
+  TaskPool& Pool(int work);
   // Prepares count designs on the pool and waits for them.
   void PrepareAll(TaskPool::Group& group, int count,
                   const std::function<const DesignVector&(int)>& designOf,
