@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/korvane_doc.h"
+#include "base/folder_lock.h"
 #include "run/design_preview.h"
 #include "design/run_state.h"
 
@@ -136,6 +137,14 @@ int PreviewInitialDesign(AppState& state, WindowServices& services, const Geomet
                          bool pressure, std::string* message) {
   if (state.runActive.load()) {
     if (message != nullptr) *message = kPreviewRefusedMessage;
+    return 0;
+  }
+  // The preview writes the design files and builds into the case folder:
+  // not while another run (korvane-cli, a second window) works in it.
+  std::string busy;
+  const FolderLock lock = FolderLock::Take(state.folder.Dir(), &busy);
+  if (!lock) {
+    if (message != nullptr) *message = busy;
     return 0;
   }
   NullConsole console;

@@ -28,6 +28,7 @@
 #include "app/about_dialog.h"
 #include "app/korvane_doc.h"
 #include "app/korvane_view.h"
+#include "base/folder_lock.h"
 #include "base/option_files.h"
 #include "run/case_view.h"
 #include "run/run_driver.h"
@@ -327,6 +328,15 @@ void CMainFrame::OnRun() {
         "A run is already working. Wait until it has ended, or stop it with Quit.");
     return;
   }
+  // One run per case folder: a folder another run (korvane-cli, a second
+  // window) works in is refused before anything is touched. The worker
+  // holds the lock until its run has ended.
+  std::string busy;
+  auto lock = std::make_shared<FolderLock>(FolderLock::Take(state_.folder.Dir(), &busy));
+  if (!*lock) {
+    services_.ShowMessage(busy);
+    return;
+  }
   state_.monitor.Update([](MonitorState& m) {
     m.newRun = true;
     m.optimizationComplete = false;
@@ -358,11 +368,12 @@ void CMainFrame::OnRun() {
   const CaseFolder folder = state_.folder;
   const int threads = runThreads_;
   const std::shared_ptr<RunResult> result = runResult_;
-  services_.StartWorker([&state, &services, &console, folder, threads, result] {
+  services_.StartWorker([&state, &services, &console, folder, threads, result, lock] {
     // No terminal: the streamline prompts read nothing and count as "no".
     const RunContext context{folder,           *state.run, state.monitor, services, state.settings,
                              state.generators, console,    nullptr,       threads};
     result->outcome.store(static_cast<int>(RunOptimization(context, &result->fatalText)));
+    *lock = FolderLock();  // the folder is free again
   });
 }
 

@@ -66,8 +66,9 @@ void ReadDeItems(const AppState& state, Console& console, OptimizationOptions* o
   int flag = 0;
   if (!ReadPointer(state.folder, "DEin.r", &dataFile, &flag)) return;
   DeSettings s;
-  if (!ReadDeDataFile(state.folder, dataFile, &s)) {
-    console.Print("\nError opening %s", dataFile.c_str());
+  if (const Status read = ReadDeDataFile(state.folder, dataFile, &s); !read) {
+    // A NaN or a count beyond int is refused; the dialog keeps its defaults.
+    console.Print(read.cannotOpen ? "\n%s" : "%s\n", read.message.c_str());
     return;
   }
   options->read.strategy = s.strategy;
@@ -93,8 +94,9 @@ void ReadDsItems(const AppState& state, Console& console, OptimizationOptions* o
   int flag = 0;
   if (!ReadPointer(state.folder, "DSin.r", &dataFile, &flag)) return;
   DeSettings s;
-  if (!ReadDsDataFile(state.folder, dataFile, &s)) {
-    console.Print("\nError opening %s", dataFile.c_str());
+  if (const Status read = ReadDsDataFile(state.folder, dataFile, &s); !read) {
+    // A NaN or a count beyond int is refused; the dialog keeps its defaults.
+    console.Print(read.cannotOpen ? "\n%s" : "%s\n", read.message.c_str());
     return;
   }
   options->read.hybridization = s.hybridization;

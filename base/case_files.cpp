@@ -1,17 +1,198 @@
 #include "base/case_files.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 namespace korvane {
+namespace {
+
+// Links followed before a name counts as a loop, as the system counts them.
+constexpr int kMaxLinkHops = 40;
+// How deep the sweep for left-over temporaries looks into sub-folders.
+constexpr int kStaleSweepDepth = 3;
+
+std::string Reason(int error) { return std::strerror(error); }
+
+// The temporaries of the writers at work in this process, by full path, for
+// the removal at a signal. Creating a temporary, putting a result set in
+// place and the removal all hold the lock, so none of them sees another
+// half-done.
+struct LiveTemporaries {
+  std::mutex mutex;
+  std::set<std::string> paths;
+  bool closed = false;  // the process is ending: no new temporaries
+};
+
+LiveTemporaries& Live() {
+  static LiveTemporaries* live = new LiveTemporaries;  // outlives every writer
+  return *live;
+}
+
+std::string RealPath(const std::filesystem::path& path, int* error) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (real == nullptr) {
+    *error = errno;
+    return std::string();
+  }
+  std::string text = real;
+  std::free(real);
+  return text;
+}
+
+bool Inside(const std::string& root, const std::string& dir) {
+  if (root == "/") return true;
+  return dir == root || (dir.size() > root.size() && dir.compare(0, root.size(), root) == 0 &&
+                         dir[root.size()] == '/');
+}
+
+// Where `path` is written when its case folder is `root`: the real folder
+// that holds it and its name there, following sub-folders and links. false
+// with *reason when the place is outside the folder or cannot be found.
+bool FindWritePlace(const std::filesystem::path& root, std::filesystem::path path,
+                    std::string* dir, std::string* leaf, std::string* reason) {
+  int error = 0;
+  const std::string realRoot = RealPath(root.empty() ? "." : root, &error);
+  if (realRoot.empty()) {
+    *reason = Reason(error);
+    return false;
+  }
+  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+    *leaf = path.filename().string();
+    if (leaf->empty() || *leaf == "." || *leaf == "..") {
+      *reason = Reason(EISDIR);
+      return false;
+    }
+    std::filesystem::path parent = path.parent_path();
+    if (parent.empty()) parent = ".";
+    *dir = RealPath(parent, &error);
+    if (dir->empty()) {
+      *reason = Reason(error);
+      return false;
+    }
+    if (!Inside(realRoot, *dir)) {
+      *reason = kOutsideCaseFolder;
+      return false;
+    }
+    const std::string full = *dir + "/" + *leaf;
+    struct stat st {};
+    if (::lstat(full.c_str(), &st) != 0) {
+      if (errno == ENOENT) return true;  // a new file
+      *reason = Reason(errno);
+      return false;
+    }
+    if (!S_ISLNK(st.st_mode)) return true;
+    char target[PATH_MAX];
+    const ssize_t got = ::readlink(full.c_str(), target, sizeof target - 1);
+    if (got <= 0) {
+      *reason = Reason(got < 0 ? errno : EINVAL);
+      return false;
+    }
+    const std::filesystem::path next(std::string(target, static_cast<size_t>(got)));
+    path = next.is_absolute() ? next : std::filesystem::path(*dir) / next;
+  }
+  *reason = Reason(ELOOP);
+  return false;
+}
+
+// Opens the real folder of a write place; -1 with *reason on failure.
+int OpenDirectory(const std::string& dir, std::string* reason) {
+  const int fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) *reason = Reason(errno);
+  return fd;
+}
+
+// Whether the file at the place, if there is one, may be replaced: a
+// regular file this process could open for writing in place.
+bool MayReplace(int directory, const std::string& leaf, std::string* reason) {
+  struct stat st {};
+  if (::fstatat(directory, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return true;
+    *reason = Reason(errno);
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    *reason = Reason(EISDIR);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *reason = "it is not a regular file";
+    return false;
+  }
+  const int probe = ::openat(directory, leaf.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (probe < 0) {
+    *reason = Reason(errno);
+    return false;
+  }
+  ::close(probe);
+  return true;
+}
+
+bool WriteAll(int fd, const char* data, size_t size, int* error) {
+  while (size > 0) {
+    const ssize_t wrote = ::write(fd, data, size);
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      *error = errno;
+      return false;
+    }
+    data += wrote;
+    size -= static_cast<size_t>(wrote);
+  }
+  return true;
+}
+
+// A temporary name of this module: ".NAME.tmp-PID-TID"; the PID, or 0.
+long TemporaryOwner(const std::string& name) {
+  if (name.size() < 2 || name[0] != '.') return 0;
+  const size_t mark = name.rfind(".tmp-");
+  if (mark == std::string::npos || mark < 2) return 0;
+  const char* p = name.c_str() + mark + 5;
+  char* end = nullptr;
+  const long pid = std::strtol(p, &end, 10);
+  if (end == p || *end != '-' || pid <= 0) return 0;
+  const char* tid = end + 1;
+  std::strtoull(tid, &end, 10);
+  if (end == tid || *end != '\0') return 0;
+  return pid;
+}
+
+}  // namespace
+
+// Reading -----------------------------------------------------------------------------
+
+std::FILE* OpenRegularFile(const std::filesystem::path& path) {
+  // O_NONBLOCK: opening a FIFO without a writer would wait for one.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    ::close(fd);
+    errno = error;
+    return nullptr;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::FILE* file = ::fdopen(fd, "r");
+  if (file == nullptr) ::close(fd);
+  return file;
+}
 
 CaseFileReader::CaseFileReader(const CaseFolder& folder, std::string_view name, Console* console)
-    : file_(std::fopen(folder.Resolve(name).c_str(), "r")) {
+    : file_(OpenRegularFile(folder.Resolve(name))) {
   if (file_ == nullptr && console != nullptr) {
     console->Print("\nError opening %s", std::string(name).c_str());
   }
@@ -20,6 +201,8 @@ CaseFileReader::CaseFileReader(const CaseFolder& folder, std::string_view name, 
 CaseFileReader::~CaseFileReader() {
   if (file_ != nullptr) std::fclose(file_);
 }
+
+// Writing -----------------------------------------------------------------------------
 
 std::filesystem::path TemporaryCaseFileName(const std::filesystem::path& target) {
   // Process and thread make the name unique among the writers that can be
@@ -31,44 +214,152 @@ std::filesystem::path TemporaryCaseFileName(const std::filesystem::path& target)
 }
 
 CaseFileWriter::CaseFileWriter(std::filesystem::path target)
-    : target_(std::move(target)), temporary_(TemporaryCaseFileName(target_)) {
-  // A folder of that name could never be replaced by the file: the file
-  // cannot be created, as opening it directly would have found.
-  std::error_code ec;
-  if (std::filesystem::is_directory(target_, ec)) return;
-  file_ = std::fopen(temporary_.c_str(), "w");
-}
+    : CaseFileWriter(target.parent_path(), target, target.string(), nullptr, nullptr) {}
 
 CaseFileWriter::CaseFileWriter(const CaseFolder& folder, std::string_view name, Console* console)
-    : CaseFileWriter(folder.Resolve(name)) {
-  name_ = name;
-  console_ = console;
-  if (file_ == nullptr && console_ != nullptr) console_->Print("\nError opening %s", name_.c_str());
+    : CaseFileWriter(folder.Dir(), folder.Resolve(name), std::string(name), console,
+                     folder.ResultSet()) {
+  if (file_ != nullptr || console_ == nullptr) return;
+  if (failure_ == kOutsideCaseFolder) {
+    console_->Print("\nError opening %s (%s)", name_.c_str(), kOutsideCaseFolder);
+  } else {
+    console_->Print("\nError opening %s", name_.c_str());
+  }
 }
 
-CaseFileWriter::~CaseFileWriter() { Discard(); }
+CaseFileWriter::CaseFileWriter(const std::filesystem::path& root, const std::filesystem::path& target,
+                               std::string name, Console* console, CaseFileSet* results)
+    : name_(std::move(name)), console_(console), results_(results) {
+  Open(root, target);
+  if (file_ == nullptr && failure_.empty()) failure_ = Reason(ENOMEM);
+  if (file_ == nullptr && results_ != nullptr) results_->AddFailure(name_, failure_);
+}
+
+void CaseFileWriter::Open(const std::filesystem::path& root, const std::filesystem::path& target) {
+  std::string dir;
+  if (!FindWritePlace(root, target, &dir, &leaf_, &failure_)) return;
+  directory_ = OpenDirectory(dir, &failure_);
+  if (directory_ < 0) return;
+  if (!MayReplace(directory_, leaf_, &failure_)) return;
+  temporary_ = TemporaryCaseFileName(leaf_).string();
+  if (results_ != nullptr) results_->Release(directory_, temporary_);
+  {
+    LiveTemporaries& live = Live();
+    std::lock_guard lock(live.mutex);
+    if (live.closed) {
+      failure_ = Reason(ECANCELED);
+      return;
+    }
+    temporaryFd_ = ::openat(directory_, temporary_.c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (temporaryFd_ < 0 && errno == EEXIST) {
+      // Left by a writer of this thread that never finished: its name is
+      // this thread's alone.
+      ::unlinkat(directory_, temporary_.c_str(), 0);
+      temporaryFd_ = ::openat(directory_, temporary_.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    }
+    if (temporaryFd_ < 0) {
+      failure_ = Reason(errno);
+      return;
+    }
+    livePath_ = dir + "/" + temporary_;
+    live.paths.insert(livePath_);
+  }
+  file_ = ::open_memstream(&text_, &size_);
+  if (file_ == nullptr) {
+    failure_ = Reason(errno);
+    Discard();
+  }
+}
+
+CaseFileWriter::~CaseFileWriter() {
+  Discard();
+  if (directory_ >= 0) ::close(directory_);
+}
+
+void CaseFileWriter::Fail(const std::string& reason) {
+  failure_ = reason;
+  if (results_ != nullptr) results_->AddFailure(name_, reason);
+}
 
 void CaseFileWriter::Discard() {
-  if (file_ == nullptr) return;
-  std::fclose(file_);
+  if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
-  std::error_code ec;
-  std::filesystem::remove(temporary_, ec);
+  std::free(text_);
+  text_ = nullptr;
+  size_ = 0;
+  if (temporaryFd_ < 0) return;
+  ::close(temporaryFd_);
+  temporaryFd_ = -1;
+  LiveTemporaries& live = Live();
+  std::lock_guard lock(live.mutex);
+  ::unlinkat(directory_, temporary_.c_str(), 0);
+  live.paths.erase(livePath_);
+}
+
+// Writes the collected text to the temporary and gives it the permission
+// bits and owner of the file it replaces; closes it.
+bool CaseFileWriter::WriteTemporary() {
+  const bool formatted = std::ferror(file_) == 0;
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  if (!formatted || !closed) {
+    Fail(Reason(ENOMEM));
+    return false;
+  }
+  int error = 0;
+  if (!WriteAll(temporaryFd_, text_, size_, &error)) {
+    Fail(Reason(error));
+    return false;
+  }
+  std::free(text_);
+  text_ = nullptr;
+  size_ = 0;
+  struct stat target {};
+  if (::fstatat(directory_, leaf_.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISREG(target.st_mode)) {
+    // The owner first: changing it clears set-id bits. Only a privileged
+    // process can give a file away; the attempt is harmless otherwise.
+    [[maybe_unused]] const int owned = ::fchown(temporaryFd_, target.st_uid, target.st_gid);
+    if (::fchmod(temporaryFd_, target.st_mode & 07777) != 0) {
+      Fail(Reason(errno));
+      return false;
+    }
+  }
+  const int fd = std::exchange(temporaryFd_, -1);
+  if (::close(fd) != 0) {
+    // The temporary is closed all the same; it still has to go.
+    temporaryFd_ = -1;
+    Fail(Reason(errno));
+    LiveTemporaries& live = Live();
+    std::lock_guard lock(live.mutex);
+    ::unlinkat(directory_, temporary_.c_str(), 0);
+    live.paths.erase(livePath_);
+    return false;
+  }
+  return true;
 }
 
 bool CaseFileWriter::Commit() {
   if (file_ == nullptr) return false;
-  bool written = std::ferror(file_) == 0;
-  written = std::fflush(file_) == 0 && written;
-  written = std::fclose(file_) == 0 && written;
-  file_ = nullptr;
-  std::error_code ec;
-  if (written) std::filesystem::rename(temporary_, target_, ec);
-  if (!written || ec) {
-    std::filesystem::remove(temporary_, ec);
+  if (!WriteTemporary()) {
+    Discard();
     return false;
   }
-  return true;
+  if (results_ != nullptr) {
+    results_->Hold(std::exchange(directory_, -1), temporary_, livePath_, leaf_, name_);
+    return true;
+  }
+  LiveTemporaries& live = Live();
+  std::lock_guard lock(live.mutex);
+  const bool renamed = ::renameat(directory_, temporary_.c_str(), directory_, leaf_.c_str()) == 0;
+  if (!renamed) {
+    failure_ = Reason(errno);
+    ::unlinkat(directory_, temporary_.c_str(), 0);
+  }
+  live.paths.erase(livePath_);
+  return renamed;
 }
 
 bool CaseFileWriter::Finish() {
@@ -78,13 +369,95 @@ bool CaseFileWriter::Finish() {
   return false;
 }
 
+// The result set ----------------------------------------------------------------------
+
+void CaseFileSet::AddFailure(std::string name, std::string reason) {
+  std::lock_guard lock(mutex_);
+  failures_.push_back({std::move(name), std::move(reason)});
+}
+
+std::vector<CaseFileSet::Failure> CaseFileSet::Failures() const {
+  std::lock_guard lock(mutex_);
+  return failures_;
+}
+
+bool CaseFileSet::Failed() const {
+  std::lock_guard lock(mutex_);
+  return !failures_.empty();
+}
+
+void CaseFileSet::Hold(int directory, std::string temporary, std::string path, std::string leaf,
+                       std::string name) {
+  std::lock_guard lock(mutex_);
+  held_.push_back(
+      {directory, std::move(temporary), std::move(path), std::move(leaf), std::move(name)});
+}
+
+void CaseFileSet::Release(int directory, const std::string& temporary) {
+  std::lock_guard lock(mutex_);
+  struct stat wanted {};
+  if (::fstat(directory, &wanted) != 0) return;
+  for (auto it = held_.begin(); it != held_.end(); ++it) {
+    struct stat held {};
+    if (it->temporary != temporary || ::fstat(it->directory, &held) != 0 ||
+        held.st_dev != wanted.st_dev || held.st_ino != wanted.st_ino) {
+      continue;
+    }
+    LiveTemporaries& live = Live();
+    std::lock_guard liveLock(live.mutex);
+    ::unlinkat(it->directory, it->temporary.c_str(), 0);
+    live.paths.erase(it->path);
+    ::close(it->directory);
+    held_.erase(it);
+    return;
+  }
+}
+
+bool CaseFileSet::Commit() {
+  if (Failed()) {
+    Discard();
+    return false;
+  }
+  std::lock_guard lock(mutex_);
+  LiveTemporaries& live = Live();
+  std::lock_guard liveLock(live.mutex);
+  bool all = true;
+  for (Held& held : held_) {
+    if (::renameat(held.directory, held.temporary.c_str(), held.directory, held.leaf.c_str()) != 0) {
+      failures_.push_back({held.name, Reason(errno)});
+      ::unlinkat(held.directory, held.temporary.c_str(), 0);
+      all = false;
+    }
+    live.paths.erase(held.path);
+    ::close(held.directory);
+  }
+  held_.clear();
+  return all;
+}
+
+void CaseFileSet::Discard() {
+  std::lock_guard lock(mutex_);
+  LiveTemporaries& live = Live();
+  std::lock_guard liveLock(live.mutex);
+  for (Held& held : held_) {
+    ::unlinkat(held.directory, held.temporary.c_str(), 0);
+    live.paths.erase(held.path);
+    ::close(held.directory);
+  }
+  held_.clear();
+}
+
 int ReplaceCaseFile(const CaseFolder& folder, std::string_view name, std::string_view content,
                     Console& console) {
-  CaseFileWriter writer(folder.Resolve(name));
+  CaseFileWriter writer(folder.WithResultSet(nullptr), name, nullptr);
   bool written = static_cast<bool>(writer);
   if (written) written = std::fwrite(content.data(), 1, content.size(), writer.get()) == content.size();
   if (!written || !writer.Commit()) {
-    console.Print("\nError opening %s", std::string(name).c_str());
+    if (writer.Failure() == kOutsideCaseFolder) {
+      console.Print("\nError opening %s (%s)", std::string(name).c_str(), kOutsideCaseFolder);
+    } else {
+      console.Print("\nError opening %s", std::string(name).c_str());
+    }
     return 0;
   }
   return 1;
@@ -97,6 +470,102 @@ bool StaysInCaseFolder(std::string_view name) {
     if (part == "..") return false;
   }
   return true;
+}
+
+// Logs --------------------------------------------------------------------------------
+
+std::FILE* OpenCaseLog(const CaseFolder& folder, std::string_view name, std::string* reason) {
+  std::string dir;
+  std::string leaf;
+  std::string why;
+  std::FILE* file = nullptr;
+  if (FindWritePlace(folder.Dir(), folder.Resolve(name), &dir, &leaf, &why)) {
+    const int directory = OpenDirectory(dir, &why);
+    if (directory >= 0) {
+      struct stat st {};
+      if (::fstatat(directory, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+          !S_ISREG(st.st_mode)) {
+        why = S_ISDIR(st.st_mode) ? Reason(EISDIR) : std::string("it is not a regular file");
+      } else {
+        const int fd = ::openat(directory, leaf.c_str(),
+                                O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+          why = Reason(errno);
+        } else if ((file = ::fdopen(fd, "w")) == nullptr) {
+          why = Reason(errno);
+          ::close(fd);
+        }
+      }
+      ::close(directory);
+    }
+  }
+  if (file == nullptr && reason != nullptr) *reason = why;
+  return file;
+}
+
+CaseLogConsole::~CaseLogConsole() { Close(); }
+
+void CaseLogConsole::Write(std::string_view text) {
+  std::lock_guard lock(mutex_);
+  if (file_ == nullptr) return;
+  const bool written = std::fwrite(text.data(), 1, text.size(), file_) == text.size();
+  if ((!written || std::fflush(file_) != 0) && failure_.empty()) failure_ = Reason(errno);
+}
+
+std::string CaseLogConsole::Failure() {
+  std::lock_guard lock(mutex_);
+  return failure_;
+}
+
+std::string CaseLogConsole::Close() {
+  std::lock_guard lock(mutex_);
+  if (file_ == nullptr) return failure_;
+  if (std::fclose(file_) != 0 && failure_.empty()) failure_ = Reason(errno);
+  file_ = nullptr;
+  return failure_;
+}
+
+// Temporaries -------------------------------------------------------------------------
+
+void RemoveLiveTemporaries() {
+  LiveTemporaries& live = Live();
+  std::lock_guard lock(live.mutex);
+  live.closed = true;
+  for (const std::string& path : live.paths) ::unlink(path.c_str());
+  live.paths.clear();
+}
+
+int RemoveStaleTemporaries(const CaseFolder& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::recursive_directory_iterator it(folder.Dir(), fs::directory_options::skip_permission_denied,
+                                      ec);
+  const long self = ::getpid();
+  int removed = 0;
+  for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    const fs::directory_entry& entry = *it;
+    std::error_code kind;
+    if (entry.is_directory(kind) && !entry.is_symlink(kind)) {
+      if (it.depth() + 1 >= kStaleSweepDepth) it.disable_recursion_pending();
+      continue;
+    }
+    if (entry.is_symlink(kind) || !entry.is_regular_file(kind)) continue;
+    const long owner = TemporaryOwner(entry.path().filename().string());
+    if (owner == 0) continue;
+    bool ended = false;
+    if (owner == self) {
+      // This process's own: left over unless a writer is at work on it.
+      int error = 0;
+      const std::string dir = RealPath(entry.path().parent_path(), &error);
+      LiveTemporaries& live = Live();
+      std::lock_guard lock(live.mutex);
+      ended = live.paths.count(dir + "/" + entry.path().filename().string()) == 0;
+    } else {
+      ended = ::kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH;
+    }
+    if (ended && fs::remove(entry.path(), kind)) ++removed;
+  }
+  return removed;
 }
 
 }  // namespace korvane

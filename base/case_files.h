@@ -1,19 +1,46 @@
-// Reading and writing the files of a case folder. Every file is written so
-// that it appears complete or not at all: the text goes to a temporary file
-// next to its target, which then replaces the target in one rename. A run
-// that ends half-way, or a write that fails, leaves any earlier file of that
-// name as it was.
+// Reading and writing the files of a case folder.
+//
+// Reading follows links wherever they lead, but opens only regular files: a
+// FIFO, a device or a folder under a file's name is refused at once instead
+// of blocking the run or feeding it endless bytes.
+//
+// Writing stays inside the case folder. The place a name is written at is
+// found by following the folder's sub-folders and links to their real
+// paths: a link that stays inside the folder is written at its target (the
+// link stays a link), one that leads outside is refused. Every file is
+// written so that it appears complete or not at all: the text is collected
+// in memory, written to a temporary file next to the real target and put in
+// place by one rename, with the permission bits (and, where the system
+// lets the process, the owner) of the file it replaces. A file the process
+// could not have written in place (write-protected) is not replaced. A
+// replaced file is a new file: other hard links to the earlier one keep the
+// earlier content.
+//
+// A run holds its result files back (CaseFileSet) and puts them in place
+// together at its end, so that a run that fails leaves the previous result
+// set as it was.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/case_folder.h"
 #include "base/console.h"
 
 namespace korvane {
+
+// Reading -----------------------------------------------------------------------------
+
+// Opens `path` for reading when it is a regular file (links are followed).
+// Anything else is refused without waiting: nullptr, with errno EISDIR for a
+// folder and EINVAL for a FIFO, device or socket.
+std::FILE* OpenRegularFile(const std::filesystem::path& path);
 
 // A file of the case folder opened for reading, closed when the reader goes
 // out of scope.
@@ -34,31 +61,42 @@ class CaseFileReader {
   std::FILE* file_ = nullptr;
 };
 
+// Writing -----------------------------------------------------------------------------
+
+// The reason a write is refused when its name leads out of the case folder.
+inline constexpr const char* kOutsideCaseFolder = "it leads outside the case folder";
+
 // The temporary name that CaseFileWriter uses for `target` on this thread:
-// a hidden name in the target's folder.
+// a hidden name in the target's folder, ".NAME.tmp-PID-TID".
 std::filesystem::path TemporaryCaseFileName(const std::filesystem::path& target);
 
-// A file being written under its temporary name. Commit() or Finish() puts
-// it in place; without either the temporary is removed again and the target
-// is untouched.
+// A file being written. Its text is collected in memory and written to its
+// temporary when it is committed; Commit() or Finish() then puts it in place
+// (or, for a folder with a result set, hands it to the set). Without either
+// the temporary is removed again and the target is untouched.
 class CaseFileWriter {
  public:
+  // The file `target`; the folder that holds it counts as its case folder.
   explicit CaseFileWriter(std::filesystem::path target);
   // The file `name` of the case folder. With a console the writer reports
   // its failures under that name: "\nError opening %s" at once when the
-  // temporary cannot be created, "\nError writing %s" from Finish().
+  // file may not or cannot be written, "\nError writing %s" from Finish().
+  // A folder with a result set receives the finished file, and every
+  // failure, instead of the target.
   CaseFileWriter(const CaseFolder& folder, std::string_view name, Console* console);
   ~CaseFileWriter();
   CaseFileWriter(const CaseFileWriter&) = delete;
   CaseFileWriter& operator=(const CaseFileWriter&) = delete;
 
-  // The stream to write to; nullptr when the temporary could not be created
-  // or the target is a folder.
+  // The stream to write to; nullptr when the file may not or cannot be
+  // written (a name that leads outside the case folder, a folder or a
+  // write-protected file in its place, a temporary that cannot be created).
   std::FILE* get() const { return file_; }
   explicit operator bool() const { return file_ != nullptr; }
 
-  // Flushes and closes the temporary and renames it to the target. Returns
-  // false, with the temporary removed, when any of that failed.
+  // Writes the temporary and renames it to the target (or hands it to the
+  // result set). Returns false, with the temporary removed, when any of
+  // that failed.
   bool Commit();
 
   // Commit() for a writer that was opened, with "\nError writing %s" on the
@@ -66,25 +104,137 @@ class CaseFileWriter {
   // Finish() then returns false without a second message.
   bool Finish();
 
+  // Why the writer failed: the system's reason or kOutsideCaseFolder; ""
+  // while nothing failed.
+  const std::string& Failure() const { return failure_; }
+
  private:
+  CaseFileWriter(const std::filesystem::path& root, const std::filesystem::path& target,
+                 std::string name, Console* console, CaseFileSet* results);
+  void Open(const std::filesystem::path& root, const std::filesystem::path& target);
+  bool WriteTemporary();
+  void Fail(const std::string& reason);
   void Discard();
 
-  std::filesystem::path target_;
-  std::filesystem::path temporary_;
-  std::FILE* file_ = nullptr;
-  std::string name_;            // as the messages show it
+  std::FILE* file_ = nullptr;  // the in-memory text
+  char* text_ = nullptr;
+  size_t size_ = 0;
+  int directory_ = -1;         // the real folder of the target (O_PATH)
+  int temporaryFd_ = -1;
+  std::string leaf_;           // the target's name in that folder
+  std::string temporary_;      // the temporary's name there
+  std::string livePath_;       // its full path, as the registry of live temporaries holds it
+  std::string name_;           // as the messages show it
+  std::string failure_;
   Console* console_ = nullptr;  // nullptr: no messages
+  CaseFileSet* results_ = nullptr;
+};
+
+// The result files of one run, held back under their temporary names until
+// the run ends. Commit() puts them all in place together; a set that is
+// not committed (a run that failed or did not optimize) removes them and
+// leaves the earlier files as they were.
+class CaseFileSet {
+ public:
+  struct Failure {
+    std::string name;    // as the messages show it
+    std::string reason;  // the system's reason, or kOutsideCaseFolder
+  };
+
+  CaseFileSet() = default;
+  ~CaseFileSet() { Discard(); }
+  CaseFileSet(const CaseFileSet&) = delete;
+  CaseFileSet& operator=(const CaseFileSet&) = delete;
+
+  // Records a failure that is not a writer's (the console log), so that
+  // the set is not put in place.
+  void AddFailure(std::string name, std::string reason);
+  std::vector<Failure> Failures() const;
+  bool Failed() const;
+
+  // Puts every held file in place, in the order they were finished, and
+  // returns true. When a writer of the set failed, nothing is replaced and
+  // the result is false. A rename that fails is recorded as a failure; the
+  // files renamed before it stay in place.
+  bool Commit();
+  // Removes every held file.
+  void Discard();
+
+ private:
+  friend class CaseFileWriter;
+  struct Held {
+    int directory;  // O_PATH descriptor of the real folder
+    std::string temporary;
+    std::string path;  // of the temporary, as the registry of live temporaries holds it
+    std::string leaf;
+    std::string name;
+  };
+  // Takes over a finished temporary (and the folder descriptor).
+  void Hold(int directory, std::string temporary, std::string path, std::string leaf,
+            std::string name);
+  // Forgets an earlier file held under this temporary name, so that a
+  // second writer of the same target on the same thread can start.
+  void Release(int directory, const std::string& temporary);
+
+  mutable std::mutex mutex_;
+  std::vector<Held> held_;
+  std::vector<Failure> failures_;
 };
 
 // Replaces the file `name` of the case folder by `content` through
-// CaseFileWriter. Returns 1 on success; 0 after "\nError opening %s" when the
-// file cannot be created or written, in which case an earlier file of that
-// name is left as it was.
+// CaseFileWriter, at once (an option or data file, never held in a result
+// set). Returns 1 on success; 0 after "\nError opening %s" when the file
+// may not or cannot be written, in which case an earlier file of that name
+// is left as it was.
 int ReplaceCaseFile(const CaseFolder& folder, std::string_view name, std::string_view content,
                     Console& console);
 
-// True when `name` is a relative name without ".." components, so that it
-// stays inside the case folder it is resolved against.
+// True when `name` is a relative name without ".." components. A name that
+// passes may still lead outside the folder through a link: the writers
+// check where a name leads, not how it reads.
 bool StaysInCaseFolder(std::string_view name);
+
+// Logs --------------------------------------------------------------------------------
+
+// Opens the log `name` of the case folder (the console log, the DE log) to
+// be written in place from its start as the run goes. nullptr, with
+// *reason set, when the name leads outside the case folder, is not a
+// regular file or cannot be opened.
+std::FILE* OpenCaseLog(const CaseFolder& folder, std::string_view name, std::string* reason);
+
+// A console over an opened log: every write is flushed, so that the log is
+// complete even if the process ends abruptly. Closes the log.
+class CaseLogConsole final : public Console {
+ public:
+  explicit CaseLogConsole(std::FILE* file) : file_(file) {}
+  ~CaseLogConsole() override;
+  CaseLogConsole(const CaseLogConsole&) = delete;
+  CaseLogConsole& operator=(const CaseLogConsole&) = delete;
+
+  void Write(std::string_view text) override;
+  // The reason of the first failed write; "" while every write went through.
+  std::string Failure();
+  // Closes the log; the reason of the first failed write or of the close,
+  // "" when everything was written.
+  std::string Close();
+
+ private:
+  std::mutex mutex_;
+  std::FILE* file_ = nullptr;
+  std::string failure_;
+};
+
+// Temporaries -------------------------------------------------------------------------
+
+// Removes the temporaries of every writer at work in this process and lets
+// no new one start; for a process about to end at a signal. A result set
+// being put in place is finished first, so that it is all old or all new.
+void RemoveLiveTemporaries();
+
+// Removes the temporaries that runs which have ended left in the case
+// folder and its sub-folders (a run that was killed): names of the form
+// ".NAME.tmp-PID-TID" whose process no longer exists, or is this process
+// without a writer at work. Returns how many were removed.
+int RemoveStaleTemporaries(const CaseFolder& folder);
 
 }  // namespace korvane

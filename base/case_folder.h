@@ -8,6 +8,8 @@
 
 namespace korvane {
 
+class CaseFileSet;  // base/case_files.h
+
 class CaseFolder {
  public:
   CaseFolder() : dir_(".") {}
@@ -16,15 +18,28 @@ class CaseFolder {
   const std::filesystem::path& Dir() const { return dir_; }
 
   // The path of a file named in an option file or by the program. Absolute
-  // names stay as they are (a pointer file may name any file to read).
+  // names stay as they are (a pointer file may name any file to read; the
+  // writers refuse a place outside the folder, base/case_files.h).
   std::filesystem::path Resolve(std::string_view name) const {
     std::filesystem::path p{std::string(name)};
     if (p.is_absolute()) return p;
     return dir_ / p;
   }
 
+  // The result set of the run that writes through this folder: the files
+  // its writers finish are held back under their temporary names until the
+  // run puts them all in place together (or none of them). nullptr: each
+  // file is put in place as soon as it is finished.
+  CaseFileSet* ResultSet() const { return results_; }
+  CaseFolder WithResultSet(CaseFileSet* results) const {
+    CaseFolder folder(*this);
+    folder.results_ = results;
+    return folder;
+  }
+
  private:
   std::filesystem::path dir_;
+  CaseFileSet* results_ = nullptr;
 };
 
 }  // namespace korvane

@@ -13,6 +13,9 @@ inline constexpr int kMaxDesignVariables = 35;
 inline constexpr int kMaxContourPoints = 400;
 inline constexpr int kMaxTargetPoints = kMaxContourPoints - 1;
 
+// Smallest pitch/chord ratio a design or an analysis may have.
+inline constexpr double kMinPitchChord = 0.01;
+
 // The same limit under the name the Differential Evolution engine and its
 // messages ("D=%d > MAXDIM=%d") have always used.
 inline constexpr int MAXDIM = kMaxDesignVariables;

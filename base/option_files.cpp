@@ -1,10 +1,13 @@
 #include "base/option_files.h"
 
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "base/case_files.h"
@@ -18,12 +21,32 @@ constexpr double kPercentToFraction = 0.01;
 // The word conversion in ReadWord holds exactly kMaxWordLength characters.
 static_assert(kMaxWordLength == 15, "update the %15s conversion");
 
-void ReportReadError(std::string_view name, Console& console) {
-  console.Print("Error reading %s", std::string(name).c_str());
+// Most characters of an item that a message quotes.
+constexpr long kMaxQuotedItem = 40;
+
+// The one place where a reader's failure reaches the console. The line ends
+// are the ones these messages have always had: an open failure starts on a
+// new line, a read failure does not; a value column ends its line.
+Status Failed(Console& console, Status status, const char* lineEnd = "") {
+  if (status.cannotOpen) {
+    console.Print("\n%s", status.message.c_str());
+  } else {
+    console.Print("%s%s", status.message.c_str(), lineEnd);
+  }
+  return status;
 }
 
-void ReportWriteError(std::string_view name, Console& console) {
+Status WriteFailed(std::string_view name, Console& console) {
   console.Print("\nError writing %s", std::string(name).c_str());
+  return Status::Error("Error writing " + std::string(name));
+}
+
+// A writer that never opened has printed "\nError opening %s" itself; one
+// that opened but failed to commit, "\nError writing %s".
+Status Finished(CaseFileWriter& out, std::string_view name, bool opened) {
+  if (out.Finish()) return Status::Ok();
+  return Status::Error(std::string(opened ? "Error writing " : "Error opening ") +
+                       std::string(name));
 }
 
 enum class WordRead { kOk, kMissing, kTooLong, kHoldsNul };
@@ -39,7 +62,15 @@ WordRead ReadWord(std::FILE* in, std::string* word) {
   int end = 0;
   if (std::fscanf(in, " %n%15s%n", &start, buffer, &end) != 1) return WordRead::kMissing;
   const int next = std::fgetc(in);
-  if (next != EOF && std::isspace(next) == 0) return WordRead::kTooLong;
+  if (next != EOF && std::isspace(next) == 0) {
+    // Keep the whole word for the message.
+    *word = buffer;
+    for (int c = next; c != EOF && std::isspace(c) == 0 && word->size() < 64; c = std::fgetc(in)) {
+      *word += static_cast<char>(c);
+    }
+    return WordRead::kTooLong;
+  }
+  if (next == '\n') std::ungetc(next, in);  // the caller may ask whether the line goes on
   if (std::strlen(buffer) != static_cast<size_t>(end - start)) return WordRead::kHoldsNul;
   *word = buffer;
   return WordRead::kOk;
@@ -53,9 +84,20 @@ bool IsValidWord(std::string_view word) {
   return true;
 }
 
-// Reads one (x, y) pair; false unless both numbers convert.
-bool ReadPair(std::FILE* in, double* x, double* y) {
-  return std::fscanf(in, "%lf", x) == 1 && std::fscanf(in, "%lf", y) == 1;
+// True when the rest of the current line holds something other than white
+// space; the stream is left where it was.
+bool LineGoesOn(std::FILE* in) {
+  const long here = std::ftell(in);
+  bool more = false;
+  for (int c = std::fgetc(in); c != EOF && c != '\n'; c = std::fgetc(in)) {
+    if (std::isspace(c) == 0) {
+      more = true;
+      break;
+    }
+  }
+  std::clearerr(in);
+  std::fseek(in, here, SEEK_SET);
+  return more;
 }
 
 // The integer form of an inflection-count bound, truncated as a C cast
@@ -73,147 +115,333 @@ bool IsIntegerBoundRow(int fileRow) {
 
 }  // namespace
 
-int WriteNameAndFlag(const CaseFolder& folder, std::string_view fileName, std::string_view word,
-                     int flag, Console& console) {
-  // A word that the readers could not read back as it stands is refused.
-  if (!IsValidWord(word)) {
-    ReportWriteError(fileName, console);
-    return 0;
+// OptionFileReader ------------------------------------------------------------
+
+OptionFileReader::OptionFileReader(const CaseFolder& folder, std::string_view name)
+    : in_(folder, name), name_(name) {
+  std::FILE* f = in_.get();
+  if (f == nullptr) return;
+  // The byte-order mark would otherwise read as a word that is not a
+  // number, and leave the first value (or the keyword) as it was.
+  static constexpr unsigned char kMark[] = {0xEF, 0xBB, 0xBF};
+  unsigned char head[3] = {};
+  const size_t got = std::fread(head, 1, 3, f);
+  if (got != 3 || std::memcmp(head, kMark, 3) != 0) {
+    std::clearerr(f);
+    std::rewind(f);
   }
-  CaseFileWriter out(folder, fileName, &console);
-  if (!out) return 0;
-  const std::string text(word);
-  std::fprintf(out.get(), "%s\n", text.c_str());
-  std::fprintf(out.get(), "%d", flag);
-  return out.Finish() ? 1 : 0;
 }
 
-int ReadNameAndFlag(const CaseFolder& folder, std::string_view fileName, std::string* word,
-                    int* flag, Console& console) {
-  CaseFileReader in(folder, fileName, &console);
-  if (!in) return 0;
-  std::string name;
-  int value = 0;
-  if (ReadWord(in.get(), &name) != WordRead::kOk || std::fscanf(in.get(), "%d", &value) != 1) {
-    ReportReadError(fileName, console);
-    return 0;
+ItemRead OptionFileReader::ReadReal(double* value, bool single) {
+  std::FILE* f = in_.get();
+  std::fscanf(f, " ");
+  itemStart_ = std::ftell(f);
+  double read = 0.0;
+  int converted = 0;
+  if (single) {
+    float narrow = 0.0f;
+    converted = std::fscanf(f, "%f", &narrow);
+    read = narrow;
+  } else {
+    converted = std::fscanf(f, "%lf", &read);
   }
+  itemEnd_ = std::ftell(f);
+  if (converted == EOF) return ItemRead::kEnd;
+  if (converted != 1) return ItemRead::kNotANumber;
+  // A number too large for its type converts to infinity: as unusable as a
+  // written "inf", and refused with it.
+  if (!std::isfinite(read)) return ItemRead::kNotFinite;
+  *value = read;
+  return ItemRead::kOk;
+}
+
+ItemRead OptionFileReader::ReadInteger(int* value) {
+  std::FILE* f = in_.get();
+  std::fscanf(f, " ");
+  itemStart_ = std::ftell(f);
+  int c = std::fgetc(f);
+  if (c == EOF) {
+    itemEnd_ = itemStart_;
+    return ItemRead::kEnd;
+  }
+  bool negative = false;
+  if (c == '+' || c == '-') {
+    negative = c == '-';
+    c = std::fgetc(f);
+  }
+  long long magnitude = 0;
+  bool digits = false;
+  bool overflow = false;
+  while (c != EOF && std::isdigit(c) != 0) {
+    digits = true;
+    if (magnitude > (LLONG_MAX - 9) / 10) {
+      overflow = true;
+    } else {
+      magnitude = magnitude * 10 + (c - '0');
+    }
+    c = std::fgetc(f);
+  }
+  if (c != EOF) std::ungetc(c, f);
+  itemEnd_ = std::ftell(f);
+  if (!digits) return ItemRead::kNotANumber;
+  const long long wide = negative ? -magnitude : magnitude;
+  if (overflow || wide > INT_MAX || wide < INT_MIN) return ItemRead::kOutOfRange;
+  *value = static_cast<int>(wide);
+  return ItemRead::kOk;
+}
+
+int OptionFileReader::ItemLine() {
+  std::FILE* f = in_.get();
+  const long here = std::ftell(f);
+  std::clearerr(f);
+  std::rewind(f);
+  int line = 1;
+  for (long i = 0; i < itemStart_; ++i) {
+    const int c = std::fgetc(f);
+    if (c == EOF) break;
+    if (c == '\n') ++line;
+  }
+  std::clearerr(f);
+  std::fseek(f, here, SEEK_SET);
+  return line;
+}
+
+std::string OptionFileReader::ItemText() {
+  std::FILE* f = in_.get();
+  const long here = std::ftell(f);
+  std::clearerr(f);
+  std::fseek(f, itemStart_, SEEK_SET);
+  std::string text;
+  // A word that did not convert has consumed nothing: quote it up to the
+  // next white space.
+  const long end = itemEnd_ > itemStart_ ? itemEnd_ : itemStart_ + kMaxQuotedItem;
+  for (long i = itemStart_; i < end && static_cast<long>(text.size()) < kMaxQuotedItem; ++i) {
+    const int c = std::fgetc(f);
+    if (c == EOF || (itemEnd_ <= itemStart_ && std::isspace(c) != 0)) break;
+    text += static_cast<char>(c);
+  }
+  std::clearerr(f);
+  std::fseek(f, here, SEEK_SET);
+  return text;
+}
+
+Status OptionFileReader::OpenError() const { return Status::OpenError("Error opening " + name_); }
+
+Status OptionFileReader::ReadError(std::string_view cause) const {
+  std::string message = "Error reading " + name_;
+  if (!cause.empty()) message.append(": ").append(cause);
+  return Status::Error(std::move(message));
+}
+
+Status OptionFileReader::ItemError(ItemRead result, std::string_view item) {
+  if (result == ItemRead::kEnd) {
+    return item.empty() ? ReadError() : ReadError(std::string(item) + " is missing");
+  }
+  std::string message = "Error reading " + name_ + ", line " + std::to_string(ItemLine()) + ": ";
+  const std::string text = "'" + ItemText() + "'";
+  const std::string what = item.empty() ? text : std::string(item) + " " + text;
+  switch (result) {
+    case ItemRead::kNotANumber:
+      message += what + " is not a number";
+      break;
+    case ItemRead::kNotFinite:
+      message += what + " is not a finite number";
+      break;
+    case ItemRead::kOutOfRange:
+      message += what + " is out of range (an integer from " + std::to_string(INT_MIN) + " to " +
+                 std::to_string(INT_MAX) + ")";
+      break;
+    case ItemRead::kOk:
+    case ItemRead::kEnd:
+      break;
+  }
+  return Status::Error(std::move(message));
+}
+
+// Keyword and pointer files ---------------------------------------------------
+
+Status WriteNameAndFlag(const CaseFolder& folder, std::string_view fileName, std::string_view word,
+                        int flag, Console& console) {
+  // A word that the readers could not read back as it stands is refused.
+  if (!IsValidWord(word)) return WriteFailed(fileName, console);
+  CaseFileWriter out(folder, fileName, &console);
+  const bool opened = static_cast<bool>(out);
+  if (opened) {
+    const std::string text(word);
+    std::fprintf(out.get(), "%s\n", text.c_str());
+    std::fprintf(out.get(), "%d", flag);
+  }
+  return Finished(out, fileName, opened);
+}
+
+Status ReadNameAndFlag(const CaseFolder& folder, std::string_view fileName, std::string* word,
+                       int* flag, Console& console) {
+  OptionFileReader in(folder, fileName);
+  if (!in) return Failed(console, in.OpenError());
+  std::string name;
+  switch (ReadWord(in.get(), &name)) {
+    case WordRead::kOk:
+      break;
+    case WordRead::kTooLong:
+      return Failed(console, in.ReadError("the name '" + name + "' is longer than " +
+                                          std::to_string(kMaxWordLength) + " characters"));
+    case WordRead::kMissing:
+    case WordRead::kHoldsNul:
+      return Failed(console, in.ReadError());
+  }
+  // A name with a space in it reads as two words: the second stands where
+  // the integer should, on the same line.
+  const bool sameLine = LineGoesOn(in.get());
+  int value = 0;
+  const ItemRead read = in.ReadInteger(&value);
+  if (read == ItemRead::kNotANumber && sameLine) {
+    std::string rest;
+    ReadWord(in.get(), &rest);
+    return Failed(console, in.ReadError("the name '" + name + " " + rest +
+                                        "' holds a space; names hold no white space"));
+  }
+  if (read == ItemRead::kOutOfRange) return Failed(console, in.ItemError(read, "the integer"));
+  if (read != ItemRead::kOk) return Failed(console, in.ReadError());
   *word = std::move(name);
   *flag = value;
-  return 1;
+  return Status::Ok();
 }
 
-int ReadThreeValues(const CaseFolder& folder, std::string_view fileName, double* a, double* b,
-                    double* c, Console& console) {
-  CaseFileReader in(folder, fileName, &console);
-  if (!in) return 0;
-  double first = 0.0;
-  double second = 0.0;
-  double third = 0.0;
-  if (std::fscanf(in.get(), "%lf %lf %lf", &first, &second, &third) != 3) {
-    ReportReadError(fileName, console);
-    return 0;
+// Data files ----------------------------------------------------------------------
+
+Status ReadThreeValues(const CaseFolder& folder, std::string_view fileName, double* a, double* b,
+                       double* c, Console& console) {
+  OptionFileReader in(folder, fileName);
+  if (!in) return Failed(console, in.OpenError());
+  double values[3] = {};
+  for (double& value : values) {
+    const ItemRead read = in.ReadReal(&value);
+    if (read == ItemRead::kNotFinite) return Failed(console, in.ItemError(read));
+    if (read != ItemRead::kOk) return Failed(console, in.ReadError());
   }
-  *a = first;
-  *b = second;
-  *c = third;
-  return 1;
+  *a = values[0];
+  *b = values[1];
+  *c = values[2];
+  return Status::Ok();
 }
 
-int WriteThreeValues(const CaseFolder& folder, std::string_view fileName, double a, double b,
-                     double c, Console& console) {
+Status WriteThreeValues(const CaseFolder& folder, std::string_view fileName, double a, double b,
+                        double c, Console& console) {
   CaseFileWriter out(folder, fileName, &console);
-  if (!out) return 0;
-  std::fprintf(out.get(), "%f\n", a);
-  std::fprintf(out.get(), "%f\n", b);
-  std::fprintf(out.get(), "%f\n", c);
-  return out.Finish() ? 1 : 0;
+  const bool opened = static_cast<bool>(out);
+  if (opened) {
+    std::fprintf(out.get(), "%f\n", a);
+    std::fprintf(out.get(), "%f\n", b);
+    std::fprintf(out.get(), "%f\n", c);
+  }
+  return Finished(out, fileName, opened);
 }
 
-int ReadValueColumn(const CaseFolder& folder, std::string_view fileName, double* values, int count,
-                    Console& console) {
-  CaseFileReader in(folder, fileName, &console);
-  if (!in) return 0;
-  const std::string name(fileName);
+Status ReadValueColumn(const CaseFolder& folder, std::string_view fileName, double* values,
+                       int count, Console& console) {
+  OptionFileReader in(folder, fileName);
+  if (!in) return Failed(console, in.OpenError());
   for (int i = 0; i < count; ++i) {
     // A word that is not a number stops the stream where it stands, so the
     // remaining reads fail on it too and leave their values as they were;
     // the loop is bounded by count all the same.
-    if (std::feof(in.get()) != 0 || std::fscanf(in.get(), "%lf", &values[i]) == EOF) {
-      console.Print("Error reading %s\n", name.c_str());
-      return 0;
-    }
+    if (std::feof(in.get()) != 0) return Failed(console, in.ReadError(), "\n");
+    const ItemRead read = in.ReadReal(&values[i]);
+    if (read == ItemRead::kEnd) return Failed(console, in.ReadError(), "\n");
+    if (read == ItemRead::kNotFinite) return Failed(console, in.ItemError(read), "\n");
   }
-  return 1;
+  return Status::Ok();
 }
 
-int WriteValueColumn(const CaseFolder& folder, std::string_view fileName, const double* values,
-                     int count, Console& console) {
+Status WriteValueColumn(const CaseFolder& folder, std::string_view fileName, const double* values,
+                        int count, Console& console) {
   CaseFileWriter out(folder, fileName, &console);
-  if (!out) return 0;
-  for (int i = 0; i < count; ++i) std::fprintf(out.get(), "%f\n", values[i]);
-  return out.Finish() ? 1 : 0;
-}
-
-int ReadXYColumns(const CaseFolder& folder, std::string_view fileName, double* x, double* y,
-                  int* count, Console& console) {
-  CaseFileReader in(folder, fileName, &console);
-  if (!in) return 0;
-  std::FILE* f = in.get();
-  for (int a = 1;; ++a) {
-    // The end was reached while reading the previous y: the file does not
-    // end with white space.
-    if (std::feof(f) != 0) {
-      ReportReadError(fileName, console);
-      return 0;
-    }
-    double value = 0.0;
-    const int read = std::fscanf(f, "%lf", &value);
-    if (read == 0) return 0;  // not a number
-    if (read == EOF) {
-      if (std::ferror(f) != 0) {
-        ReportReadError(fileName, console);
-        return 0;
-      }
-      *count = a - 1;
-      return 1;
-    }
-    // An x that ends the file has no y; more pairs than the arrays hold are
-    // refused before anything is stored beyond them.
-    if (std::feof(f) != 0 || a > kMaxTargetPoints) {
-      ReportReadError(fileName, console);
-      return 0;
-    }
-    x[a] = value;
-    std::fscanf(f, "%lf", &y[a]);
+  const bool opened = static_cast<bool>(out);
+  if (opened) {
+    for (int i = 0; i < count; ++i) std::fprintf(out.get(), "%f\n", values[i]);
   }
+  return Finished(out, fileName, opened);
 }
 
-int ReadNacaTarget(const CaseFolder& folder, std::string_view fileName, double* x, double* y,
-                   int* count, Console& console) {
-  CaseFileReader in(folder, fileName, &console);
-  if (!in) return 0;
+// Target files ---------------------------------------------------------------------
+
+Status ReadXYColumns(const CaseFolder& folder, std::string_view fileName, double* x, double* y,
+                     int* count, Console& console) {
+  OptionFileReader in(folder, fileName);
+  if (!in) return Failed(console, in.OpenError());
+  // Pairs beyond the arrays are still read, so that the message can say how
+  // many the file holds; nothing is stored beyond kMaxTargetPoints.
+  int pairs = 0;
+  for (;;) {
+    double px = 0.0;
+    double py = 0.0;
+    ItemRead read = in.ReadReal(&px);
+    if (read == ItemRead::kEnd) break;
+    if (read != ItemRead::kOk) return Failed(console, in.ItemError(read));
+    read = in.ReadReal(&py);
+    if (read == ItemRead::kEnd) {
+      return Failed(console, in.ReadError("the last x has no y"));
+    }
+    if (read != ItemRead::kOk) return Failed(console, in.ItemError(read));
+    ++pairs;
+    if (pairs <= kMaxTargetPoints) {
+      x[pairs] = px;
+      y[pairs] = py;
+    }
+  }
+  if (std::ferror(in.get()) != 0) return Failed(console, in.ReadError());
+  if (pairs > kMaxTargetPoints) {
+    return Failed(console, in.ReadError("too many target points (" + std::to_string(pairs) +
+                                        ", at most " + std::to_string(kMaxTargetPoints) + ")"));
+  }
+  *count = pairs;
+  return Status::Ok();
+}
+
+namespace {
+
+// One (x, y) pair of a NACA file.
+Status ReadNacaPair(OptionFileReader& in, double* x, double* y) {
+  for (double* value : {x, y}) {
+    const ItemRead read = in.ReadReal(value);
+    if (read != ItemRead::kOk) return in.ItemError(read);
+  }
+  return Status::Ok();
+}
+
+// A point count of a NACA file: an integer from `low` to `high`.
+Status ReadNacaCount(OptionFileReader& in, const char* what, int low, int high, int* value) {
+  const ItemRead read = in.ReadInteger(value);
+  if (read != ItemRead::kOk) return in.ItemError(read, what);
+  if (*value < low || *value > high) {
+    return in.ReadError(std::string(what) + " " + std::to_string(*value) + " is outside " +
+                        std::to_string(low) + " to " + std::to_string(high));
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status ReadNacaTarget(const CaseFolder& folder, std::string_view fileName, double* x, double* y,
+                      int* count, Console& console) {
+  OptionFileReader in(folder, fileName);
+  if (!in) return Failed(console, in.OpenError());
   std::FILE* f = in.get();
 
   std::string word;
-  if (ReadWord(f, &word) != WordRead::kOk || word != "NACA") return 0;
+  if (ReadWord(f, &word) != WordRead::kOk || word != "NACA") {
+    return Failed(console, in.ReadError("no NACA header (its first word must be NACA)"));
+  }
   for (int k = 0; k < 2; ++k) {
-    if (ReadWord(f, &word) != WordRead::kOk) {
-      ReportReadError(fileName, console);
-      return 0;
-    }
+    if (ReadWord(f, &word) != WordRead::kOk) return Failed(console, in.ReadError());
   }
 
   int n = 0;
-  if (std::fscanf(f, "%d", &n) != 1 || n < 0 || n > kMaxTargetPoints) {
-    ReportReadError(fileName, console);
-    return 0;
-  }
+  Status status = ReadNacaCount(in, "the first-surface count", 0, kMaxTargetPoints, &n);
+  if (!status) return Failed(console, status);
   for (int i = 1; i <= n; ++i) {
-    if (std::feof(f) != 0 || !ReadPair(f, &x[i], &y[i])) {
-      ReportReadError(fileName, console);
-      return 0;
-    }
+    status = ReadNacaPair(in, &x[i], &y[i]);
+    if (!status) return Failed(console, status);
   }
 
   // The second surface runs from the leading edge to the trailing edge as
@@ -221,15 +449,12 @@ int ReadNacaTarget(const CaseFolder& folder, std::string_view fileName, double* 
   // trailing-edge pair, the m-th, is not read. With m = 0 the last
   // first-surface point drops out of the count.
   int m = 0;
-  if (std::fscanf(f, "%d", &m) != 1 || m < 0 || n + m - 1 < 0 || m > kMaxTargetPoints + 1 - n) {
-    ReportReadError(fileName, console);
-    return 0;
-  }
+  status =
+      ReadNacaCount(in, "the second-surface count", n == 0 ? 1 : 0, kMaxTargetPoints + 1 - n, &m);
+  if (!status) return Failed(console, status);
   for (int b = m - 1; b >= 1; --b) {
-    if (std::feof(f) != 0 || !ReadPair(f, &x[n + b], &y[n + b])) {
-      ReportReadError(fileName, console);
-      return 0;
-    }
+    status = ReadNacaPair(in, &x[n + b], &y[n + b]);
+    if (!status) return Failed(console, status);
   }
 
   const int total = n + m - 1;
@@ -238,79 +463,96 @@ int ReadNacaTarget(const CaseFolder& folder, std::string_view fileName, double* 
     y[i] *= kPercentToFraction;
   }
   *count = total;
-  return 1;
+  return Status::Ok();
 }
 
-int ReadParameterFile(const CaseFolder& folder, std::string_view fileName, ParameterFile* file,
-                      Console& console) {
-  CaseFileReader in(folder, fileName, &console);
-  if (!in) return 0;
-  ParameterFile read;
-  if (std::fscanf(in.get(), "%d %d %d", &read.leCamberPoints, &read.freeLeadingParameter,
-                  &read.scaleFlag) != 3) {
-    ReportReadError(fileName, console);
-    return 0;
+// Shape parameter and constraint files --------------------------------------------
+
+namespace {
+
+// Reads one row of integers and reals as the layout gives them; the first
+// item that is missing, not a number, not finite or out of range fails.
+Status ReadRow(OptionFileReader& in, std::initializer_list<int*> integers,
+               std::initializer_list<double*> reals) {
+  for (int* value : integers) {
+    const ItemRead read = in.ReadInteger(value);
+    if (read == ItemRead::kEnd || read == ItemRead::kNotANumber) return in.ReadError();
+    if (read != ItemRead::kOk) return in.ItemError(read);
   }
+  for (double* value : reals) {
+    const ItemRead read = in.ReadReal(value);
+    if (read == ItemRead::kEnd || read == ItemRead::kNotANumber) return in.ReadError();
+    if (read != ItemRead::kOk) return in.ItemError(read);
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status ReadParameterFile(const CaseFolder& folder, std::string_view fileName, ParameterFile* file,
+                         Console& console) {
+  OptionFileReader in(folder, fileName);
+  if (!in) return Failed(console, in.OpenError());
+  ParameterFile read;
+  Status status =
+      ReadRow(in, {&read.leCamberPoints, &read.freeLeadingParameter, &read.scaleFlag}, {});
+  if (!status) return Failed(console, status);
   for (ParameterFileRow& row : read.rows) {
-    if (std::fscanf(in.get(), "%d %lf %lf %lf", &row.flag, &row.initial, &row.upper, &row.lower) !=
-        4) {
-      ReportReadError(fileName, console);
-      return 0;
-    }
+    status = ReadRow(in, {&row.flag}, {&row.initial, &row.upper, &row.lower});
+    if (!status) return Failed(console, status);
   }
   *file = read;
-  return 1;
+  return Status::Ok();
 }
 
-int WriteParameterFile(const CaseFolder& folder, std::string_view fileName,
-                       const ParameterFile& file, Console& console) {
+Status WriteParameterFile(const CaseFolder& folder, std::string_view fileName,
+                          const ParameterFile& file, Console& console) {
   CaseFileWriter out(folder, fileName, &console);
-  if (!out) return 0;
-  std::fprintf(out.get(), "%d %d %d\n", file.leCamberPoints, file.freeLeadingParameter,
-               file.scaleFlag);
-  for (const ParameterFileRow& row : file.rows) {
-    std::fprintf(out.get(), "%d %f %f %f\n", row.flag, row.initial, row.upper, row.lower);
+  const bool opened = static_cast<bool>(out);
+  if (opened) {
+    std::fprintf(out.get(), "%d %d %d\n", file.leCamberPoints, file.freeLeadingParameter,
+                 file.scaleFlag);
+    for (const ParameterFileRow& row : file.rows) {
+      std::fprintf(out.get(), "%d %f %f %f\n", row.flag, row.initial, row.upper, row.lower);
+    }
   }
-  return out.Finish() ? 1 : 0;
+  return Finished(out, fileName, opened);
 }
 
-int ReadConstraintFile(const CaseFolder& folder, std::string_view fileName, ConstraintFile* file,
-                       Console& console) {
-  CaseFileReader in(folder, fileName, &console);
-  if (!in) return 0;
+Status ReadConstraintFile(const CaseFolder& folder, std::string_view fileName, ConstraintFile* file,
+                          Console& console) {
+  OptionFileReader in(folder, fileName);
+  if (!in) return Failed(console, in.OpenError());
   ConstraintFile read;
-  if (std::fscanf(in.get(), "%d %lf %lf %lf", &read.method, &read.pb, &read.pe, &read.pg) != 4) {
-    ReportReadError(fileName, console);
-    return 0;
-  }
+  Status status = ReadRow(in, {&read.method}, {&read.pb, &read.pe, &read.pg});
+  if (!status) return Failed(console, status);
   // The integer bounds of the count rows read as numbers like any other.
   for (ConstraintFileRow& row : read.rows) {
-    if (std::fscanf(in.get(), "%d %lf %lf %lf", &row.flag, &row.upper, &row.lower, &row.weight) !=
-        4) {
-      ReportReadError(fileName, console);
-      return 0;
-    }
+    status = ReadRow(in, {&row.flag}, {&row.upper, &row.lower, &row.weight});
+    if (!status) return Failed(console, status);
   }
   *file = read;
-  return 1;
+  return Status::Ok();
 }
 
-int WriteConstraintFile(const CaseFolder& folder, std::string_view fileName,
-                        const ConstraintFile& file, Console& console) {
+Status WriteConstraintFile(const CaseFolder& folder, std::string_view fileName,
+                           const ConstraintFile& file, Console& console) {
   CaseFileWriter out(folder, fileName, &console);
-  if (!out) return 0;
-  std::fprintf(out.get(), "%d %f %f %f\n", file.method, file.pb, file.pe, file.pg);
-  for (int i = 0; i < kConstraintFileRows; ++i) {
-    const ConstraintFileRow& row = file.rows[static_cast<size_t>(i)];
-    const int fileRow = i + 2;
-    if (IsIntegerBoundRow(fileRow)) {
-      std::fprintf(out.get(), "%d %d %d %f\n", row.flag, IntegerBound(row.upper),
-                   IntegerBound(row.lower), row.weight);
-    } else {
-      std::fprintf(out.get(), "%d %f %f %f\n", row.flag, row.upper, row.lower, row.weight);
+  const bool opened = static_cast<bool>(out);
+  if (opened) {
+    std::fprintf(out.get(), "%d %f %f %f\n", file.method, file.pb, file.pe, file.pg);
+    for (int i = 0; i < kConstraintFileRows; ++i) {
+      const ConstraintFileRow& row = file.rows[static_cast<size_t>(i)];
+      const int fileRow = i + 2;
+      if (IsIntegerBoundRow(fileRow)) {
+        std::fprintf(out.get(), "%d %d %d %f\n", row.flag, IntegerBound(row.upper),
+                     IntegerBound(row.lower), row.weight);
+      } else {
+        std::fprintf(out.get(), "%d %f %f %f\n", row.flag, row.upper, row.lower, row.weight);
+      }
     }
   }
-  return out.Finish() ? 1 : 0;
+  return Finished(out, fileName, opened);
 }
 
 }  // namespace korvane

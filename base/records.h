@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 
 #include "base/limits.h"
 
@@ -12,6 +13,25 @@ namespace korvane {
 // characters. Longer words are rejected by the readers and refused by the
 // dialogs, so that every name fits the 16-byte buffer of the file layout.
 inline constexpr int kMaxWordLength = 15;
+
+// The outcome of a routine that can fail: ok, or a message that says what
+// was wrong and where (file, line, value). The message is written to be
+// shown as it stands, on the console or in a message box.
+struct Status {
+  bool ok = true;
+  // The file could not be opened at all (as opposed to opened and found
+  // wanting); the run keeps its classic "Error opening" box for this case.
+  bool cannotOpen = false;
+  std::string message;
+
+  static Status Ok() { return {}; }
+  static Status Error(std::string message) { return {false, false, std::move(message)}; }
+  static Status OpenError(std::string message) { return {false, true, std::move(message)}; }
+
+  // Converts to bool, so that `if (!ReadNameAndFlag(...))` reads as before
+  // and callers that compare the result with 1 still hold.
+  operator bool() const { return ok; }  // NOLINT(google-explicit-constructor)
+};
 
 enum class TargetKind { kPressureDistribution = 0, kProfile = 1 };
 

@@ -25,6 +25,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "base/case_files.h"
 #include "base/folder_lock.h"
 #include "cli/analyze_command.h"
 #include "cli/blade_command.h"
@@ -90,6 +91,13 @@ class InterruptWatcher {
   }
 
  private:
+  // Ends the program at once, without the half-written temporary files of
+  // the active run: the files they were to replace stay as they were.
+  [[noreturn]] static void EndNow(int status) {
+    korvane::RemoveLiveTemporaries();
+    std::_Exit(status);
+  }
+
   void Watch() {
     int interrupts = 0;
     while (running_) {
@@ -97,12 +105,12 @@ class InterruptWatcher {
       if (sigwait(&signals_, &signal) != 0) continue;
       if (signal == SIGTERM) {
         std::fputs("\nTerminated: ending now.\n", stderr);
-        std::_Exit(kExitTerminated);
+        EndNow(kExitTerminated);
       }
       if (signal != SIGINT) continue;
       if (++interrupts >= 2) {
         std::fputs("\nInterrupted again: ending now.\n", stderr);
-        std::_Exit(kExitInterrupted);
+        EndNow(kExitInterrupted);
       }
       std::fputs("\nStop requested: the run ends at its next step "
                  "(Ctrl-C again ends the program).\n", stderr);

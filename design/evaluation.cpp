@@ -103,7 +103,7 @@ int SolveDesign(const RunContext& context, const DesignVector& design, DesignEva
 
   if (finalOutput) {
     console.Print("\n%d variables in file 'Vbles.prn'\n", design.n);
-    CaseFileWriter file(context.folder.Resolve("Vbles.prn"));
+    CaseFileWriter file(context.folder, "Vbles.prn", nullptr);
     if (!file) {
       console.Print("\nError opening %s", "Vbles.prn");
     } else {

@@ -17,13 +17,12 @@
 #include "geometry/blade.h"
 #include "geometry/geometry.h"
 #include "base/console.h"
+#include "base/limits.h"
 
 namespace korvane {
 
 struct RunContext;
 
-// Smallest pitch/chord ratio a design may have.
-inline constexpr double kMinPitchChord = 0.01;
 
 // The scaled stagger s stands for the stagger angle 30 s - 15 degrees.
 inline constexpr double kStaggerScale = 30.0;

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "base/case_files.h"
 #include "flow/cascade_solver.h"
 
 namespace korvane {
@@ -132,15 +133,21 @@ bool BalanceSurfaces(std::vector<RawPoint>& contour, std::string* message, std::
   return true;
 }
 
-int Reject(ContourPoints* out, std::string* error, std::string message) {
+Status Reject(ContourPoints* out, std::string message) {
   out->count = 0;
-  if (error != nullptr) *error = std::move(message);
-  return 0;
+  return Status::Error(std::move(message));
 }
+
+// The byte-order mark that some editors put at the start of a UTF-8 file.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
-int ParseContourText(std::string_view text, ContourPoints* out, std::string* error) {
+Status ParseContourText(std::string_view text, ContourPoints* out) {
+  // Left in place, the mark would make the first line a name line.
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+    text.remove_prefix(kByteOrderMark.size());
+  }
   std::vector<RawPoint> raw;
   raw.reserve(kMaxRawPoints);
   int total = 0;  // points in the file, also beyond the room kept
@@ -172,13 +179,13 @@ int ParseContourText(std::string_view text, ContourPoints* out, std::string* err
     for (int t = 0; t < std::min(count, 2); ++t) {
       double value = 0.0;
       if (!ParseNumber(tokens[t], &value)) {
-        return Reject(out, error,
+        return Reject(out,
                       "line " + std::to_string(lineNumber) + ": '" + std::string(tokens[t]) +
                           "' is not a number");
       }
     }
     if (count != 2) {
-      return Reject(out, error,
+      return Reject(out,
                     "line " + std::to_string(lineNumber) + ": expected two numbers (x y), found " +
                         std::to_string(count));
     }
@@ -188,12 +195,12 @@ int ParseContourText(std::string_view text, ContourPoints* out, std::string* err
   }
 
   if (total < kMinFlowPoints) {
-    return Reject(out, error,
+    return Reject(out,
                   "the contour has " + std::to_string(total) + " points; at least " +
                       std::to_string(kMinFlowPoints) + " are needed");
   }
   if (total > kMaxContourPoints) {
-    return Reject(out, error,
+    return Reject(out,
                   "the contour has " + std::to_string(total) + " points; at most " +
                       std::to_string(kMaxContourPoints) + " are allowed");
   }
@@ -208,7 +215,7 @@ int ParseContourText(std::string_view text, ContourPoints* out, std::string* err
   const double tolerance = kCoincidenceTolerance * std::max(highX - lowX, highY - lowY);
   for (size_t i = 0; i + 1 < raw.size(); ++i) {
     if (Distance(raw[i], raw[i + 1]) <= tolerance) {
-      return Reject(out, error,
+      return Reject(out,
                     "line " + std::to_string(raw[i + 1].line) + " repeats the point of line " +
                         std::to_string(raw[i].line) + " (coincident consecutive points)");
     }
@@ -241,7 +248,7 @@ int ParseContourText(std::string_view text, ContourPoints* out, std::string* err
     for (size_t i = lower.size() - 1 - skip; i + 1 > 0; --i) contour.push_back(lower[i]);
   } else {
     if (!closed) {
-      return Reject(out, error,
+      return Reject(out,
                     "the contour is not closed: the last point " +
                         Format("(%g, %g)", raw.back().x, raw.back().y) + " differs from the first " +
                         Format("(%g, %g)", raw.front().x, raw.front().y));
@@ -250,7 +257,7 @@ int ParseContourText(std::string_view text, ContourPoints* out, std::string* err
     contour.back() = contour.front();
   }
   if (static_cast<int>(contour.size()) > kMaxContourPoints) {
-    return Reject(out, error,
+    return Reject(out,
                   "the contour has " + std::to_string(contour.size()) + " points once ordered; at most " +
                       std::to_string(kMaxContourPoints) + " are allowed");
   }
@@ -266,9 +273,9 @@ int ParseContourText(std::string_view text, ContourPoints* out, std::string* err
   out->note.clear();
   if (!selig) {
     std::string message;
-    if (!BalanceSurfaces(contour, &message, &out->note)) return Reject(out, error, message);
+    if (!BalanceSurfaces(contour, &message, &out->note)) return Reject(out, message);
     if (static_cast<int>(contour.size()) > kMaxContourPoints) {
-      return Reject(out, error,
+      return Reject(out,
                     "the contour has " + std::to_string(contour.size()) +
                         " points once its surfaces are balanced; at most " +
                         std::to_string(kMaxContourPoints) + " are allowed");
@@ -280,32 +287,44 @@ int ParseContourText(std::string_view text, ContourPoints* out, std::string* err
     out->x[j] = contour[j - 1].x;
     out->y[j] = contour[j - 1].y;
   }
-  return 1;
+  return Status::Ok();
 }
 
-int ReadContourFile(const std::string& path, ContourPoints* out, std::string* error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return Reject(out, error, "cannot open contour file " + path);
-  std::ostringstream text;
-  text << file.rdbuf();
-  if (file.bad()) return Reject(out, error, "cannot read contour file " + path);
-  return ParseContourText(text.str(), out, error);
+Status ReadContourFile(const std::string& path, ContourPoints* out) {
+  // Only a regular file: a FIFO or a device would block or never end.
+  std::FILE* file = OpenRegularFile(path);
+  if (file == nullptr) return Reject(out, "cannot open contour file " + path);
+  std::string text;
+  char block[4096];
+  for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) text.append(block, got);
+  const bool bad = std::ferror(file) != 0;
+  std::fclose(file);
+  if (bad) return Reject(out, "cannot read contour file " + path);
+  return ParseContourText(text, out);
+}
+
+Status CheckPitchChord(double pitchChord) {
+  if (pitchChord >= kMinPitchChord) return Status::Ok();
+  return Status::Error(Format("pitch/chord ratio %g is below the smallest allowed, %g", pitchChord,
+                              kMinPitchChord));
+}
+
+Status CheckInletVelocity(double inletVelocity) {
+  if (inletVelocity > 0.0 && std::isfinite(inletVelocity)) return Status::Ok();
+  return Status::Error(Format("inlet velocity %g must be a positive number", inletVelocity, 0.0));
 }
 
 int RunContourAnalysis(const ContourAnalysisRequest& request, Console& out, Console& err) {
-  if (!(request.pitchChord >= kMinPitchChord)) {
-    err.Print("pitch/chord ratio %g is below the smallest allowed, %g\n", request.pitchChord,
-              kMinPitchChord);
-    return kExitBadInput;
-  }
-  if (!(request.W1 > 0.0) || !std::isfinite(request.W1)) {
-    err.Print("inlet velocity %g must be a positive number\n", request.W1);
-    return kExitBadInput;
+  for (const Status& check : {CheckPitchChord(request.pitchChord), CheckInletVelocity(request.W1)}) {
+    if (!check) {
+      err.Print("%s\n", check.message.c_str());
+      return kExitBadInput;
+    }
   }
   ContourPoints contour;
-  std::string message;
-  if (!ReadContourFile(request.contourFile, &contour, &message)) {
-    err.Print("%s: %s\n", request.contourFile.c_str(), message.c_str());
+  const Status read = ReadContourFile(request.contourFile, &contour);
+  if (!read) {
+    err.Print("%s: %s\n", request.contourFile.c_str(), read.message.c_str());
     return kExitBadInput;
   }
   if (!contour.note.empty()) err.Print("%s: %s\n", request.contourFile.c_str(), contour.note.c_str());

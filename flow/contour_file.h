@@ -22,6 +22,8 @@
 
 #include "geometry/blade.h"
 #include "base/console.h"
+#include "base/limits.h"
+#include "base/records.h"
 
 namespace korvane {
 
@@ -33,15 +35,22 @@ struct ContourPoints {
   std::string note;  // what the reader changed, for the user ("" = nothing)
 };
 
-// Parses contour text. Returns 1 with *out filled, or 0 with a message in
-// *error (out->count = 0).
-int ParseContourText(std::string_view text, ContourPoints* out, std::string* error);
+// Parses contour text (a UTF-8 byte-order mark at its start is skipped).
+// Returns ok with *out filled, or the message that says what is wrong, and
+// on which line (out->count = 0).
+Status ParseContourText(std::string_view text, ContourPoints* out);
 
 // Reads and parses a contour file.
-int ReadContourFile(const std::string& path, ContourPoints* out, std::string* error);
+Status ReadContourFile(const std::string& path, ContourPoints* out);
 
-// Smallest pitch/chord ratio an analysis accepts.
-inline constexpr double kMinPitchChord = 0.01;
+
+// The checks of the flow inputs that an analysis, and a run at its start,
+// make before anything is solved; the messages name the value. A
+// pitch/chord ratio below kMinPitchChord (or NaN) puts the blades on top of
+// one another; an inlet velocity that is not a positive number makes every
+// solution meaningless (every design of a run would be rejected).
+Status CheckPitchChord(double pitchChord);
+Status CheckInletVelocity(double inletVelocity);
 
 struct ContourAnalysisRequest {
   std::string contourFile;

@@ -84,8 +84,10 @@ void WritePressureFile(const FlowReport& report, const CascadeSolution& solution
   const PressureDistribution& pd = solution.pd;
   console.Print("\n%d-point pressure distribution in file '%s'", pd.count, kPressureFileName);
   if (report.folder == nullptr) return;
+  // The messages name the file by its path; the run's result set, if any,
+  // receives it.
   const std::string path = report.folder->Resolve(kPressureFileName).string();
-  CaseFileWriter file(path);
+  CaseFileWriter file(*report.folder, kPressureFileName, nullptr);
   if (!file) {
     console.Print("\nError opening %s", path.c_str());
     return;
@@ -145,8 +147,8 @@ int AskStreamlineSettings(const FlowField& field, double pitch, Dialogue& dialog
 // Traces the streamlines into the streamline file; 0 when it cannot be
 // written.
 int WriteStreamlines(const FlowField& field, const StreamlineSettings& settings,
-                     const std::string& path, Console& console) {
-  CaseFileWriter writer(path);
+                     const CaseFolder& folder, const std::string& path, Console& console) {
+  CaseFileWriter writer(folder, kStreamlineFileName, nullptr);
   std::FILE* file = writer.get();
   if (file == nullptr) {
     console.Print("\nError opening %s", path.c_str());
@@ -225,7 +227,7 @@ void ReportFlow(const FlowReport& report, const FlowField& field, const CascadeS
   for (;;) {
     StreamlineSettings settings;
     if (!AskStreamlineSettings(field, summary.pitchChord, dialogue, &settings)) return;
-    if (!WriteStreamlines(field, settings, path, console)) return;
+    if (!WriteStreamlines(field, settings, *report.folder, path, console)) return;
     dialogue.Print("The streamline data is now in file %s\n", kStreamlineFileName);
     dialogue.Print("\n%s", "Re-calculate streamlines? (y/n) ");
     // Unattended, one round is traced whatever the answers: another round

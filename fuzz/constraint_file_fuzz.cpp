@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 "a written constraint file does not read back");
   } else {
     fuzz::Check(read == 0, "unexpected return value");
-    fuzz::Check(console.Text() == "Error reading InterCon.r", "unexpected message", console.Text());
+    fuzz::Check(console.Text().rfind("Error reading InterCon.r", 0) == 0, "unexpected message", console.Text());
     fuzz::Check(file.method == before.method && file.pb == before.pb && file.pe == before.pe &&
                     file.pg == before.pg &&
                     std::memcmp(file.rows.data(), before.rows.data(), sizeof file.rows) == 0,

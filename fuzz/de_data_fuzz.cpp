@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const DeDataPrecision precision : {DeDataPrecision::kDouble, DeDataPrecision::kSingle}) {
     DeSettings settings;
     bool complete = false;
-    fuzz::Check(ReadDeDataFile(folder, "InterDE.r", &settings, precision, &complete),
+    // A NaN, an infinity or a wrapping integer is refused; the file opened.
+    fuzz::Check(!ReadDeDataFile(folder, "InterDE.r", &settings, precision, &complete).cannotOpen,
                 "an existing file did not open");
     const std::string refusal = CheckDeSettings(settings);
     const DeSettingsView view = MakeSettingsView(settings);
@@ -29,9 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 console.Text());
     DeSettings again;
     bool againComplete = false;
-    fuzz::Check(ReadDeDataFile(folder, "Written.r", &again, precision, &againComplete),
-                "the written file did not open");
-    fuzz::Check(againComplete, "the written file does not read whole");
+    const Status reread = ReadDeDataFile(folder, "Written.r", &again, precision, &againComplete);
+    fuzz::Check(!reread.cannotOpen, "the written file did not open");
+    // A double too large for a float is refused when read in single
+    // precision; everything else reads whole.
+    if (reread.ok) fuzz::Check(againComplete, "the written file does not read whole");
     fuzz::Check(again.strategy == settings.strategy && again.genmax == settings.genmax &&
                     again.refresh == settings.refresh && again.D == settings.D &&
                     again.NP == settings.NP && again.seed == settings.seed &&
@@ -39,6 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 "the integers changed on the way through the file");
   }
   DeSettings settings;
-  fuzz::Check(!ReadDeDataFile(folder, "NoSuchFile.r", &settings), "a missing file opened");
+  fuzz::Check(ReadDeDataFile(folder, "NoSuchFile.r", &settings).cannotOpen, "a missing file opened");
   return 0;
 }

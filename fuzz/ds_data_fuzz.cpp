@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settings.CR = 0.5;
   settings.seed = 3;
   fuzz::Check(CheckDeSettings(settings).empty(), "the base settings do not run");
-  fuzz::Check(ReadDsDataFile(folder, "InterHDE.r", &settings), "an existing file did not open");
+  fuzz::Check(!ReadDsDataFile(folder, "InterHDE.r", &settings).cannotOpen,
+              "an existing file did not open");
   const std::string refusal = CheckDeSettings(settings);
   if (settings.hybridization == 0) fuzz::Check(refusal.empty(), "refused without hybridization", refusal);
   const DeSettingsView view = MakeSettingsView(settings);

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   } else {
     fuzz::Check(read == 0, "unexpected return value");
-    fuzz::Check(console.Text() == "Error reading Optimizr.r", "unexpected message", console.Text());
+    fuzz::Check(console.Text().rfind("Error reading Optimizr.r", 0) == 0, "unexpected message", console.Text());
     fuzz::Check(word == "untouched" && flag == -12345, "outputs changed on failure");
   }
   return 0;

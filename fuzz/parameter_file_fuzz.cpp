@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Check(console.Text().empty(), "a successful read printed a message", console.Text());
   } else {
     fuzz::Check(read == 0, "unexpected return value");
-    fuzz::Check(console.Text() == "Error reading InterPAR.r", "unexpected message", console.Text());
+    fuzz::Check(console.Text().rfind("Error reading InterPAR.r", 0) == 0, "unexpected message", console.Text());
     fuzz::Check(SameBytes(file, before), "record changed on failure");
   }
 

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Check(console.Text().empty(), "a successful read printed a message", console.Text());
   } else {
     fuzz::Check(read == 0, "unexpected return value");
-    fuzz::Check(console.Text() == "Error reading InterDes.r", "unexpected message", console.Text());
+    fuzz::Check(console.Text().rfind("Error reading InterDes.r", 0) == 0, "unexpected message", console.Text());
     fuzz::Check(a == kUntouched && b == kUntouched && c == kUntouched, "outputs changed on failure");
   }
   return 0;

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (read == 1) {
     fuzz::Check(console.Text().empty(), "a successful read printed a message", console.Text());
   } else {
-    fuzz::Check(console.Text() == "Error reading camber.dat\n", "unexpected message",
+    fuzz::Check(console.Text().rfind("Error reading camber.dat", 0) == 0, "unexpected message",
                 console.Text());
   }
   for (size_t i = static_cast<size_t>(count); i < values.size(); ++i) {

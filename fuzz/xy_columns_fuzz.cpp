@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     fuzz::Check(read == 0, "unexpected return value");
     fuzz::Check(t.count == -1, "count changed on failure");
-    fuzz::Check(console.Text().empty() || console.Text() == "Error reading target.dat",
+    fuzz::Check(console.Text().empty() || console.Text().rfind("Error reading target.dat", 0) == 0,
                 "unexpected message", console.Text());
   }
   return 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/case_files.h"
 #include "base/text_format.h"
 
 namespace korvane {
@@ -30,7 +31,13 @@ void DeWindowReporter::DesignSizeDiffers(int D, int n) {
 }
 
 bool DeWindowReporter::OpenLog() {
-  log_.reset(std::fopen(logFile_.c_str(), "w"));
+  // The log is written in place as the run goes, inside the case folder
+  // that holds it: a link that leads outside is refused.
+  std::string reason;
+  log_.reset(OpenCaseLog(CaseFolder(logFile_.parent_path()), logFile_.filename().string(), &reason));
+  if (log_ == nullptr) {
+    console_.Print("\nError opening %s (%s)", logFile_.filename().c_str(), reason.c_str());
+  }
   return log_ != nullptr;
 }
 

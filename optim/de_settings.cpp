@@ -3,9 +3,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <initializer_list>
+#include <type_traits>
 #include <utility>
 
 #include "base/case_files.h"
+#include "base/option_files.h"
 #include "base/text_format.h"
 
 namespace korvane {
@@ -16,25 +18,32 @@ const char* NameOf(const std::array<const char*, N>& names, int number) {
   return number >= 1 && number <= static_cast<int>(N) ? names[static_cast<size_t>(number - 1)] : "";
 }
 
-// Reads "%d" items in turn; stops at the first that does not convert.
-bool ReadIntegers(std::FILE* file, std::initializer_list<int*> targets) {
-  for (int* target : targets) {
-    if (std::fscanf(file, "%d", target) != 1) return false;
-  }
-  return true;
-}
+// The outcome of reading a run of items: all read, stopped at one that does
+// not convert (the rest keep their values), or refused.
+struct ItemsRead {
+  bool complete = true;
+  Status status;
+};
 
-// Reads real items in turn, "%lf" or through a float with "%f"; stops at
-// the first that does not convert.
-bool ReadReals(std::FILE* file, DeDataPrecision precision, std::initializer_list<double*> targets) {
-  for (double* target : targets) {
-    if (precision == DeDataPrecision::kDouble) {
-      if (std::fscanf(file, "%lf", target) != 1) return false;
-      continue;
+// Reads named items in turn, integers ("%d") or reals ("%lf", or "%f"
+// through a float); stops at the first that does not convert and refuses one
+// that is not finite or out of range.
+template <typename T>
+bool ReadItems(OptionFileReader& in, DeDataPrecision precision,
+               std::initializer_list<std::pair<const char*, T*>> items, ItemsRead* result) {
+  for (const auto& [name, target] : items) {
+    ItemRead read;
+    if constexpr (std::is_same_v<T, int>) {
+      read = in.ReadInteger(target);
+    } else {
+      read = in.ReadReal(target, precision == DeDataPrecision::kSingle);
     }
-    float single = 0.0f;
-    if (std::fscanf(file, "%f", &single) != 1) return false;
-    *target = single;
+    if (read == ItemRead::kOk) continue;
+    result->complete = false;
+    if (read == ItemRead::kNotFinite || read == ItemRead::kOutOfRange) {
+      result->status = in.ItemError(read, name);
+    }
+    return false;
   }
   return true;
 }
@@ -45,18 +54,33 @@ const char* StrategyName(int strategy) { return NameOf(kStrategyNames, strategy)
 const char* SimplexChoiceName(int choice) { return NameOf(kSimplexChoiceNames, choice); }
 const char* ReplacementChoiceName(int choice) { return NameOf(kReplacementChoiceNames, choice); }
 
-bool ReadDeDataFile(const CaseFolder& folder, std::string_view fileName, DeSettings* s,
-                    DeDataPrecision precision, bool* complete) {
-  CaseFileReader in(folder, fileName);
-  std::FILE* f = in.get();
-  if (f == nullptr) return false;
-  const bool all =
-      ReadIntegers(f, {&s->strategy, &s->genmax, &s->refresh, &s->D, &s->NP}) &&
-      ReadReals(f, precision, {&s->inibound_h, &s->inibound_l, &s->F, &s->CR}) &&
-      ReadIntegers(f, {&s->seed}) && ReadReals(f, precision, {&s->BR}) &&
-      ReadIntegers(f, {&s->iade}) && ReadReals(f, precision, {&s->PBA, &s->PEA, &s->PGA});
-  if (complete != nullptr) *complete = all;
-  return true;
+Status ReadDeDataFile(const CaseFolder& folder, std::string_view fileName, DeSettings* s,
+                      DeDataPrecision precision, bool* complete) {
+  OptionFileReader in(folder, fileName);
+  if (!in) return in.OpenError();
+  ItemsRead result;
+  using Ints = std::initializer_list<std::pair<const char*, int*>>;
+  using Reals = std::initializer_list<std::pair<const char*, double*>>;
+  ReadItems(in, precision,
+            Ints{{"strategy", &s->strategy},
+                 {"genmax", &s->genmax},
+                 {"refresh", &s->refresh},
+                 {"D", &s->D},
+                 {"NP", &s->NP}},
+            &result) &&
+      ReadItems(in, precision,
+                Reals{{"inibound_h", &s->inibound_h},
+                      {"inibound_l", &s->inibound_l},
+                      {"F", &s->F},
+                      {"CR", &s->CR}},
+                &result) &&
+      ReadItems(in, precision, Ints{{"seed", &s->seed}}, &result) &&
+      ReadItems(in, precision, Reals{{"BR", &s->BR}}, &result) &&
+      ReadItems(in, precision, Ints{{"the IADE switch", &s->iade}}, &result) &&
+      ReadItems(in, precision, Reals{{"PBA", &s->PBA}, {"PEA", &s->PEA}, {"PGA", &s->PGA}},
+                &result);
+  if (complete != nullptr) *complete = result.complete;
+  return result.status;
 }
 
 int WriteDeDataFile(const CaseFolder& folder, std::string_view fileName, const DeSettings& s,
@@ -74,12 +98,17 @@ int WriteDeDataFile(const CaseFolder& folder, std::string_view fileName, const D
   return ReplaceCaseFile(folder, fileName, text, console);
 }
 
-bool ReadDsDataFile(const CaseFolder& folder, std::string_view fileName, DeSettings* s) {
-  CaseFileReader in(folder, fileName);
-  std::FILE* f = in.get();
-  if (f == nullptr) return false;
-  ReadIntegers(f, {&s->hybridization, &s->frequency, &s->simplexIterations});
-  return true;
+Status ReadDsDataFile(const CaseFolder& folder, std::string_view fileName, DeSettings* s) {
+  OptionFileReader in(folder, fileName);
+  if (!in) return in.OpenError();
+  ItemsRead result;
+  ReadItems(in, DeDataPrecision::kDouble,
+            std::initializer_list<std::pair<const char*, int*>>{
+                {"the hybridization code", &s->hybridization},
+                {"the frequency", &s->frequency},
+                {"the simplex iterations", &s->simplexIterations}},
+            &result);
+  return result.status;
 }
 
 int WriteDsDataFile(const CaseFolder& folder, std::string_view fileName, const DeSettings& s,
@@ -156,11 +185,13 @@ std::string CheckDeSettings(const DeSettings& s) {
           "with \"%s\"\n",
           s.hybridization, SimplexChoiceName(simplex), ReplacementChoiceName(replacement));
     }
-    if (s.frequency <= 0) return StringPrintf("DE Error! frequency=%d, should be > 0\n", s.frequency);
+    if (s.frequency <= 0)
+      return StringPrintf("DE Error! frequency=%d, should be > 0\n", s.frequency);
     // The random draws of the hybrid step take D + 1 distinct members from
     // members 0..NP-2.
     if (s.NP < s.D + 2) {
-      return StringPrintf("DE Error! NP=%d, should be >= D+2=%d for hybridization\n", s.NP, s.D + 2);
+      return StringPrintf("DE Error! NP=%d, should be >= D+2=%d for hybridization\n", s.NP,
+                          s.D + 2);
     }
   }
   return "";

@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <string>
 
-#include "run/run_objective.h"
-#include "optim/downhill_simplex.h"
-#include "run/driver_frame.h"
-#include "optim/powell.h"
 #include "base/case_files.h"
 #include "base/option_files.h"
 #include "base/text_format.h"
+#include "optim/downhill_simplex.h"
+#include "optim/powell.h"
+#include "run/driver_frame.h"
+#include "run/run_objective.h"
 
 namespace korvane {
 namespace {
@@ -67,31 +67,53 @@ bool OptimizePowell(const RunContext& context, DesignVector& design, double ftol
   return true;
 }
 
-bool ReadAnnealingDataFile(const CaseFolder& folder, std::string_view fileName,
-                           AnnealingSchedule* schedule, bool* complete) {
-  CaseFileReader in(folder, fileName);
-  std::FILE* file = in.get();
-  if (file == nullptr) return false;
-  const bool all = std::fscanf(file, "%d", &schedule->m) == 1 &&
-                   std::fscanf(file, "%lf", &schedule->epsilon) == 1 &&
-                   std::fscanf(file, "%lf", &schedule->k) == 1;
+Status ReadAnnealingDataFile(const CaseFolder& folder, std::string_view fileName,
+                             AnnealingSchedule* schedule, bool* complete) {
+  OptionFileReader in(folder, fileName);
+  if (!in) return in.OpenError();
+  bool all = false;
+  ItemRead read = in.ReadInteger(&schedule->m);
+  const char* item = "m";
+  if (read == ItemRead::kOk) {
+    item = "epsilon";
+    read = in.ReadReal(&schedule->epsilon);
+  }
+  if (read == ItemRead::kOk) {
+    item = "k";
+    read = in.ReadReal(&schedule->k);
+    all = read == ItemRead::kOk;
+  }
   if (complete != nullptr) *complete = all;
-  return true;
+  if (read == ItemRead::kNotFinite || read == ItemRead::kOutOfRange) {
+    return in.ItemError(read, item);
+  }
+  return Status::Ok();
 }
 
-int WriteAnnealingDataFile(const CaseFolder& folder, std::string_view fileName,
-                           const AnnealingSchedule& schedule, Console& console) {
-  return ReplaceCaseFile(folder, fileName,
-                         StringPrintf("%d %f %f\n", schedule.m, schedule.epsilon, schedule.k),
-                         console);
+Status WriteAnnealingDataFile(const CaseFolder& folder, std::string_view fileName,
+                              const AnnealingSchedule& schedule, Console& console) {
+  const std::string text = StringPrintf("%d %f %f\n", schedule.m, schedule.epsilon, schedule.k);
+  if (ReplaceCaseFile(folder, fileName, text, console)) return Status::Ok();
+  return Status::Error("Error opening " + std::string(fileName));
 }
 
-bool ReadAnnealingSchedule(const CaseFolder& folder, Console& console, AnnealingSchedule* schedule,
-                           std::string* dataFile) {
+Status ReadAnnealingSchedule(const CaseFolder& folder, Console& console,
+                             AnnealingSchedule* schedule, std::string* dataFile) {
   int ignored = 0;
-  if (!ReadNameAndFlag(folder, "SimAnnIn.r", dataFile, &ignored, console)) return false;
+  const Status pointer = ReadNameAndFlag(folder, "SimAnnIn.r", dataFile, &ignored, console);
+  if (!pointer) return pointer;
   bool complete = false;
-  return ReadAnnealingDataFile(folder, *dataFile, schedule, &complete) && complete;
+  const Status read = ReadAnnealingDataFile(folder, *dataFile, schedule, &complete);
+  if (!read) return read;
+  if (!complete) {
+    return Status::Error("Error reading " + *dataFile +
+                         ": it holds fewer than its three numbers m, epsilon and k");
+  }
+  if (schedule->m < 0) {
+    return Status::Error("The annealing data file " + *dataFile +
+                         " gives a negative evaluation budget m; m must be 0 or more");
+  }
+  return Status::Ok();
 }
 
 bool OptimizeAnnealing(const RunContext& context, DesignVector& design, double ftol) {
@@ -108,15 +130,12 @@ bool OptimizeAnnealing(const RunContext& context, DesignVector& design, double f
 
   AnnealingSchedule schedule;
   std::string dataFile;
-  if (!ReadAnnealingSchedule(context.folder, context.console, &schedule, &dataFile)) {
-    std::fputs("\nCannot open input file\n", stderr);
-    throw FatalNumericAbort("Cannot open input file");
-  }
-  if (schedule.m < 0) {
-    // Every stage would end before its first evaluation, and the stages
-    // would follow one another for ever.
-    const std::string text = "The annealing data file " + dataFile +
-                             " gives a negative evaluation budget m; m must be 0 or more.";
+  const Status read = ReadAnnealingSchedule(context.folder, context.console, &schedule, &dataFile);
+  if (!read) {
+    // A file that cannot be opened ends the run with the classic line. The
+    // run has refused any other failure before it started; callers that
+    // come here directly get the reader's message, which names the file.
+    const std::string text = read.cannotOpen ? "Cannot open input file" : read.message;
     std::fprintf(stderr, "\n%s\n", text.c_str());
     throw FatalNumericAbort(text);
   }

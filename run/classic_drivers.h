@@ -8,10 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "design/design_vector.h"
-#include "optim/annealing.h"
 #include "base/case_folder.h"
+#include "base/records.h"
+#include "design/design_vector.h"
 #include "design/run_state.h"
+#include "optim/annealing.h"
 
 namespace korvane {
 
@@ -28,22 +29,26 @@ bool OptimizeAnnealing(const RunContext& context, DesignVector& design, double f
 // line, read with "%d", "%lf" and "%lf" and written as "%d %f %f\n".
 
 // Reads the three numbers in turn and stops at the first that does not
-// convert; the ones the file lacks keep their values. Returns false when the
-// file cannot be opened (no message). *complete, when given, tells whether
-// all three were read.
-bool ReadAnnealingDataFile(const CaseFolder& folder, std::string_view fileName,
-                           AnnealingSchedule* schedule, bool* complete = nullptr);
+// convert; the ones the file lacks keep their values and *complete, when
+// given, tells whether all three were read. Fails with a message naming the
+// file (and the line and value) when it cannot be opened, for a NaN or
+// infinity and for an m beyond the range of int (which would wrap round).
+Status ReadAnnealingDataFile(const CaseFolder& folder, std::string_view fileName,
+                             AnnealingSchedule* schedule, bool* complete = nullptr);
 
-// Replaces the file with the schedule. Returns 1; 0 after "\nError opening
-// %s" when it cannot be written, an earlier file of that name then staying as
-// it was.
-int WriteAnnealingDataFile(const CaseFolder& folder, std::string_view fileName,
-                           const AnnealingSchedule& schedule, Console& console);
+// Replaces the file with the schedule. Returns ok; an error after
+// "\nError opening %s" when it cannot be written, an earlier file of that
+// name then staying as it was.
+Status WriteAnnealingDataFile(const CaseFolder& folder, std::string_view fileName,
+                              const AnnealingSchedule& schedule, Console& console);
 
 // Follows "SimAnnIn.r" to the annealing data file (its name into *dataFile)
-// and reads the schedule. Returns false when either file cannot be opened or
-// the three numbers cannot be read.
-bool ReadAnnealingSchedule(const CaseFolder& folder, Console& console, AnnealingSchedule* schedule,
-                           std::string* dataFile);
+// and reads the schedule. Fails, with a message naming the file, when either
+// file cannot be opened (cannotOpen set), the three numbers cannot be read
+// or m is negative (every stage would end before its first evaluation, and
+// the stages would follow one another for ever). The run makes this check
+// before anything is evaluated; the driver makes it again.
+Status ReadAnnealingSchedule(const CaseFolder& folder, Console& console,
+                             AnnealingSchedule* schedule, std::string* dataFile);
 
 }  // namespace korvane

@@ -4,8 +4,12 @@
 #include <string>
 
 #include "design/constraints.h"
+#include "geometry/blade.h"
 #include "optim/de_settings.h"
 #include "optim/numerics.h"
+#include "flow/contour_file.h"
+#include "base/text_format.h"
+#include "run/classic_drivers.h"
 #include "run/drivers.h"
 #include "run/initial_blade.h"
 #include "base/case_files.h"
@@ -15,21 +19,60 @@
 namespace korvane {
 namespace {
 
+// Largest initial pitch/chord ratio a run starts from: the geometry
+// dialog's upper bound. Beyond it the blades hardly see one another, and
+// the spacing variable would start far outside the range the optimizers
+// search (0.1 to 2 for DE).
+constexpr double kMaxRunPitchChord = 100.0;
+
+// The stop of a run at an option file that failed: the classic box for a
+// file that cannot be opened, else the reader's message, which names the
+// real cause (a name too long, too many points, a NaN on line 3...). The
+// reader has printed its line on the console already.
+void ReportOptionFileFailure(const RunContext& context, std::string_view what,
+                             std::string_view fileName, std::string_view group,
+                             const Status& status) {
+  if (status.cannotOpen || status.message.empty()) {
+    ReportOptionFileError(context.services, what, fileName, group);
+    return;
+  }
+  std::string text = status.message;
+  text.append(".\nRedefine ").append(group).append(" options.");
+  context.services.ShowMessage(text);
+}
+
+// The stop of a run at a value that its file holds but a run cannot start
+// from; printed on the console and shown like the option-file errors.
+void ReportBadValue(const RunContext& context, std::string_view fileName, std::string_view group,
+                    const std::string& message) {
+  std::string text = "Error in " + std::string(fileName) + ": " + message;
+  context.console.Print("\n%s\n", text.c_str());
+  text.append(".\nRedefine ").append(group).append(" options.");
+  context.services.ShowMessage(text);
+}
+
 // Rewrites the DE data file with the current design-variable count.
 // Returns false when the DE option files cannot be opened (the run stops).
 bool RewriteDeParameterCount(const RunContext& context) {
   std::string dataFile;
   int flag = 0;
-  if (!ReadNameAndFlag(context.folder, "DEin.r", &dataFile, &flag, context.console)) {
-    ReportOptionFileError(context.services, "DE", "DEin.r", "Optimization");
+  const Status pointer = ReadNameAndFlag(context.folder, "DEin.r", &dataFile, &flag, context.console);
+  if (!pointer) {
+    ReportOptionFileFailure(context, "DE", "DEin.r", "Optimization", pointer);
     return false;
   }
   // The rewrite reads the reals in single precision, so that the file it
   // writes has the digits it has always had.
   DeSettings items;
   bool complete = false;
-  if (!ReadDeDataFile(context.folder, dataFile, &items, DeDataPrecision::kSingle, &complete)) {
-    ReportOptionFileError(context.services, "DE", dataFile, "Optimization");
+  const Status read =
+      ReadDeDataFile(context.folder, dataFile, &items, DeDataPrecision::kSingle, &complete);
+  if (!read) {
+    // A NaN, an infinity or a count beyond the range of int is refused
+    // here, before anything runs; the engine would only see it wrapped
+    // round or poisoning every member.
+    if (!read.cannotOpen) context.console.Print("%s\n", read.message.c_str());
+    ReportOptionFileFailure(context, "DE", dataFile, "Optimization", read);
     return false;
   }
   if (!complete) {
@@ -38,13 +81,9 @@ bool RewriteDeParameterCount(const RunContext& context) {
     context.console.Print("Error reading %s\n", dataFile.c_str());
     return true;
   }
-  // The run writes only into its case folder: a data file named by an
-  // absolute path or through ".." is read but not rewritten, as if it
-  // could not be opened for writing.
-  if (!StaysInCaseFolder(dataFile)) {
-    context.console.Print("\nError opening %s", dataFile.c_str());
-    return true;
-  }
+  // The run writes only into its case folder: a data file that leads
+  // outside it (an absolute name, "..", a link) is read but not rewritten,
+  // as if it could not be opened for writing; the writer refuses it.
   items.D = CountDesignVariables(context.folder, context.console);
   WriteDeDataFile(context.folder, dataFile, items, context.console);
   return true;
@@ -52,17 +91,21 @@ bool RewriteDeParameterCount(const RunContext& context) {
 
 // Reads a pointer file and the three values of the file it names.
 bool ReadPointedThreeValues(const RunContext& context, const char* pointerFile, const char* what,
-                            const char* group, double* a, double* b, double* c) {
+                            const char* group, double* a, double* b, double* c,
+                            std::string* dataFileName) {
   std::string dataFile;
   int flag = 0;
-  if (!ReadNameAndFlag(context.folder, pointerFile, &dataFile, &flag, context.console)) {
-    ReportOptionFileError(context.services, what, pointerFile, group);
+  const Status pointer = ReadNameAndFlag(context.folder, pointerFile, &dataFile, &flag, context.console);
+  if (!pointer) {
+    ReportOptionFileFailure(context, what, pointerFile, group, pointer);
     return false;
   }
-  if (!ReadThreeValues(context.folder, dataFile, a, b, c, context.console)) {
-    ReportOptionFileError(context.services, what, dataFile, group);
+  const Status values = ReadThreeValues(context.folder, dataFile, a, b, c, context.console);
+  if (!values) {
+    ReportOptionFileFailure(context, what, dataFile, group, values);
     return false;
   }
+  if (dataFileName != nullptr) *dataFileName = dataFile;
   return true;
 }
 
@@ -70,12 +113,80 @@ bool ReadPointedThreeValues(const RunContext& context, const char* pointerFile, 
 // optimize flag of that curve.
 bool ReadBezierVariables(const RunContext& context, const char* pointerFile, const char* what,
                          double* values, int count, int* optimize, std::string* fileName) {
-  if (!ReadNameAndFlag(context.folder, pointerFile, fileName, optimize, context.console)) {
-    ReportOptionFileError(context.services, what, pointerFile, "Geometry");
+  const Status pointer = ReadNameAndFlag(context.folder, pointerFile, fileName, optimize, context.console);
+  if (!pointer) {
+    ReportOptionFileFailure(context, what, pointerFile, "Geometry", pointer);
     return false;
   }
-  if (!ReadValueColumn(context.folder, *fileName, values, count, context.console)) {
-    ReportOptionFileError(context.services, what, *fileName, "Geometry");
+  const Status read = ReadValueColumn(context.folder, *fileName, values, count, context.console);
+  if (!read) {
+    ReportOptionFileFailure(context, what, *fileName, "Geometry", read);
+    return false;
+  }
+  return true;
+}
+
+// Says which check rejects the initial design, before the optimizer starts
+// from it: the reason "korvane-cli blade" gives. Builds the blade without
+// writing any file.
+void ReportRejectedInitialDesign(const RunContext& context) {
+  NullConsole quiet;
+  GeometryRequest request;
+  std::string error;
+  if (!ReadInitialDesign(context.folder, quiet, &request, &error)) return;
+  request.maxPanelLength = context.settings.maxPanelLength;
+  GeometryScratch scratch;
+  BladeProfile blade;
+  GeometryResult result;
+  if (BuildGeometry(request, scratch, blade, &result)) return;
+  const char* check = GeometryFailureText(result.failure);
+  const std::string text =
+      IsAbsoluteConstraint(result.failure)
+          ? std::string("The initial blade violates the absolute constraint ") + check + "."
+          : std::string("The initial design is rejected: ") + check + ".";
+  context.console.Print("\n%s\n", text.c_str());
+  context.services.ShowMessage(text);
+}
+
+// A run that ends without optimizing leaves the previous results; it says
+// so on the console and in a message.
+RunOutcome NotOptimized(const RunContext& context, const std::string& why) {
+  const std::string text = why + "\nNothing was optimized; the earlier result files are kept.";
+  context.console.Print("\n%s\n", text.c_str());
+  context.services.ShowMessage(text);
+  return RunOutcome::kNotOptimized;
+}
+
+// The data files of the chosen optimizer that a run reads only once it is
+// under way: checked here, so that a schedule or a count that cannot run
+// stops the run before its first evaluation, with a message naming the
+// file. A file that cannot be opened is left to the driver (a missing
+// annealing file ends the run there; a missing DS file only turns the
+// hybridization off), and a DS file is otherwise the engine's to judge: only
+// values that no file may hold stop the run.
+bool CheckOptimizerFiles(const RunContext& context, const std::string& keyword) {
+  if (keyword == "SimAnneal") {
+    AnnealingSchedule schedule;
+    std::string dataFile;
+    NullConsole quiet;  // the driver prints the readers' lines when it reads them again
+    const Status read = ReadAnnealingSchedule(context.folder, quiet, &schedule, &dataFile);
+    // A missing file ends the run in the driver, as it always has.
+    if (read || read.cannotOpen) return true;
+    const std::string file = dataFile.empty() ? "SimAnnIn.r" : dataFile;
+    context.console.Print("\n%s\n", read.message.c_str());
+    ReportOptionFileFailure(context, "annealing", file, "Optimization", read);
+    return false;
+  }
+  if (keyword == "DE") {
+    std::string dataFile;
+    int flag = 0;
+    NullConsole quiet;
+    if (!ReadNameAndFlag(context.folder, "DSin.r", &dataFile, &flag, quiet)) return true;
+    DeSettings settings;
+    const Status read = ReadDsDataFile(context.folder, dataFile, &settings);
+    if (read || read.cannotOpen) return true;
+    context.console.Print("%s\n", read.message.c_str());
+    ReportOptionFileFailure(context, "DS", dataFile, "Optimization", read);
     return false;
   }
   return true;
@@ -93,8 +204,9 @@ RunOutcome RunSteps(const RunContext& context) {
 
   std::string word;
   int flag = 0;
-  if (!ReadNameAndFlag(context.folder, "TargType.r", &word, &flag, context.console)) {
-    ReportOptionFileError(context.services, "Target", "TargType.r", "Aerodynamic Target");
+  if (const Status read = ReadNameAndFlag(context.folder, "TargType.r", &word, &flag, context.console);
+      !read) {
+    ReportOptionFileFailure(context, "Target", "TargType.r", "Aerodynamic Target", read);
     return RunOutcome::kStopped;
   }
   state.targetKind = word == "Profile" ? TargetKind::kProfile : TargetKind::kPressureDistribution;
@@ -102,36 +214,62 @@ RunOutcome RunSteps(const RunContext& context) {
 
   if (state.targetKind == TargetKind::kPressureDistribution) {
     double ignored = 0.0;
+    std::string spacingFile;
     if (!ReadPointedThreeValues(context, "InitFan.r", "initial angle and spacing", "Geometry",
-                                &state.spacing.pitchChord, &state.spacing.stagger, &ignored)) {
+                                &state.spacing.pitchChord, &state.spacing.stagger, &ignored,
+                                &spacingFile)) {
+      return RunOutcome::kStopped;
+    }
+    // The checks `korvane-cli analyze` makes, with its messages: a spacing
+    // that no blade row can have would let every design be rejected, or
+    // run, without a word.
+    Status spacing = CheckPitchChord(state.spacing.pitchChord);
+    if (spacing && state.spacing.pitchChord > kMaxRunPitchChord) {
+      spacing = Status::Error(StringPrintf("pitch/chord ratio %g is above the largest allowed, %g",
+                                           state.spacing.pitchChord, kMaxRunPitchChord));
+    }
+    if (!spacing) {
+      ReportBadValue(context, spacingFile, "Geometry", spacing.message);
       return RunOutcome::kStopped;
     }
     context.monitor.Update([&](MonitorState& m) {
       m.initialPitchChord = state.spacing.pitchChord;
       m.initialStagger = state.spacing.stagger;
     });
+    std::string flowFile;
     if (!ReadPointedThreeValues(context, "Design.r", "flow angle", "Aerodynamic Target",
                                 &state.flow.inletVelocity, &state.flow.inletAngle,
-                                &state.flow.outletAngle)) {
+                                &state.flow.outletAngle, &flowFile)) {
+      return RunOutcome::kStopped;
+    }
+    if (const Status velocity = CheckInletVelocity(state.flow.inletVelocity); !velocity) {
+      ReportBadValue(context, flowFile, "Aerodynamic Target", velocity.message);
       return RunOutcome::kStopped;
     }
   }
 
   std::string targetFile;
-  if (!ReadNameAndFlag(context.folder, "Target.r", &targetFile, &flag, context.console)) {
-    ReportOptionFileError(context.services, "Target descriptor", "Target.r", "Aerodynamic Target");
+  if (const Status read = ReadNameAndFlag(context.folder, "Target.r", &targetFile, &flag, context.console);
+      !read) {
+    ReportOptionFileFailure(context, "Target descriptor", "Target.r", "Aerodynamic Target", read);
     return RunOutcome::kStopped;
   }
   state.target.fileName = targetFile;
   context.monitor.Update([&](MonitorState& m) { m.targetFile = targetFile; });
   const bool naca = state.targetKind == TargetKind::kProfile && context.settings.nacaTarget;
-  const int targetRead =
+  const Status targetRead =
       naca ? ReadNacaTarget(context.folder, targetFile, state.target.x.data(), state.target.y.data(),
                             &state.target.count, context.console)
            : ReadXYColumns(context.folder, targetFile, state.target.x.data(), state.target.y.data(),
                            &state.target.count, context.console);
   if (!targetRead) {
-    ReportOptionFileError(context.services, "Target", targetFile, "Aerodynamic Target");
+    ReportOptionFileFailure(context, "Target", targetFile, "Aerodynamic Target", targetRead);
+    return RunOutcome::kStopped;
+  }
+  // An empty target file reads as zero points, which the target dialog
+  // shows as such; a run against it would match nothing.
+  if (state.target.count < 1) {
+    ReportBadValue(context, targetFile, "Aerodynamic Target", "the target holds no points");
     return RunOutcome::kStopped;
   }
 
@@ -147,8 +285,9 @@ RunOutcome RunSteps(const RunContext& context) {
     m.thicknessFile = bezier.thicknessFile;
   });
 
-  if (!ReadNameAndFlag(context.folder, "GeomType.r", &word, &flag, context.console)) {
-    ReportOptionFileError(context.services, "geometry type", "GeomType.r", "Geometry");
+  if (const Status read = ReadNameAndFlag(context.folder, "GeomType.r", &word, &flag, context.console);
+      !read) {
+    ReportOptionFileFailure(context, "geometry type", "GeomType.r", "Geometry", read);
     return RunOutcome::kStopped;
   }
   state.geometryKind = word == "PARSEC"   ? GeometryKind::kParsec
@@ -156,23 +295,29 @@ RunOutcome RunSteps(const RunContext& context) {
                                           : GeometryKind::kBezier;
 
   int tolerancePoints = 0;
-  if (!ReadNameAndFlag(context.folder, "Optimizr.r", &state.optimizerKeyword, &tolerancePoints,
-                       context.console)) {
-    ReportOptionFileError(context.services, "optimizer type", "Optimizr.r", "Optimization");
+  if (const Status read = ReadNameAndFlag(context.folder, "Optimizr.r", &state.optimizerKeyword,
+                                          &tolerancePoints, context.console);
+      !read) {
+    ReportOptionFileFailure(context, "optimizer type", "Optimizr.r", "Optimization", read);
     return RunOutcome::kStopped;
   }
   state.ftol = 1.0 / tolerancePoints;
+  if (!CheckOptimizerFiles(context, state.optimizerKeyword)) return RunOutcome::kStopped;
 
   if (!SetUpDesignVariables(context)) return RunOutcome::kStopped;
 
   std::string constraintFile;
-  if (!ReadNameAndFlag(context.folder, "Cnstrain.r", &constraintFile, &flag, context.console)) {
-    ReportOptionFileError(context.services, "constraint", "Cnstrain.r", "Constraints");
+  if (const Status read =
+          ReadNameAndFlag(context.folder, "Cnstrain.r", &constraintFile, &flag, context.console);
+      !read) {
+    ReportOptionFileFailure(context, "constraint", "Cnstrain.r", "Constraints", read);
     return RunOutcome::kStopped;
   }
   ConstraintFile constraints;
-  if (!ReadConstraintFile(context.folder, constraintFile, &constraints, context.console)) {
-    ReportOptionFileError(context.services, "constraint", constraintFile, "Constraints");
+  if (const Status read =
+          ReadConstraintFile(context.folder, constraintFile, &constraints, context.console);
+      !read) {
+    ReportOptionFileFailure(context, "constraint", constraintFile, "Constraints", read);
     return RunOutcome::kStopped;
   }
   state.constraints = ConstraintTableFromFile(constraints, state.geometryKind,
@@ -190,6 +335,9 @@ RunOutcome RunSteps(const RunContext& context) {
     o.PE = state.constraints.PE;
   });
 
+  ReportRejectedInitialDesign(context);
+
+  bool known = false;
   bool optimized = true;
   for (const OptimizerEntry& entry : OptimizerDrivers()) {
     if (state.optimizerKeyword != entry.keyword) continue;
@@ -203,12 +351,40 @@ RunOutcome RunSteps(const RunContext& context) {
       context.services.ShowMessage(text);
       return RunOutcome::kStopped;
     }
+    known = true;
     optimized = entry.driver(context, state.design, state.ftol);
     break;
   }
+  if (!known) {
+    return NotOptimized(context, "Optimizr.r names no optimizer this program knows: \"" +
+                                     state.optimizerKeyword + "\".");
+  }
+  // A refusing driver has said why.
+  if (!optimized) return RunOutcome::kNotOptimized;
+  if (state.flowCalculations == 0) {
+    return NotOptimized(context, "No design of the run could be computed: every design was "
+                                 "rejected or its flow could not be solved.");
+  }
 
   WriteRunFiles(context);
-  return optimized ? RunOutcome::kCompleted : RunOutcome::kNotOptimized;
+  return RunOutcome::kCompleted;
+}
+
+// Puts the result set of a completed run in place. Returns false, after
+// naming every file that could not be written with the system's reason,
+// when any could not: then none of them replaces its earlier file.
+bool CommitResults(const RunContext& context, CaseFileSet& results, CaseLogConsole& log) {
+  const std::string logFailure = log.Failure();
+  if (!logFailure.empty()) results.AddFailure(kConsoleLogName, logFailure);
+  if (results.Commit()) return true;
+  std::string text;
+  for (const CaseFileSet::Failure& failure : results.Failures()) {
+    text += "Cannot write " + failure.name + ": " + failure.reason + ".\n";
+  }
+  text += "The run's results are incomplete; the earlier result files are kept.";
+  context.console.Print("\n%s\n", text.c_str());
+  context.services.ShowMessage(text);
+  return false;
 }
 
 }  // namespace
@@ -222,18 +398,28 @@ void ReportOptionFileError(WindowServices& services, std::string_view what,
 }
 
 RunOutcome RunOptimization(const RunContext& caller, std::string* fatalText) {
-  FileConsole log;
-  if (!log.Open(caller.folder.Resolve(kConsoleLogName))) {
+  // Temporaries of a run of this folder that was killed half-way.
+  RemoveStaleTemporaries(caller.folder);
+  std::string reason;
+  std::FILE* logFile = OpenCaseLog(caller.folder, kConsoleLogName, &reason);
+  if (logFile == nullptr) {
     // Without its log a run would lose every diagnostic line; refuse it.
-    caller.services.ShowMessage("Cannot write the console log stdout.out in the case folder.");
+    caller.services.ShowMessage("Cannot write the console log stdout.out in the case folder: " +
+                                reason + ".");
     return RunOutcome::kStopped;
   }
+  CaseLogConsole log(logFile);
   TeeConsole console(log, caller.console);
-  const RunContext context{caller.folder,     caller.state,    caller.monitor, caller.services,
-                           caller.settings,   caller.generators, console,      caller.input,
+  // The run's result files are held back until it has written them all.
+  CaseFileSet results;
+  const CaseFolder folder = caller.folder.WithResultSet(&results);
+  const RunContext context{folder,          caller.state,      caller.monitor, caller.services,
+                           caller.settings, caller.generators, console,        caller.input,
                            caller.threads};
   try {
-    return RunSteps(context);
+    const RunOutcome outcome = RunSteps(context);
+    if (outcome != RunOutcome::kCompleted) return outcome;
+    return CommitResults(context, results, log) ? outcome : RunOutcome::kStopped;
   } catch (const FatalNumericAbort& abort) {
     // The error stream already holds the report; the run ends here, the
     // program does not.

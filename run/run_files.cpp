@@ -105,6 +105,16 @@ std::string ParameterSummaryText(const MonitorState& best, GeometryKind geometry
   return text;
 }
 
+// One run file, written whole through the case folder: into the run's
+// result set when the folder has one, else in place at once.
+void WriteRunFile(const CaseFolder& folder, const char* name, const std::string& text,
+                  Console& console) {
+  CaseFileWriter out(folder, name, &console);
+  if (!out) return;
+  std::fwrite(text.data(), 1, text.size(), out.get());
+  out.Finish();
+}
+
 }  // namespace
 
 void WriteRunFiles(const RunContext& context) {
@@ -114,29 +124,29 @@ void WriteRunFiles(const RunContext& context) {
   const CaseFolder& folder = context.folder;
   Console& console = context.console;
 
-  ReplaceCaseFile(folder, "ConvHistory.prn", ConvergenceText(history), console);
+  WriteRunFile(folder, "ConvHistory.prn", ConvergenceText(history), console);
 
   if (state.geometryKind != GeometryKind::kBezier) {
     const ShapeParameterTable& table = state.shapeTable;
     int values = table.size;
     if (state.targetKind == TargetKind::kPressureDistribution) values += 2;
     if (values > kHistoryParameters) values = kHistoryParameters;
-    ReplaceCaseFile(folder, "animPVbl.prn", ParameterHistoryText(history, values), console);
-    ReplaceCaseFile(folder, "PARxcel.prn",
+    WriteRunFile(folder, "animPVbl.prn", ParameterHistoryText(history, values), console);
+    WriteRunFile(folder, "PARxcel.prn",
                     ParameterSummaryText(best, state.geometryKind, table.leCamberPoints), console);
   }
 
   const int frames = history.FrameCount();
-  ReplaceCaseFile(folder, "animPD.prn",
+  WriteRunFile(folder, "animPD.prn",
                   FrameText(frames, [&](int f, int r) -> const FramePoint& { return history.Pressure(f, r); }),
                   console);
-  ReplaceCaseFile(folder, "animGEOM.prn",
+  WriteRunFile(folder, "animGEOM.prn",
                   FrameText(frames, [&](int f, int r) -> const FramePoint& { return history.Geometry(f, r); }),
                   console);
 
   std::string counts;
   StringAppendF(counts, "%d %d", frames, history.count);
-  ReplaceCaseFile(folder, "NumAnim.prn", counts, console);
+  WriteRunFile(folder, "NumAnim.prn", counts, console);
 }
 
 }  // namespace korvane

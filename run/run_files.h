@@ -21,9 +21,10 @@ struct RunContext;
 // Run files of another geometry kind are left in place: a Bezier run does
 // not touch the parameter files of an earlier PARSEC run.
 //
-// Each file appears complete or not at all (ReplaceCaseFile). A file that
+// Each file appears complete or not at all (CaseFileWriter). A file that
 // cannot be written is reported ("\nError opening %s") and the others still
-// are.
+// are. A case folder with a result set (a run) receives the files instead,
+// to be put in place together with the run's other results.
 void WriteRunFiles(const RunContext& context);
 
 }  // namespace korvane

@@ -47,6 +47,8 @@ work=$(mktemp -d "$build/run.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/tmp" "$build/artifacts"
 # The targets keep their scratch files under TMPDIR; it goes with $work.
+# Each target has a folder of its own there: the case targets report any
+# change in the temporary folder that their run did not make.
 export TMPDIR=$work/tmp
 # Undefined behaviour must end the run like a crash does, so that libFuzzer
 # keeps the input.
@@ -68,11 +70,11 @@ for target in "${targets[@]}"; do
   fi
   mkdir -p "$corpus"
   [ -d "fuzz/corpus/$target" ] && cp -n fuzz/corpus/"$target"/* "$corpus"/ 2>/dev/null || true
-  mkdir -p "$work/cwd/$target"
+  mkdir -p "$work/cwd/$target" "$work/tmp/$target"
   log=$work/$target.log
   echo "== $target: ${seconds} s"
   status=0
-  (cd "$work/cwd/$target" &&
+  (cd "$work/cwd/$target" && export TMPDIR="$work/tmp/$target" &&
     "$binary" -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb="$rss" \
       -artifact_prefix="$build/artifacts/$target-" -print_final_stats=1 \
       "$corpus" </dev/null >"$log" 2>&1) || status=$?

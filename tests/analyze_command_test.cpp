@@ -13,6 +13,12 @@
 namespace korvane {
 namespace {
 
+// The outcome of a read as 1 or 0, with its message kept for the checks.
+int Kept(const Status& status, std::string* error) {
+  *error = status.message;
+  return status.ok ? 1 : 0;
+}
+
 // An ellipse contour of n points in the blade-file layout: leading edge
 // (0, 0) first and last, upper surface first.
 std::string EllipseText(int n, double b) {
@@ -33,7 +39,7 @@ TEST(ContourFile, ReadsPlainContourWithComments) {
   ContourPoints c;
   std::string error;
   const std::string text = "# blade\n\n" + EllipseText(9, 0.1) + "# end\n";
-  ASSERT_EQ(ParseContourText(text, &c, &error), 1) << error;
+  ASSERT_EQ(Kept(ParseContourText(text, &c), &error), 1) << error;
   ASSERT_EQ(c.count, 9);
   EXPECT_EQ(c.x[1], 0.0);
   EXPECT_EQ(c.y[1], 0.0);
@@ -43,7 +49,8 @@ TEST(ContourFile, ReadsPlainContourWithComments) {
 
   // Windows line ends and tabs are fine too; a contour that runs lower
   // surface first is turned round.
-  ASSERT_EQ(ParseContourText("0 0\r\n0.5\t-0.1\r\n1 0\r\n0.5 0.1\r\n0 0\r\n", &c, &error), 1) << error;
+  ASSERT_EQ(Kept(ParseContourText("0 0\r\n0.5\t-0.1\r\n1 0\r\n0.5 0.1\r\n0 0\r\n", &c), &error), 1)
+      << error;
   ASSERT_EQ(c.count, 5);
   EXPECT_DOUBLE_EQ(c.y[2], 0.1);
   EXPECT_DOUBLE_EQ(c.y[4], -0.1);
@@ -72,14 +79,16 @@ TEST(ContourFile, UnequalSurfacesAreBalancedBeforeSolving) {
     const char* what;
     int drop;  // point left out
   };
-  const Case cases[] = {{"all points", 0}, {"one upper point less", 40}, {"one lower point less", 150},
+  const Case cases[] = {{"all points", 0},
+                        {"one upper point less", 40},
+                        {"one lower point less", 150},
                         {"two lower points less", -1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string text = c.drop >= 0 ? Without(full, c.drop) : Without(Without(full, 150), 120);
     ContourPoints contour;
     std::string error;
-    ASSERT_EQ(ParseContourText(text, &contour, &error), 1) << error;
+    ASSERT_EQ(Kept(ParseContourText(text, &contour), &error), 1) << error;
     EXPECT_EQ(contour.count % 2, 1);
     EXPECT_DOUBLE_EQ(contour.x[(contour.count + 1) / 2], 1.0);  // trailing edge in the middle
     EXPECT_EQ(contour.note.empty(), c.drop == 0) << contour.note;
@@ -105,10 +114,10 @@ TEST(ContourFile, AContourWithoutAClearTrailingEdgeIsRefused) {
   std::string error;
   // A rhombus has one far corner: accepted.
   const char* rhombus = "0 0\n1 1\n2 0.0\n1 -1\n0 0\n";
-  EXPECT_EQ(ParseContourText(rhombus, &contour, &error), 1) << error;
+  EXPECT_EQ(Kept(ParseContourText(rhombus, &contour), &error), 1) << error;
   // Two corners equally far from the leading edge, one on each surface.
   const char* kite = "0 0\n0.2 0.1\n1 0.5\n0.5 -0.3\n1 -0.5\n0 0\n";
-  EXPECT_EQ(ParseContourText(kite, &contour, &error), 0);
+  EXPECT_EQ(Kept(ParseContourText(kite, &contour), &error), 0);
   EXPECT_NE(error.find("no clear trailing edge"), std::string::npos) << error;
 }
 
@@ -116,7 +125,8 @@ TEST(ContourFile, ReordersSeligAirfoils) {
   ContourPoints c;
   std::string error;
   // Closed trailing edge, equal surfaces.
-  ASSERT_EQ(ParseContourText("NACA 0010 test\n1 0\n0.5 0.05\n0 0\n0.5 -0.05\n1 0\n", &c, &error), 1)
+  ASSERT_EQ(
+      Kept(ParseContourText("NACA 0010 test\n1 0\n0.5 0.05\n0 0\n0.5 -0.05\n1 0\n", &c), &error), 1)
       << error;
   ASSERT_EQ(c.count, 5);
   const double closedX[] = {0, 0, 0.5, 1, 0.5, 0};
@@ -127,9 +137,10 @@ TEST(ContourFile, ReordersSeligAirfoils) {
   }
   // Open trailing edge and a lower surface with one point more: the upper
   // surface gains a midpoint so that the trailing edge is the middle point.
-  ASSERT_EQ(ParseContourText("open\n1 0.002\n0.4 0.06\n0 0\n0.3 -0.04\n0.7 -0.02\n1 -0.002\n", &c,
-                             &error),
-            1)
+  ASSERT_EQ(
+      Kept(ParseContourText("open\n1 0.002\n0.4 0.06\n0 0\n0.3 -0.04\n0.7 -0.02\n1 -0.002\n", &c),
+           &error),
+      1)
       << error;
   ASSERT_EQ(c.count, 8);
   EXPECT_EQ(c.x[1], 0.0);
@@ -141,8 +152,9 @@ TEST(ContourFile, ReordersSeligAirfoils) {
   EXPECT_DOUBLE_EQ(c.y[3], 0.031);
   FlowScratch scratch;
   CascadeSolution sol;
-  EXPECT_EQ(SolveCascadeFlow(&sol, c.count, c.x.data(), c.y.data(), 1.0, 0.0, 1.0, 5.0, nullptr, scratch),
-            1);
+  EXPECT_EQ(
+      SolveCascadeFlow(&sol, c.count, c.x.data(), c.y.data(), 1.0, 0.0, 1.0, 5.0, nullptr, scratch),
+      1);
 }
 
 TEST(ContourFile, RejectsBadInputWithAMessage) {
@@ -171,13 +183,13 @@ TEST(ContourFile, RejectsBadInputWithAMessage) {
     ContourPoints c;
     c.count = 7;
     std::string error;
-    EXPECT_EQ(ParseContourText(k.text, &c, &error), 0);
+    EXPECT_EQ(Kept(ParseContourText(k.text, &c), &error), 0);
     EXPECT_EQ(error, k.message);
     EXPECT_EQ(c.count, 0);
   }
   ContourPoints c;
   std::string error;
-  EXPECT_EQ(ReadContourFile("/nonexistent/korvane/blade.prn", &c, &error), 0);
+  EXPECT_EQ(Kept(ReadContourFile("/nonexistent/korvane/blade.prn", &c), &error), 0);
   EXPECT_EQ(error, "cannot open contour file /nonexistent/korvane/blade.prn");
 }
 

@@ -504,10 +504,6 @@ TEST_F(AnnealingExampleTest, AMissingOrUnusableDataFileEndsTheRunNotTheProgram) 
   const Case cases[] = {
       {"no pointer file", nullptr, "200 0.1 1\n", "Cannot open input file"},
       {"no data file", "SAdata.r\n0", nullptr, "Cannot open input file"},
-      {"too few numbers", "SAdata.r\n0", "200 0.1\n", "Cannot open input file"},
-      {"negative budget", "SAdata.r\n0", "-5 0.1 1\n",
-       "The annealing data file SAdata.r gives a negative evaluation budget m; m must be 0 or "
-       "more."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -526,6 +522,45 @@ TEST_F(AnnealingExampleTest, AMissingOrUnusableDataFileEndsTheRunNotTheProgram) 
     const std::string log = dir.Read("stdout.out");
     EXPECT_GE(log.size(), std::string(c.text).size() + 2);
     EXPECT_EQ(log.substr(log.size() - std::string(c.text).size() - 2), "\n" + std::string(c.text) + "\n");
+    EXPECT_FALSE(dir.Exists("ConvHistory.prn"));
+  }
+}
+
+// A schedule that opens but cannot run is refused when the run starts,
+// before the first evaluation, with the file named: the run stops as it does
+// at the other option files.
+TEST_F(AnnealingExampleTest, AnUnusableScheduleStopsTheRunBeforeItStarts) {
+  struct Case {
+    const char* what;
+    const char* data;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"too few numbers", "200 0.1\n",
+       "Error reading SAdata.r: it holds fewer than its three numbers m, epsilon and k"},
+      {"negative budget", "-5 0.1 1\n",
+       "The annealing data file SAdata.r gives a negative evaluation budget m; m must be 0 or "
+       "more"},
+      {"m beyond int", "99999999999 0.1 1\n",
+       "Error reading SAdata.r, line 1: m '99999999999' is out of range (an integer from "
+       "-2147483648 to 2147483647)"},
+      {"NaN epsilon", "200 nan 1\n",
+       "Error reading SAdata.r, line 1: epsilon 'nan' is not a finite number"},
+      {"byte-order mark only", "\xEF\xBB\xBF",
+       "Error reading SAdata.r: it holds fewer than its three numbers m, epsilon and k"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.Write("SAdata.r", c.data);
+    dir.Remove("ConvHistory.prn");
+    RunState state;
+    SessionGenerators generators;
+    EXPECT_EQ(Run(state, generators), RunOutcome::kStopped);
+    ASSERT_FALSE(services.Messages().empty());
+    EXPECT_EQ(services.Messages().back(),
+              std::string(c.text) + ".\nRedefine Optimization options.");
+    EXPECT_NE(dir.Read("stdout.out").find(std::string("\n") + c.text + "\n"), std::string::npos);
+    EXPECT_EQ(state.flowCalculations, 0);
     EXPECT_FALSE(dir.Exists("ConvHistory.prn"));
   }
 }

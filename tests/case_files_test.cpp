@@ -240,7 +240,9 @@ TEST(OptionFileWritersTest, AFailedWriteLeavesThePreviousFile) {
 }
 
 // Every single-design file of the closing evaluation: a file whose
-// temporary cannot be created keeps its earlier content.
+// temporary cannot be created keeps its earlier content, and so does every
+// other result file, since the run's results are put in place together or
+// not at all. The run names each file it could not write.
 TEST(SingleDesignFilesTest, AFailedWriteLeavesThePreviousFile) {
   ExampleRun first;
   ASSERT_EQ(first.Run(), RunOutcome::kCompleted);
@@ -256,7 +258,8 @@ TEST(SingleDesignFilesTest, AFailedWriteLeavesThePreviousFile) {
     run.dir.Write(name, "earlier " + name + "\n");
     BlockTemporary(run.dir, name);
   }
-  ASSERT_EQ(run.Run(), RunOutcome::kCompleted);
+  run.dir.Write("ConvHistory.prn", "earlier history\n");
+  ASSERT_EQ(run.Run(), RunOutcome::kStopped);
   const std::string log = run.dir.Read("stdout.out");
   for (const std::string& name : outputs) {
     SCOPED_TRACE(name);
@@ -264,10 +267,15 @@ TEST(SingleDesignFilesTest, AFailedWriteLeavesThePreviousFile) {
     // The flow solver names its file by its path.
     const std::string shown = name == "PresDist.prn" ? run.dir.Path(name).string() : name;
     EXPECT_NE(log.find("\nError opening " + shown), std::string::npos);
+    EXPECT_NE(log.find("Cannot write " + name + ": "), std::string::npos);
   }
-  // The files not blocked are written as always.
+  // The log is a log: it is written as the run goes.
   EXPECT_EQ(run.dir.Read("DEout.txt"), first.dir.Read("DEout.txt"));
-  EXPECT_EQ(run.dir.Read("ConvHistory.prn"), first.dir.Read("ConvHistory.prn"));
+  EXPECT_EQ(run.dir.Read("ConvHistory.prn"), "earlier history\n");
+  EXPECT_FALSE(run.dir.Exists("NumAnim.prn"));
+  ASSERT_FALSE(run.services.Messages().empty());
+  EXPECT_NE(run.services.Messages().back().find("the earlier result files are kept"),
+            std::string::npos);
   EXPECT_TRUE(TemporaryFiles(run.dir).empty());
 }
 

@@ -112,7 +112,7 @@ TEST(CliTest, RunsEveryFolderAndReportsTheWorstOutcome) {
 }
 
 // An optimizer that does not run leaves the case unoptimized: exit 1, with
-// its message, although the run still writes its files.
+// its message, and the result files of the previous run as they were.
 TEST(CliTest, AnOptimizerThatDidNotRunExitsWithOne) {
   struct Case {
     const char* name;
@@ -136,13 +136,16 @@ TEST(CliTest, AnOptimizerThatDidNotRunExitsWithOne) {
     folder.CopyExample("pd-bezier-de");
     folder.Write("InterDE.r", c.deData);
     if (c.logFolder) std::filesystem::create_directory(folder.Path("DEout.txt"));
+    for (const char* file : kRunFiles) folder.Write(file, "earlier");
     const Result result = RunCli("run --answer no --threads 2 " + folder.Dir().string(), scratch);
     EXPECT_EQ(result.status, c.status) << result.err;
     EXPECT_NE(result.err.find(c.shown), std::string::npos) << result.err;
     const std::string log = folder.Read("stdout.out");
     EXPECT_NE(log.find(c.log), std::string::npos) << log;
     EXPECT_EQ(log.find("L2 error norm") != std::string::npos, c.status == 0) << log;
-    for (const char* file : kRunFiles) EXPECT_TRUE(folder.Exists(file)) << file;
+    for (const char* file : kRunFiles) {
+      EXPECT_EQ(folder.Read(file) == "earlier", c.status != 0) << file;
+    }
   }
 }
 

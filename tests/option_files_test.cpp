@@ -1,12 +1,13 @@
 #include "base/option_files.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/support/temp_case.h"
 
@@ -72,11 +73,26 @@ TEST_F(OptionFilesTest, XYColumnsEndOfFileRules) {
       {"white space only", " \n\n", 1, 0, ""},
       {"line end after the last y", "0.1 0.2\n0.3 0.4\n", 1, 2, ""},
       {"blank after the last y", "0.1 0.2 0.3 0.4 ", 1, 2, ""},
-      {"last y is the last character", "0.1 0.2\n0.3 0.4", 0, -1, "Error reading T.r"},
-      {"x without y, with line end", "0.1 0.2\n0.3\n", 0, -1, "Error reading T.r"},
-      {"x without y at the very end", "0.1 0.2\n0.3", 0, -1, "Error reading T.r"},
-      {"word in place of x", "0.1 0.2\nabc 0.4\n", 0, -1, ""},
-      {"word in place of y", "0.1 0.2\n0.3 abc\n", 0, -1, ""},
+      // An editor that writes no final line end loses no point.
+      {"last y is the last character", "0.1 0.2\n0.3 0.4", 1, 2, ""},
+      {"x without y, with line end", "0.1 0.2\n0.3\n", 0, -1,
+       "Error reading T.r: the last x has no y"},
+      {"x without y at the very end", "0.1 0.2\n0.3", 0, -1,
+       "Error reading T.r: the last x has no y"},
+      {"word in place of x", "0.1 0.2\nabc 0.4\n", 0, -1,
+       "Error reading T.r, line 2: 'abc' is not a number"},
+      {"word in place of y", "0.1 0.2\n0.3 abc\n", 0, -1,
+       "Error reading T.r, line 2: 'abc' is not a number"},
+      {"NaN x", "0.1 0.2\nnan 0.4\n", 0, -1,
+       "Error reading T.r, line 2: 'nan' is not a finite number"},
+      {"infinite y", "0.1 0.2\n0.3 -inf\n", 0, -1,
+       "Error reading T.r, line 2: '-inf' is not a finite number"},
+      {"y too large for a double", "0.1 1e999\n", 0, -1,
+       "Error reading T.r, line 1: '1e999' is not a finite number"},
+      {"byte-order mark",
+       "\xEF\xBB\xBF"
+       "0.1 0.2\n0.3 0.4\n",
+       1, 2, ""},
   };
   for (const XYCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -107,7 +123,7 @@ TEST_F(OptionFilesTest, XYColumnsHoldsAtMost399Points) {
 
   t = TargetArrays();
   EXPECT_EQ(ReadXY(Pairs(kMaxTargetPoints + 1)), 0);
-  EXPECT_EQ(console.Text(), "Error reading T.r");
+  EXPECT_EQ(console.Text(), "Error reading T.r: too many target points (400, at most 399)");
   EXPECT_EQ(t.count, -1);
   EXPECT_TRUE(t.GuardsIntact());
 }
@@ -159,19 +175,33 @@ struct NacaFailure {
 TEST_F(OptionFilesTest, NacaRejectsBadFilesWithinTheArrays) {
   const std::string header = "NACA 0012 test\n";
   const NacaFailure cases[] = {
-      {"first word not NACA", "naca 0012 test\n1\n0 0\n1\n", ""},
-      {"not a NACA file at all", Pairs(3), ""},
-      {"empty file", "", ""},
+      {"first word not NACA", "naca 0012 test\n1\n0 0\n1\n",
+       "Error reading N.r: no NACA header (its first word must be NACA)"},
+      {"not a NACA file at all", Pairs(3),
+       "Error reading N.r: no NACA header (its first word must be NACA)"},
+      {"empty file", "", "Error reading N.r: no NACA header (its first word must be NACA)"},
       {"over-long header word", "NACA 0012 ABCDEFGHIJKLMNOP\n1\n0 0\n1\n", "Error reading N.r"},
-      {"too many first-surface points", header + "400\n" + Pairs(400) + "1\n", "Error reading N.r"},
-      {"negative n", header + "-5\n1\n", "Error reading N.r"},
-      {"too many points in all", header + "3\n" + Pairs(3) + "398\n" + Pairs(398), "Error reading N.r"},
-      {"negative m", header + "3\n" + Pairs(3) + "-2\n", "Error reading N.r"},
-      {"no points at all, m = 0", header + "0\n0\n", "Error reading N.r"},
+      {"too many first-surface points", header + "400\n" + Pairs(400) + "1\n",
+       "Error reading N.r: the first-surface count 400 is outside 0 to 399"},
+      {"negative n", header + "-5\n1\n",
+       "Error reading N.r: the first-surface count -5 is outside 0 to 399"},
+      {"too many points in all", header + "3\n" + Pairs(3) + "398\n" + Pairs(398),
+       "Error reading N.r: the second-surface count 398 is outside 0 to 397"},
+      {"negative m", header + "3\n" + Pairs(3) + "-2\n",
+       "Error reading N.r: the second-surface count -2 is outside 0 to 397"},
+      {"no points at all, m = 0", header + "0\n0\n",
+       "Error reading N.r: the second-surface count 0 is outside 1 to 400"},
+      {"count beyond int", header + "99999999999\n",
+       "Error reading N.r, line 2: the first-surface count '99999999999' is out of range (an "
+       "integer from -2147483648 to 2147483647)"},
       {"first surface cut short", header + "3\n0 0\n50 6\n", "Error reading N.r"},
       {"second surface cut short", header + "3\n" + Pairs(3) + "4\n0 0\n", "Error reading N.r"},
-      {"last pair ends the file", header + "2\n0 0\n100 0", "Error reading N.r"},
-      {"word in place of a number", header + "2\n0 zero\n100 0\n1\n", "Error reading N.r"},
+      {"last pair ends the file", header + "2\n0 0\n100 0",
+       "Error reading N.r: the second-surface count is missing"},
+      {"word in place of a number", header + "2\n0 zero\n100 0\n1\n",
+       "Error reading N.r, line 3: 'zero' is not a number"},
+      {"NaN in place of a number", header + "2\n0 0\nnan 0\n1\n",
+       "Error reading N.r, line 4: 'nan' is not a finite number"},
   };
   for (const NacaFailure& c : cases) {
     SCOPED_TRACE(c.label);
@@ -242,6 +272,7 @@ struct NameCase {
   int result;
   const char* word;
   int flag;
+  const char* message = "Error reading K.r";  // on failure; the same on the console
 };
 
 TEST_F(OptionFilesTest, ReadNameAndFlagCases) {
@@ -250,10 +281,19 @@ TEST_F(OptionFilesTest, ReadNameAndFlagCases) {
       {"with a line end", "Profile\n1\n", 1, "Profile", 1},
       {"free white space", "  InterDes.r \t -3 \n\n", 1, "InterDes.r", -3},
       {"15 characters", "ABCDEFGHIJKLMNO\n2", 1, "ABCDEFGHIJKLMNO", 2},
-      {"16 characters", "ABCDEFGHIJKLMNOP\n2", 0, "old", 9},
+      {"16 characters", "ABCDEFGHIJKLMNOP\n2", 0, "old", 9,
+       "Error reading K.r: the name 'ABCDEFGHIJKLMNOP' is longer than 15 characters"},
       {"empty file", "", 0, "old", 9},
       {"no integer", "DE\n", 0, "old", 9},
       {"word in place of the integer", "DE\nzero", 0, "old", 9},
+      {"name with a space", "my target.dat\n0", 0, "old", 9,
+       "Error reading K.r: the name 'my target.dat' holds a space; names hold no white space"},
+      {"integer beyond int", "DE\n99999999999", 0, "old", 9,
+       "Error reading K.r, line 2: the integer '99999999999' is out of range (an integer from "
+       "-2147483648 to 2147483647)"},
+      {"integer just inside int", "DE\n-2147483648", 1, "DE", INT_MIN},
+      {"byte-order mark", "\xEF\xBB\xBFPARSEC\n0", 1, "PARSEC", 0},
+      {"one line", "DE 1000", 1, "DE", 1000},
   };
   for (const NameCase& c : cases) {
     SCOPED_TRACE(c.label);
@@ -261,10 +301,12 @@ TEST_F(OptionFilesTest, ReadNameAndFlagCases) {
     dir.Write("K.r", c.content);
     std::string word = "old";
     int flag = 9;
-    EXPECT_EQ(ReadNameAndFlag(dir.Folder(), "K.r", &word, &flag, console), c.result);
+    const Status read = ReadNameAndFlag(dir.Folder(), "K.r", &word, &flag, console);
+    EXPECT_EQ(read.ok, c.result == 1);
     EXPECT_EQ(word, c.word);
     EXPECT_EQ(flag, c.flag);
-    EXPECT_EQ(console.Text(), c.result == 1 ? "" : "Error reading K.r");
+    EXPECT_EQ(read.message, c.result == 1 ? "" : c.message);
+    EXPECT_EQ(console.Text(), read.message);
   }
 }
 
@@ -368,6 +410,111 @@ TEST_F(OptionFilesTest, ValueColumnLeavesValuesFromANonNumericWordOnUnchanged) {
   EXPECT_EQ(console.Text(), "");
 }
 
+// Values no file may hold ---------------------------------------------------------
+
+std::string Rows(const std::string& row, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += row;
+  return text;
+}
+
+// One table for every data-file reader: a NaN, an infinity (written, or a
+// number too large for a double) and an integer that would wrap round are
+// refused with the file and the line; a byte-order mark at the start is
+// skipped. What the reader prints is its message.
+TEST_F(OptionFilesTest, DataReadersRefuseNonFiniteValuesAndSkipAByteOrderMark) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* label;
+    const char* reader;  // "three", "column" (8 values), "parameters", "constraints"
+    std::string content;
+    const char* message;  // "" = accepted
+  };
+  const std::string parameterRow = "1 0.5 0.6 0.4\n";
+  const std::string constraintRow = "0 1 0 1\n";
+  const Case cases[] = {
+      {"three: nan", "three", "1.0\nnan\n-6.8\n",
+       "Error reading D.r, line 2: 'nan' is not a finite number"},
+      {"three: NAN(0x1), read as far as NAN", "three", "NAN(0x1) 2 3\n",
+       "Error reading D.r, line 1: 'NAN' is not a finite number"},
+      {"three: infinity", "three", "1 2 Infinity\n",
+       "Error reading D.r, line 1: 'Infinity' is not a finite number"},
+      {"three: too large", "three", "1" + std::string(400, '0') + "\n30\n-6.8\n",
+       "Error reading D.r, line 1: '1000000000000000000000000000000000000000' is not a finite "
+       "number"},
+      {"three: byte-order mark", "three", bom + "1.0\n30\n-6.8\n", ""},
+      {"column: inf on line 3", "column", "0.1\n0.2\ninf\n" + Rows("0.1\n", 5),
+       "Error reading D.r, line 3: 'inf' is not a finite number\n"},
+      {"column: byte-order mark", "column", bom + Rows("0.1\n", 8), ""},
+      {"parameters: nan bound", "parameters",
+       "4 0 1\n" + parameterRow + "1 0.5 nan 0.4\n" + Rows(parameterRow, 15),
+       "Error reading D.r, line 3: 'nan' is not a finite number"},
+      {"parameters: flag beyond int", "parameters",
+       "4 0 1\n99999999999 0.5 0.6 0.4\n" + Rows(parameterRow, 16),
+       "Error reading D.r, line 2: '99999999999' is out of range (an integer from -2147483648 "
+       "to 2147483647)"},
+      {"parameters: byte-order mark", "parameters", bom + "4 0 1\n" + Rows(parameterRow, 17), ""},
+      {"constraints: infinite weight", "constraints",
+       "1 0 0 0\n" + Rows(constraintRow, 20) + "0 1 0 -inf\n",
+       "Error reading D.r, line 22: '-inf' is not a finite number"},
+      {"constraints: byte-order mark", "constraints", bom + "1 0 0 0\n" + Rows(constraintRow, 21),
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    console.Clear();
+    dir.Write("D.r", c.content);
+    const std::string reader = c.reader;
+    Status read;
+    double a = kUntouched, b = kUntouched, v = kUntouched;
+    std::array<double, 8> values;
+    values.fill(kUntouched);
+    ParameterFile parameters;
+    ConstraintFile constraints;
+    if (reader == "three") {
+      read = ReadThreeValues(dir.Folder(), "D.r", &a, &b, &v, console);
+    } else if (reader == "column") {
+      read = ReadValueColumn(dir.Folder(), "D.r", values.data(), 8, console);
+    } else if (reader == "parameters") {
+      read = ReadParameterFile(dir.Folder(), "D.r", &parameters, console);
+    } else {
+      read = ReadConstraintFile(dir.Folder(), "D.r", &constraints, console);
+    }
+    const std::string expected = c.message;
+    EXPECT_EQ(read.ok, expected.empty());
+    EXPECT_FALSE(read.cannotOpen);
+    EXPECT_EQ(console.Text(), expected);
+    // The message is the console line without the line end it may carry.
+    EXPECT_EQ(read.message + (reader == "column" && !expected.empty() ? "\n" : ""), expected);
+    if (expected.empty()) {
+      // The mark does not cost the first value.
+      if (reader == "three") {
+        EXPECT_DOUBLE_EQ(a, 1.0);
+      }
+      if (reader == "column") {
+        EXPECT_DOUBLE_EQ(values[0], 0.1);
+      }
+      if (reader == "parameters") {
+        EXPECT_EQ(parameters.leCamberPoints, 4);
+      }
+      if (reader == "constraints") {
+        EXPECT_EQ(constraints.method, 1);
+      }
+    } else {
+      EXPECT_EQ(a, kUntouched);
+    }
+  }
+}
+
+TEST_F(OptionFilesTest, AFileThatCannotBeOpenedSaysSoInItsStatus) {
+  double a = 0, b = 0, c = 0;
+  const Status read = ReadThreeValues(dir.Folder(), "Gone.r", &a, &b, &c, console);
+  EXPECT_FALSE(read.ok);
+  EXPECT_TRUE(read.cannotOpen);
+  EXPECT_EQ(read.message, "Error opening Gone.r");
+  EXPECT_EQ(console.Text(), "\nError opening Gone.r");
+}
+
 // Shape parameter and constraint files -----------------------------------------------
 
 TEST_F(OptionFilesTest, ParameterFileRoundTrip) {
@@ -418,7 +565,8 @@ TEST_F(OptionFilesTest, ConstraintFileWritesIntegerBoundsForTheCountRows) {
 
   std::vector<std::string> lines;
   std::string text = dir.Read("InterCon.r");
-  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1) {
     lines.push_back(text.substr(start, end - start));
   }
   ASSERT_EQ(lines.size(), 22u);

@@ -2,9 +2,13 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "geometry/blade.h"
+#include "run/initial_blade.h"
 #include "tests/support/design_case.h"
 #include "tests/support/scripted_services.h"
 #include "tests/support/temp_case.h"
@@ -18,6 +22,11 @@ using testing::TempCase;
 std::string OptionError(const std::string& what, const std::string& file, const std::string& group) {
   return "Error opening " + what + " data file " + file + ".\nRedefine " + group + " options.";
 }
+
+// Two generations of six members.
+constexpr const char* kTinyDe =
+    "7\n2\n1\n17\n6\n1.000000\n0.000000\n0.700000\n0.900000\n3\n0.000000\n"
+    "0 0.000000 0.000000 0.000000\n";
 
 class RunDriverTest : public ::testing::Test {
  protected:
@@ -180,7 +189,8 @@ TEST_F(RunDriverTest, ReadsTheConstraintsForTheGeometryOfTheCase) {
     constraints += "1 " + std::to_string(row) + " " + std::to_string(-row) + " 0.5\n";
   }
   dir.Write("InterCon.r", constraints);
-  ASSERT_EQ(Run(), RunOutcome::kCompleted);
+  // "None" sets the run up without optimizing.
+  ASSERT_EQ(Run(), RunOutcome::kNotOptimized);
   const ConstraintTable& table = state.constraints;
   EXPECT_DOUBLE_EQ(table.PB, 0.10);
   EXPECT_DOUBLE_EQ(table.PG, 0.30);
@@ -192,11 +202,68 @@ TEST_F(RunDriverTest, ReadsTheConstraintsForTheGeometryOfTheCase) {
   EXPECT_EQ(table.flag[20], 0);
 }
 
-TEST_F(RunDriverTest, UnknownOptimizerRunsNothingButCompletes) {
+// A run that optimizes nothing leaves every result file of the previous
+// run as it was and says why, in a message and on its console.
+TEST_F(RunDriverTest, ARunThatOptimizesNothingKeepsTheEarlierResults) {
+  const std::vector<std::string> results = {
+      "ConvHistory.prn", "NumAnim.prn", "animPD.prn", "animGEOM.prn", "Vbles.prn",
+      "PDInt.prn",       "PresDist.prn", "Bdata.prn", "BCTRL.prn"};
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string why;  // in the message and the console log
+  } cases[] = {
+      {"unknown keyword", {{"Optimizr.r", "Nelder\n100"}},
+       "Optimizr.r names no optimizer this program knows: \"Nelder\"."},
+      {"refused settings",
+       {{"InterDE.r", "7\n0\n1\n17\n6\n1.000000\n0.000000\n0.700000\n0.900000\n3\n0.000000\n"
+                      "0 0.000000 0.000000 0.000000\n"}},
+       "DE Error! genmax=0, should be > 0\n"},
+      // Every design breaks its surfaces: nothing is ever computed.
+      {"every design rejected",
+       {{"InterDE.r", "7\n2\n1\n17\n6\n1.000000\n0.000000\n0.700000\n0.900000\n3\n0.000000\n"
+                      "0 0.000000 0.000000 0.000000\n"}, {"InitThic.r", "thick.dat\n0"},
+        {"thick.dat", "-0.5\n-0.5\n-0.5\n-0.5\n-0.5\n-0.5\n-0.5\n"}},
+       "No design of the run could be computed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempCase folder;
+    folder.CopyExample("pd-bezier-de");
+    for (const auto& [name, text] : c.files) folder.Write(name, text);
+    for (const std::string& name : results) folder.Write(name, "earlier " + name);
+    RunState runState;
+    RunMonitor runMonitor;
+    ScriptedServices scripted;
+    const RunContext context{folder.Folder(), runState, runMonitor, scripted, settings,
+                             generators,      output,   nullptr,    1};
+    EXPECT_EQ(RunOptimization(context), RunOutcome::kNotOptimized);
+    for (const std::string& name : results) EXPECT_EQ(folder.Read(name), "earlier " + name) << name;
+    bool said = false;
+    for (const std::string& message : scripted.Messages()) said |= message.find(c.why) != std::string::npos;
+    EXPECT_TRUE(said) << c.why;
+    EXPECT_NE(folder.Read("stdout.out").find(c.why), std::string::npos);
+  }
+}
+
+// The run names the check its initial design fails before it starts, as
+// "korvane-cli blade" does, and still runs.
+TEST_F(RunDriverTest, ARejectedInitialDesignIsNamedBeforeTheRun) {
   CopyExample();
-  dir.Write("Optimizr.r", "Nelder\n100");
-  EXPECT_EQ(Run(), RunOutcome::kCompleted);
-  EXPECT_TRUE(services.Messages().empty());
+  dir.Write("InterDE.r", kTinyDe);
+  dir.Write("thick.dat", "-0.5\n-0.5\n-0.5\n-0.5\n-0.5\n-0.5\n-0.5\n");
+  BladeProfile blade;
+  GeometryResult result;
+  std::string reason;
+  NullConsole quiet;
+  ASSERT_EQ(BuildInitialBlade(dir.Folder(), settings.maxPanelLength, quiet, &blade, &result, &reason), 0);
+  Run();
+  const std::string log = dir.Read("stdout.out");
+  const size_t named = log.find(GeometryFailureText(result.failure));
+  ASSERT_NE(named, std::string::npos) << log;
+  EXPECT_LT(named, log.find("Optimizing using"));
+  ASSERT_FALSE(services.Messages().empty());
+  EXPECT_NE(services.Messages()[0].find(GeometryFailureText(result.failure)), std::string::npos);
 }
 
 TEST_F(RunDriverTest, BothBezierCurvesFixedStopsTheRun) {

@@ -597,7 +597,7 @@ TEST_F(ShellTest, FatalErrorOfARunIsShownAndTheWindowStays) {
 }
 
 // An optimizer that refuses its settings has shown its own message: the
-// window adds no error of its own, and the run's files are written.
+// window adds no error of its own, and no result file is written.
 TEST_F(ShellTest, RefusedOptimizerShowsOnlyItsOwnMessage) {
   CopyExample(folder, "pd-bezier-de");
   SetDeLimits(folder, 0, 1);
@@ -608,7 +608,7 @@ TEST_F(ShellTest, RefusedOptimizerShowsOnlyItsOwnMessage) {
   WaitForRunEnd();
   EXPECT_EQ(finished, static_cast<int>(RunOutcome::kNotOptimized));
   EXPECT_EQ(answers.Messages(), std::vector<std::string>{"DE Error! genmax=0, should be > 0\n"});
-  EXPECT_TRUE(folder.Exists("ConvHistory.prn"));
+  EXPECT_FALSE(folder.Exists("ConvHistory.prn"));
   EXPECT_TRUE(window.isVisible());
 }
 

@@ -34,7 +34,8 @@ class DesignCase {
  public:
   // Copies the bundled example (Bezier, pressure-distribution target) into
   // the folder; "Optimizr.r" names no optimizer, so that Load() reads the
-  // options and sets up the run without optimizing.
+  // options and sets up the run without optimizing (and without touching
+  // any result file).
   DesignCase() {
     dir.CopyExample("pd-bezier-de");
     dir.Write("Optimizr.r", "None\n1000");
@@ -53,11 +54,16 @@ class DesignCase {
                       generators,   console, nullptr, threads};
   }
 
-  // Reads the options as a run does; true when the set-up succeeded.
+  // Reads the options as a run does; true when the set-up succeeded. The
+  // run then says that "None" names no optimizer; that message, and the
+  // console, are the set-up's and not the test's.
   bool Load() {
-    const RunOutcome outcome = RunOptimization(Context());
+    ScriptedServices setUp;
+    const RunContext context{dir.Folder(), state,   monitor, setUp, settings,
+                             generators,   console, nullptr, 1};
+    const RunOutcome outcome = RunOptimization(context);
     console.Clear();
-    return outcome == RunOutcome::kCompleted;
+    return outcome == RunOutcome::kNotOptimized && state.optimizerKeyword == "None";
   }
 
   TempCase dir;
