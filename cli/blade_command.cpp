@@ -115,12 +115,11 @@ int RunBladeCommand(const BladeOptions& options) {
   BladeProfile blade;
   GeometryResult result;
   GeometryRequest design;
-  std::string error;
-  const int built =
-      BuildInitialBlade(folder, options.maxPanelLength, console, &blade, &result, &error, &design);
+  const Status built =
+      BuildInitialBlade(folder, options.maxPanelLength, console, &blade, &result, &design);
   console.EndLine();
   if (!built) {
-    std::fprintf(stderr, "korvane-cli: %s: %s\n", options.folder.c_str(), error.c_str());
+    std::fprintf(stderr, "korvane-cli: %s: %s\n", options.folder.c_str(), built.message.c_str());
     return kExitRejected;
   }
   const std::string_view prefix = GeometryFilePrefix(design);

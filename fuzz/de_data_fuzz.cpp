@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fuzz/support/fuzz_support.h"
+#include "optim/de_report.h"
 #include "optim/de_settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,6 +7,25 @@
 #include "base/text_format.h"
 
 namespace korvane {
+
+DeSettingsView MakeSettingsView(const DeSettings& s) {
+  DeSettingsView view;
+  view.D = s.D;
+  view.NP = s.NP;
+  view.F = s.F;
+  view.CR = s.CR;
+  view.seed = s.seed;
+  view.BR = s.BR;
+  view.hybridization = s.hybridization != 0;
+  view.frequency = s.frequency;
+  view.simplexIterations = s.simplexIterations;
+  view.iade = s.iade;
+  view.iadeFractions = {s.PBA, s.PEA, s.PGA};
+  view.strategyName = StrategyName(s.strategy);
+  view.simplexChoiceName = SimplexChoiceName(s.SimplexChoice());
+  view.replacementChoiceName = ReplacementChoiceName(s.ReplacementChoice());
+  return view;
+}
 namespace {
 
 // The console shows how far a long run has come every this many

@@ -25,6 +25,9 @@
 
 namespace korvane {
 
+// What the options panel shows of the settings.
+DeSettingsView MakeSettingsView(const DeSettings& settings);
+
 class DeWindowReporter final : public DeReporter {
  public:
   // logFile is created by OpenLog, not before.

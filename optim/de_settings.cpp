@@ -120,25 +120,6 @@ int WriteDsDataFile(const CaseFolder& folder, std::string_view fileName, const D
   return ReplaceCaseFile(folder, fileName, text, console);
 }
 
-DeSettingsView MakeSettingsView(const DeSettings& s) {
-  DeSettingsView view;
-  view.D = s.D;
-  view.NP = s.NP;
-  view.F = s.F;
-  view.CR = s.CR;
-  view.seed = s.seed;
-  view.BR = s.BR;
-  view.hybridization = s.hybridization != 0;
-  view.frequency = s.frequency;
-  view.simplexIterations = s.simplexIterations;
-  view.iade = s.iade;
-  view.iadeFractions = {s.PBA, s.PEA, s.PGA};
-  view.strategyName = StrategyName(s.strategy);
-  view.simplexChoiceName = SimplexChoiceName(s.SimplexChoice());
-  view.replacementChoiceName = ReplacementChoiceName(s.ReplacementChoice());
-  return view;
-}
-
 std::string CheckDeSettings(const DeSettings& s) {
   if (s.D > MAXDIM) return StringPrintf("DE Error! D=%d > MAXDIM=%d\n", s.D, MAXDIM);
   if (s.D <= 0) return StringPrintf("DE Error! D=%d, should be > 0\n", s.D);

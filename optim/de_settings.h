@@ -10,7 +10,6 @@
 #include "base/console.h"
 #include "base/limits.h"
 #include "base/records.h"
-#include "base/run_monitor.h"
 
 namespace korvane {
 
@@ -108,10 +107,7 @@ Status ReadDsDataFile(const CaseFolder& folder, std::string_view fileName, DeSet
 int WriteDsDataFile(const CaseFolder& folder, std::string_view fileName, const DeSettings& settings,
                     Console& console);
 
-// Checks and view -----------------------------------------------------------
-
-// What the options panel shows of the settings.
-DeSettingsView MakeSettingsView(const DeSettings& settings);
+// Checks -----------------------------------------------------------
 
 // The message of the first failing parameter check, or "" when the settings
 // can run.

@@ -15,6 +15,7 @@
 #include "design/evaluation.h"
 #include "design/run_state.h"
 #include "flow/flow_diagnostics.h"
+#include "optim/de_report.h"
 #include "optim/de_settings.h"
 #include "run/de_driver.h"
 #include "run/drivers.h"

@@ -119,7 +119,9 @@ int BuildDesignFromFiles(const RunContext& context, bool pressurePreview, Design
   // The geometry kind and its initial values.
   GeometryRequest initial;
   std::string error;
-  if (!ReadInitialDesign(context.folder, console, &initial, &error)) return Fail(preview, error);
+  if (const Status read = ReadInitialDesign(context.folder, console, &initial); !read) {
+    return Fail(preview, read.message);
+  }
   state.geometryKind = initial.kind;
   preview.kind = initial.kind;
   preview.leCamberPoints = initial.leCamberPoints;

@@ -131,8 +131,10 @@ int SetUpDesignVariables(const RunContext& context) {
   return 1;
 }
 
-int ReadInitialDesign(const CaseFolder& folder, Console& console, GeometryRequest* request,
-                      std::string* error) {
+namespace {
+
+int ReadDesignFiles(const CaseFolder& folder, Console& console, GeometryRequest* request,
+                    std::string* error) {
   std::string word;
   int flag = 0;
   if (!ReadNameAndFlag(folder, kGeometryTypeFile, &word, &flag, console)) {
@@ -177,15 +179,23 @@ int ReadInitialDesign(const CaseFolder& folder, Console& console, GeometryReques
   return 1;
 }
 
-int BuildInitialBlade(const CaseFolder& folder, double maxPanelLength, Console& console,
-                      BladeProfile* blade, GeometryResult* result, std::string* error,
-                      GeometryRequest* design) {
+}  // namespace
+
+Status ReadInitialDesign(const CaseFolder& folder, Console& console, GeometryRequest* request) {
+  std::string error;
+  if (!ReadDesignFiles(folder, console, request, &error)) return Status::Error(error);
+  return Status::Ok();
+}
+
+Status BuildInitialBlade(const CaseFolder& folder, double maxPanelLength, Console& console,
+                         BladeProfile* blade, GeometryResult* result, GeometryRequest* design) {
   blade->count = 0;
   result->failure = GeometryFailure::kNone;
   GeometryRequest request;
-  if (!ReadInitialDesign(folder, console, &request, error)) {
+  const Status read = ReadInitialDesign(folder, console, &request);
+  if (!read) {
     if (design != nullptr) *design = request;
-    return 0;
+    return read;
   }
   request.maxPanelLength = maxPanelLength;
   request.finalOutput = &folder;
@@ -193,12 +203,12 @@ int BuildInitialBlade(const CaseFolder& folder, double maxPanelLength, Console& 
   if (design != nullptr) *design = request;
 
   GeometryScratch scratch;
-  if (BuildGeometry(request, scratch, *blade, result)) return 1;
+  if (BuildGeometry(request, scratch, *blade, result)) return Status::Ok();
   const char* text = GeometryFailureText(result->failure);
   if (IsAbsoluteConstraint(result->failure)) {
-    return Fail(error, std::string("the initial blade violates the absolute constraint ") + text);
+    return Status::Error(std::string("the initial blade violates the absolute constraint ") + text);
   }
-  return Fail(error, std::string("the initial design is rejected: ") + text);
+  return Status::Error(std::string("the initial design is rejected: ") + text);
 }
 
 std::string_view GeometryFilePrefix(const GeometryRequest& request) {

@@ -46,20 +46,18 @@ int ReadShapeParameterTable(const CaseFolder& folder, std::string_view dataFile,
 // Reads the initial design from the option files into request (kind,
 // Bezier variables or shape parameters with their bounds and header
 // fields). The panel length, the final output and the console are left for
-// the caller. Returns 1 on success; 0 with *error naming the file that could
-// not be read (the readers' own messages go to console).
-int ReadInitialDesign(const CaseFolder& folder, Console& console, GeometryRequest* request,
-                      std::string* error);
+// the caller. On failure the message names the file that could not be read
+// (the readers' own lines go to console).
+Status ReadInitialDesign(const CaseFolder& folder, Console& console, GeometryRequest* request);
 
 // Reads the initial design and builds its blade with the final output into
-// the case folder. Returns 1 with the contour in blade on success. On
-// failure returns 0 and *error says why: an option file that cannot be
-// read (result->failure stays kNone) or the check the design fails
-// (result->failure names it). design, when given, receives the request that
-// was built.
-int BuildInitialBlade(const CaseFolder& folder, double maxPanelLength, Console& console,
-                      BladeProfile* blade, GeometryResult* result, std::string* error,
-                      GeometryRequest* design = nullptr);
+// the case folder, the contour in blade. On failure the message says why:
+// an option file that cannot be read (result->failure stays kNone) or the
+// check the design fails (result->failure names it). design, when given,
+// receives the request that was built.
+Status BuildInitialBlade(const CaseFolder& folder, double maxPanelLength, Console& console,
+                         BladeProfile* blade, GeometryResult* result,
+                         GeometryRequest* design = nullptr);
 
 // Prefix of the geometry output files of a design ("B", "BP24", "BP34",
 // "BP33"); the blade data file is the prefix followed by "data.prn".

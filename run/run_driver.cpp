@@ -132,8 +132,7 @@ bool ReadBezierVariables(const RunContext& context, const char* pointerFile, con
 void ReportRejectedInitialDesign(const RunContext& context) {
   NullConsole quiet;
   GeometryRequest request;
-  std::string error;
-  if (!ReadInitialDesign(context.folder, quiet, &request, &error)) return;
+  if (!ReadInitialDesign(context.folder, quiet, &request)) return;
   request.maxPanelLength = context.settings.maxPanelLength;
   GeometryScratch scratch;
   BladeProfile blade;

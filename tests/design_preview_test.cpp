@@ -270,11 +270,9 @@ TEST(ProfileExampleTest, InitialBladesBuildAndTargetsRead) {
     EXPECT_EQ(word, "Profile");
     BladeProfile blade;
     GeometryResult result;
-    std::string error;
-    ASSERT_EQ(BuildInitialBlade(folder.Folder(), kDefaultMaxPanelLength, console, &blade, &result,
-                                &error),
-              1)
-        << error;
+    const Status built =
+        BuildInitialBlade(folder.Folder(), kDefaultMaxPanelLength, console, &blade, &result);
+    ASSERT_TRUE(built) << built.message;
 
     std::string targetFile;
     ASSERT_EQ(ReadNameAndFlag(folder.Folder(), "Target.r", &targetFile, &flag, console), 1);

@@ -83,12 +83,10 @@ TEST(InitialBladeExampleTest, EveryExampleBuildsAPlausibleClosedBlade) {
     StringConsole console;
     BladeProfile blade;
     GeometryResult result;
-    std::string error;
     GeometryRequest design;
-    ASSERT_EQ(BuildInitialBlade(folder.Folder(), kDefaultMaxPanelLength, console, &blade, &result,
-                                &error, &design),
-              1)
-        << error;
+    const Status built =
+        BuildInitialBlade(folder.Folder(), kDefaultMaxPanelLength, console, &blade, &result, &design);
+    ASSERT_TRUE(built) << built.message;
     EXPECT_EQ(result.failure, GeometryFailure::kNone);
     EXPECT_EQ(design.kind, example.kind);
     EXPECT_EQ(std::string(GeometryFilePrefix(design)) + "data.prn", example.dataFile);
@@ -213,10 +211,10 @@ TEST(InitialBladeFailureTest, RejectedDesignNamesTheFailedCheck) {
     StringConsole console;
     BladeProfile blade;
     GeometryResult result;
-    std::string error;
-    EXPECT_EQ(BuildInitialBlade(folder.Folder(), breakage.maxPanelLength, console, &blade, &result,
-                                &error),
-              0);
+    const Status built =
+        BuildInitialBlade(folder.Folder(), breakage.maxPanelLength, console, &blade, &result);
+    const std::string& error = built.message;
+    EXPECT_FALSE(built);
     EXPECT_EQ(result.failure, breakage.failure);
     EXPECT_EQ(blade.count, 0);
     EXPECT_NE(error.find(breakage.message), std::string::npos) << error;
@@ -244,10 +242,10 @@ TEST(InitialBladeFailureTest, UnreadableOptionFileIsNamed) {
     StringConsole console;
     BladeProfile blade;
     GeometryResult result;
-    std::string error;
-    EXPECT_EQ(BuildInitialBlade(folder.Folder(), kDefaultMaxPanelLength, console, &blade, &result,
-                                &error),
-              0);
+    const Status built =
+        BuildInitialBlade(folder.Folder(), kDefaultMaxPanelLength, console, &blade, &result);
+    const std::string& error = built.message;
+    EXPECT_FALSE(built);
     EXPECT_EQ(result.failure, GeometryFailure::kNone);
     EXPECT_NE(error.find(c.removed), std::string::npos) << error;
     EXPECT_NE(console.Text().find(c.removed), std::string::npos) << console.Text();
@@ -264,10 +262,10 @@ TEST(InitialBladeFailureTest, ParsecNeedsThreeOrFourLeadingEdgePoints) {
   ASSERT_EQ(WriteParameterFile(folder.Folder(), "InterPAR.r", file, console), 1);
   BladeProfile blade;
   GeometryResult result;
-  std::string error;
-  EXPECT_EQ(
-      BuildInitialBlade(folder.Folder(), kDefaultMaxPanelLength, console, &blade, &result, &error),
-      0);
+  const Status built =
+      BuildInitialBlade(folder.Folder(), kDefaultMaxPanelLength, console, &blade, &result);
+  const std::string& error = built.message;
+  EXPECT_FALSE(built);
   EXPECT_NE(error.find("3 or 4"), std::string::npos) << error;
 }
 

@@ -254,9 +254,8 @@ TEST_F(RunDriverTest, ARejectedInitialDesignIsNamedBeforeTheRun) {
   dir.Write("thick.dat", "-0.5\n-0.5\n-0.5\n-0.5\n-0.5\n-0.5\n-0.5\n");
   BladeProfile blade;
   GeometryResult result;
-  std::string reason;
   NullConsole quiet;
-  ASSERT_EQ(BuildInitialBlade(dir.Folder(), settings.maxPanelLength, quiet, &blade, &result, &reason), 0);
+  ASSERT_FALSE(BuildInitialBlade(dir.Folder(), settings.maxPanelLength, quiet, &blade, &result));
   Run();
   const std::string log = dir.Read("stdout.out");
   const size_t named = log.find(GeometryFailureText(result.failure));
