@@ -46,7 +46,9 @@ class ExampleRun {
       std::fputs("None\n1000", file);
       std::fclose(file);
     }
-    loaded_ = RunOptimization(Context()) == RunOutcome::kCompleted;
+    // Such a run optimizes nothing, which is what it reports.
+    loaded_ = RunOptimization(Context()) == RunOutcome::kNotOptimized &&
+              state.optimizerKeyword == "None";
   }
   ~ExampleRun() {
     std::error_code ec;
