@@ -447,7 +447,7 @@ void CaseFileSet::Discard() {
   held_.clear();
 }
 
-int ReplaceCaseFile(const CaseFolder& folder, std::string_view name, std::string_view content,
+bool ReplaceCaseFile(const CaseFolder& folder, std::string_view name, std::string_view content,
                     Console& console) {
   CaseFileWriter writer(folder.WithResultSet(nullptr), name, nullptr);
   bool written = static_cast<bool>(writer);

@@ -183,10 +183,10 @@ class CaseFileSet {
 
 // Replaces the file `name` of the case folder by `content` through
 // CaseFileWriter, at once (an option or data file, never held in a result
-// set). Returns 1 on success; 0 after "\nError opening %s" when the file
+// set). Returns true on success; false after "\nError opening %s" when the file
 // may not or cannot be written, in which case an earlier file of that name
 // is left as it was.
-int ReplaceCaseFile(const CaseFolder& folder, std::string_view name, std::string_view content,
+bool ReplaceCaseFile(const CaseFolder& folder, std::string_view name, std::string_view content,
                     Console& console);
 
 // True when `name` is a relative name without ".." components. A name that

@@ -81,7 +81,7 @@ void BM_PlainElimination(benchmark::State& state) {
 #ifdef KORVANE_WITH_EIGEN
 // Eigen's blocked LU with partial pivoting (the trailing updates as matrix
 // products that stay in cache), with the same interface as the solver's.
-int BlockedFactorAndSolve(double* a, int ld, int N, int* pivot, double* b1, double* b2,
+bool BlockedFactorAndSolve(double* a, int ld, int N, int* pivot, double* b1, double* b2,
                           double tolerance) {
   (void)pivot;
   using Matrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor>;
@@ -106,7 +106,7 @@ int BlockedFactorAndSolve(double* a, int ld, int N, int* pivot, double* b1, doub
 
 // The two factorizations of the solver's system side by side, on a
 // diagonally heavy random matrix of N unknowns with two right-hand sides.
-template <int (*Factor)(double*, int, int, int*, double*, double*, double)>
+template <bool (*Factor)(double*, int, int, int*, double*, double*, double)>
 void BM_Factorization(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   std::vector<double> matrix(static_cast<size_t>(n) * n), work(matrix.size());

@@ -25,7 +25,7 @@ bool TurnsBack(const double* targetX, int targetCount, int i) {
 
 }  // namespace
 
-int BuildDesignBlade(const RunContext& context, const DesignVector& design, DesignEvaluation& out,
+bool BuildDesignBlade(const RunContext& context, const DesignVector& design, DesignEvaluation& out,
                      EvaluationScratch& scratch, Console& console) {
   const RunState& state = context.state;
   GeometryRequest request;
@@ -60,7 +60,7 @@ int BuildDesignBlade(const RunContext& context, const DesignVector& design, Desi
   return BuildGeometry(request, scratch.geometry, out.blade, &out.shape);
 }
 
-int PrepareDesign(const RunContext& context, const DesignVector& design, DesignEvaluation& out,
+bool PrepareDesign(const RunContext& context, const DesignVector& design, DesignEvaluation& out,
                   EvaluationScratch& scratch, Console& console) {
   const RunState& state = context.state;
   out.table = state.shapeTable;
@@ -84,7 +84,7 @@ int PrepareDesign(const RunContext& context, const DesignVector& design, DesignE
   return 1;
 }
 
-int SolveDesign(const RunContext& context, const DesignVector& design, DesignEvaluation& out,
+bool SolveDesign(const RunContext& context, const DesignVector& design, DesignEvaluation& out,
                 EvaluationScratch& scratch, Console& console) {
   const RunState& state = context.state;
   const double stagger = kStaggerScale * design[design.n - 1] - kStaggerOffset;
@@ -114,7 +114,7 @@ int SolveDesign(const RunContext& context, const DesignVector& design, DesignEva
   return 1;
 }
 
-int EvaluateDesign(const RunContext& context, const DesignVector& design, DesignEvaluation& out,
+bool EvaluateDesign(const RunContext& context, const DesignVector& design, DesignEvaluation& out,
                    int* count, EvaluationScratch& scratch, Console& console) {
   *count = 0;
   if (!PrepareDesign(context, design, out, scratch, console)) return 0;

@@ -68,28 +68,28 @@ struct DesignEvaluation {
 // Sets the blade inputs of the design (Bezier variables, or the scattered
 // shape parameters in out.table) and builds the blade into out.blade and
 // out.shape. With the final-output flag set the geometry files are written.
-// Returns 1 if a blade was built, 0 if the design is rejected.
-int BuildDesignBlade(const RunContext& context, const DesignVector& design, DesignEvaluation& out,
+// Returns true if a blade was built, false if the design is rejected.
+bool BuildDesignBlade(const RunContext& context, const DesignVector& design, DesignEvaluation& out,
                      EvaluationScratch& scratch, Console& console);
 
 // The two parts of EvaluateDesign. PrepareDesign checks the pitch/chord
 // ratio, builds the blade and fills out.flow's blade points: this part
 // decides whether the design is rejected. SolveDesign solves the cascade
 // flow of a prepared design (and with the final-output flag set writes
-// "Vbles.prn"). Each returns 1 on success, 0 otherwise.
-int PrepareDesign(const RunContext& context, const DesignVector& design, DesignEvaluation& out,
+// "Vbles.prn"). Each returns true on success, false otherwise.
+bool PrepareDesign(const RunContext& context, const DesignVector& design, DesignEvaluation& out,
                   EvaluationScratch& scratch, Console& console);
-int SolveDesign(const RunContext& context, const DesignVector& design, DesignEvaluation& out,
+bool SolveDesign(const RunContext& context, const DesignVector& design, DesignEvaluation& out,
                 EvaluationScratch& scratch, Console& console);
 
 // Builds and solves a design of a pressure-distribution target: the spacing
 // comes from the last two entries, the blade from the others. Fills
 // out.flow (blade points, pressure distribution, outlet angle); *count
-// receives the number of blade points. Returns 1 if the blade was built and
-// solved, 0 if the design is rejected (pitch/chord below 0.01, a rejected
+// receives the number of blade points. Returns true if the blade was built and
+// solved, false if the design is rejected (pitch/chord below 0.01, a rejected
 // blade or no flow solution). With the final-output flag set it also writes
 // the design variables to "Vbles.prn".
-int EvaluateDesign(const RunContext& context, const DesignVector& design, DesignEvaluation& out,
+bool EvaluateDesign(const RunContext& context, const DesignVector& design, DesignEvaluation& out,
                    int* count, EvaluationScratch& scratch, Console& console);
 
 // Deviation of a computed pressure distribution (X, Cp)[1..points] from the

@@ -107,7 +107,7 @@ void ReserveFlowScratch(FlowScratch& scratch, int points) {
   scratch.capacity = elements;
 }
 
-int SolveCascadeFlow(CascadeSolution* out, int n, const double* X, const double* Y,
+bool SolveCascadeFlow(CascadeSolution* out, int n, const double* X, const double* Y,
                      double pitchChord, double staggerDeg, double W1, double beta1Deg,
                      const FlowReport* finalOutput, FlowScratch& scratch) {
   if (n < kMinFlowPoints || n > kMaxContourPoints) return Fail(out, finalOutput);

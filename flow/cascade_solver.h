@@ -85,12 +85,12 @@ void ReserveFlowScratch(FlowScratch& scratch, int points);
 // (degrees). With finalOutput set it ends with the console report and the
 // streamline dialogue.
 //
-// Returns 1 and fills *out on success. Returns 0 (out->pd.count = 0) when
+// Returns true and fills *out on success. Returns false (out->pd.count = 0) when
 // no sound solution exists: fewer than 4 or more than 400 points, a
 // non-finite input, a non-positive pitch, a zero chord, an element of
 // (nearly) zero length, a singular or nearly singular system (for instance
 // from coincident contour points) or a result that is not finite.
-int SolveCascadeFlow(CascadeSolution* out, int n, const double* X, const double* Y,
+bool SolveCascadeFlow(CascadeSolution* out, int n, const double* X, const double* Y,
                      double pitchChord, double staggerDeg, double W1, double beta1Deg,
                      const FlowReport* finalOutput, FlowScratch& scratch);
 

@@ -94,7 +94,7 @@ inline void UpdateTwoColumnsTwice(double* __restrict c0, double* __restrict c1,
 // sides in place. Returns 0 when a pivot is at most tolerance in size.
 }  // namespace
 
-int FactorAndSolve(double* a, int ld, int N, int* pivot, double* b1, double* b2,
+bool FactorAndSolve(double* a, int ld, int N, int* pivot, double* b1, double* b2,
                    double tolerance) {
   auto column = [a, ld](int j) { return a + static_cast<long>(j) * ld; };
   int k = 0;

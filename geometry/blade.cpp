@@ -280,7 +280,7 @@ void WriteBladeData(const GeometryOutput& output, const BladeProfile& blade, int
 
 }  // namespace
 
-int SurfacesAreFunctions(const BladeProfile& blade, int stations) {
+bool SurfacesAreFunctions(const BladeProfile& blade, int stations) {
   const int last = 2 * stations - 2;
   if (stations < 1 || last > kMaxContourPoints) return 0;
   for (int k = 0; k <= last; ++k) {
@@ -422,7 +422,7 @@ const char* GeometryFailureText(GeometryFailure failure) {
   return "the geometry kind is unknown";
 }
 
-int BuildBlade(GeometryScratch& scratch, bool bezierKind, double maxPanelLength,
+bool BuildBlade(GeometryScratch& scratch, bool bezierKind, double maxPanelLength,
                BladeProfile* blade, const GeometryOutput* finalOutput, Console& console,
                GeometryFailure* failure) {
   if (blade == nullptr) return 0;
@@ -432,7 +432,7 @@ int BuildBlade(GeometryScratch& scratch, bool bezierKind, double maxPanelLength,
   return reason == GeometryFailure::kNone ? 1 : 0;
 }
 
-int BezierVariablesAcceptable(const double camber[kBezierCamberVariables],
+bool BezierVariablesAcceptable(const double camber[kBezierCamberVariables],
                               const double thickness[kBezierThicknessVariables]) {
   const double* c = camber;
   const double* t = thickness;
@@ -487,7 +487,7 @@ void SetBezierControlPoints(const double camber[kBezierCamberVariables],
   set(curves.thicknessTe(), {t[3], t[4], t[5], 1.0, 0.0}, {t[2], t[2], t[6], 0.0, 0.0});
 }
 
-int BuildBezierGeometry(const double camber[kBezierCamberVariables],
+bool BuildBezierGeometry(const double camber[kBezierCamberVariables],
                         const double thickness[kBezierThicknessVariables], double maxPanelLength,
                         GeometryScratch& scratch, BladeProfile* blade,
                         const GeometryOutput* finalOutput, Console& console,

@@ -132,22 +132,22 @@ void WriteGeometryFiles(const GeometryScratch& scratch, const GeometryOutput& ou
 // its predecessor (nearer the nose the upper surface may wrap around the
 // leading edge); along the lower surface x must not increase towards the
 // leading edge anywhere. A point that is not a finite number fails.
-int SurfacesAreFunctions(const BladeProfile& blade, int stations);
+bool SurfacesAreFunctions(const BladeProfile& blade, int stations);
 
 // Builds the contour from scratch.curves (control points set by the caller;
 // the coefficient tables are recomputed here, shared for the Bezier kind).
-// Returns 1 with blade->count = N + 1 on success, 0 on failure (count 0).
+// Returns true with blade->count = N + 1 on success, false on failure (count 0).
 // With finalOutput set, a blade that fails its order or surface checks still
 // writes its diagnostic files; a successful one writes nothing here (the
 // caller writes the full set after its own checks).
 // failure, when given, receives the reason (kNone on success).
-int BuildBlade(GeometryScratch& scratch, bool bezierKind, double maxPanelLength,
+bool BuildBlade(GeometryScratch& scratch, bool bezierKind, double maxPanelLength,
                BladeProfile* blade, const GeometryOutput* finalOutput, Console& console,
                GeometryFailure* failure = nullptr);
 
 // The variable checks of the Bezier parameterization: 1 when the set can be
 // built, 0 when it is rejected.
-int BezierVariablesAcceptable(const double camber[kBezierCamberVariables],
+bool BezierVariablesAcceptable(const double camber[kBezierCamberVariables],
                               const double thickness[kBezierThicknessVariables]);
 
 // Sets the four cubic control polygons from the Bezier variables.
@@ -157,9 +157,9 @@ void SetBezierControlPoints(const double camber[kBezierCamberVariables],
 
 // The Bezier branch of the geometry build: checks the variables, sets the
 // control points, builds the blade and, with finalOutput, writes all
-// geometry files with the prefix of finalOutput. Returns 1 on success;
+// geometry files with the prefix of finalOutput. Returns true on success;
 // failure, when given, receives the reason.
-int BuildBezierGeometry(const double camber[kBezierCamberVariables],
+bool BuildBezierGeometry(const double camber[kBezierCamberVariables],
                         const double thickness[kBezierThicknessVariables], double maxPanelLength,
                         GeometryScratch& scratch, BladeProfile* blade,
                         const GeometryOutput* finalOutput, Console& console,

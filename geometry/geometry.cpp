@@ -4,7 +4,7 @@
 
 namespace korvane {
 
-int BuildGeometry(const GeometryRequest& request, GeometryScratch& scratch, BladeProfile& blade,
+bool BuildGeometry(const GeometryRequest& request, GeometryScratch& scratch, BladeProfile& blade,
                   GeometryResult* result) {
   NullConsole silent;
   Console& console = request.console != nullptr ? *request.console : silent;

@@ -72,12 +72,12 @@ struct GeometryResult {
   std::array<double, kMaxDisplayStations + 1> camberY{};
 };
 
-// Builds the blade of one design. Returns 1 with blade.count contour points
-// on success, 0 when the design is rejected (parameters out of range, no
+// Builds the blade of one design. Returns true with blade.count contour points
+// on success, false when the design is rejected (parameters out of range, no
 // solution for the control points, failed assembly, or an unknown kind);
 // result->failure then names the reason. result may be nullptr when the
 // caller needs only the contour.
-int BuildGeometry(const GeometryRequest& request, GeometryScratch& scratch, BladeProfile& blade,
+bool BuildGeometry(const GeometryRequest& request, GeometryScratch& scratch, BladeProfile& blade,
                   GeometryResult* result);
 
 }  // namespace korvane

@@ -88,7 +88,7 @@ int Report(GeometryFailure failure, GeometryResult* result) {
 
 }  // namespace
 
-int MapParsecParameters(const ShapeParameters& shape, int leCamberPoints,
+bool MapParsecParameters(const ShapeParameters& shape, int leCamberPoints,
                         int freeLeadingParameter, ParsecParameters& p) {
   p = ParsecParameters{};
   p.leCamberPoints = leCamberPoints;
@@ -154,7 +154,7 @@ int MapBP3333Parameters(const ShapeParameters& shape, BP3333Parameters& p) {
   return 1;
 }
 
-int PrepareParsecParameters(bool scale, ParsecParameters& p, GeometryFailure* failure) {
+bool PrepareParsecParameters(bool scale, ParsecParameters& p, GeometryFailure* failure) {
   GeometryFailure ignored = GeometryFailure::kNone;
   GeometryFailure& reason = failure != nullptr ? *failure : ignored;
   reason = GeometryFailure::kParameterChecks;
@@ -206,7 +206,7 @@ int PrepareParsecParameters(bool scale, ParsecParameters& p, GeometryFailure* fa
   return 1;
 }
 
-int SetParsecControlPoints(const ParsecParameters& p, BladeCurves& curves, double& kappaT,
+bool SetParsecControlPoints(const ParsecParameters& p, BladeCurves& curves, double& kappaT,
                            double& kappaC) {
   if (p.rle == 0.0) return 0;
   const double et = 1.5 * p.b8 * p.b8 / p.rle;
@@ -422,7 +422,7 @@ void FillShapeResult(GeometryScratch& scratch, GeometryResult& result) {
   result.camberCount = k;
 }
 
-int BuildParsecGeometry(const GeometryRequest& request, GeometryScratch& scratch,
+bool BuildParsecGeometry(const GeometryRequest& request, GeometryScratch& scratch,
                         BladeProfile& blade, GeometryResult* result, Console& console) {
   blade.count = 0;
   ParsecParameters p;

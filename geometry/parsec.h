@@ -52,27 +52,27 @@ struct BP3333Parameters {
   double kt = 0.0;  // curvature of the thickness curve at its crest
 };
 
-// Maps the 1-based shape parameters onto names. Returns 0 for a
+// Maps the 1-based shape parameters onto names. Returns false for a
 // leading-edge camber point count other than 3 or 4, or a non-finite entry.
-int MapParsecParameters(const ShapeParameters& shape, int leCamberPoints,
+bool MapParsecParameters(const ShapeParameters& shape, int leCamberPoints,
                         int freeLeadingParameter, ParsecParameters& p);
 int MapBP3333Parameters(const ShapeParameters& shape, BP3333Parameters& p);
 
 // Scales the b-parameters into their admissible ranges (scale flag set) or
 // checks that the parameters are admissible as given, and completes b0/b1
-// from the leading-edge camber angle. Returns 0 when the set is rejected;
+// from the leading-edge camber angle. Returns false when the set is rejected;
 // failure, when given, receives the reason (kB8OutOfRange for the b8
 // conditions, kParameterChecks for the others).
-int PrepareParsecParameters(bool scale, ParsecParameters& p, GeometryFailure* failure = nullptr);
+bool PrepareParsecParameters(bool scale, ParsecParameters& p, GeometryFailure* failure = nullptr);
 
 // Sets the control points of the four curves and the crest curvatures
 // (kappaT of the thickness curve at xt, kappaC of the camber line at xc).
-// Returns 0 when a crest curvature or a control point is undefined.
-int SetParsecControlPoints(const ParsecParameters& p, BladeCurves& curves, double& kappaT,
+// Returns false when a crest curvature or a control point is undefined.
+bool SetParsecControlPoints(const ParsecParameters& p, BladeCurves& curves, double& kappaT,
                            double& kappaC);
 
 // BP3333 camber: solves the quadratic for the leading-edge control height
-// and sets both camber parts. Returns 0 when no admissible root exists.
+// and sets both camber parts. Returns false when no admissible root exists.
 int SetBP3333Camber(const BP3333Parameters& p, BladeCurves& curves);
 
 // The BP3333 thickness residual: the leading-edge radius condition with the
@@ -102,7 +102,7 @@ void FillShapeResult(GeometryScratch& scratch, GeometryResult& result);
 
 // The PARSEC and BP3333 branches of BuildGeometry; a rejection leaves its
 // reason in result->failure.
-int BuildParsecGeometry(const GeometryRequest& request, GeometryScratch& scratch,
+bool BuildParsecGeometry(const GeometryRequest& request, GeometryScratch& scratch,
                         BladeProfile& blade, GeometryResult* result, Console& console);
 int BuildBP3333Geometry(const GeometryRequest& request, GeometryScratch& scratch,
                         BladeProfile& blade, GeometryResult* result, Console& console);

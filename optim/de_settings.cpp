@@ -83,7 +83,7 @@ Status ReadDeDataFile(const CaseFolder& folder, std::string_view fileName, DeSet
   return result.status;
 }
 
-int WriteDeDataFile(const CaseFolder& folder, std::string_view fileName, const DeSettings& s,
+bool WriteDeDataFile(const CaseFolder& folder, std::string_view fileName, const DeSettings& s,
                     Console& console) {
   std::string text;
   for (const int value : {s.strategy, s.genmax, s.refresh, s.D, s.NP}) {
@@ -111,7 +111,7 @@ Status ReadDsDataFile(const CaseFolder& folder, std::string_view fileName, DeSet
   return result.status;
 }
 
-int WriteDsDataFile(const CaseFolder& folder, std::string_view fileName, const DeSettings& s,
+bool WriteDsDataFile(const CaseFolder& folder, std::string_view fileName, const DeSettings& s,
                     Console& console) {
   std::string text;
   for (const int value : {s.hybridization, s.frequency, s.simplexIterations}) {

@@ -89,10 +89,10 @@ Status ReadDeDataFile(const CaseFolder& folder, std::string_view fileName, DeSet
                       DeDataPrecision precision = DeDataPrecision::kDouble,
                       bool* complete = nullptr);
 
-// Replaces the file with the twelve lines of settings. Returns 1; 0 after
+// Replaces the file with the twelve lines of settings. Returns true; false after
 // "\nError opening %s" when it cannot be written, an earlier file of that
 // name then staying as it was.
-int WriteDeDataFile(const CaseFolder& folder, std::string_view fileName, const DeSettings& settings,
+bool WriteDeDataFile(const CaseFolder& folder, std::string_view fileName, const DeSettings& settings,
                     Console& console);
 
 // The DS data file ("InterHDE.r", named by "DSin.r") ---------------------------
@@ -104,7 +104,7 @@ int WriteDeDataFile(const CaseFolder& folder, std::string_view fileName, const D
 Status ReadDsDataFile(const CaseFolder& folder, std::string_view fileName, DeSettings* settings);
 
 // Replaces the file with the three lines of settings, like WriteDeDataFile.
-int WriteDsDataFile(const CaseFolder& folder, std::string_view fileName, const DeSettings& settings,
+bool WriteDsDataFile(const CaseFolder& folder, std::string_view fileName, const DeSettings& settings,
                     Console& console);
 
 // Checks -----------------------------------------------------------

@@ -152,7 +152,7 @@ void BuildTrialVector(double* trial, int target, int strategy, int D, double F, 
   }
 }
 
-int FindBest(int* idx, const double* values, int n, int d, Console& console) {
+bool FindBest(int* idx, const double* values, int n, int d, Console& console) {
   if (n > d) {
     console.Print("n>d in FindBest()\n");
     return 0;

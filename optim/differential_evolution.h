@@ -77,9 +77,9 @@ void BuildTrialVector(double* trial, int target, int strategy, int D, double F, 
                       const double* bestit, const PopulationTable& population, DeRandom& random);
 
 // idx[0..n-1] = the indices of the n smallest of values[0..d-1], in no
-// particular order; of equal values the earlier index wins. Returns 1; when
-// n > d returns 0 after printing "n>d in FindBest()\n" on the console.
-int FindBest(int* idx, const double* values, int n, int d, Console& console);
+// particular order; of equal values the earlier index wins. Returns true; when
+// n > d returns false after printing "n>d in FindBest()\n" on the console.
+bool FindBest(int* idx, const double* values, int n, int d, Console& console);
 
 // What the engine works on.
 struct DeProblem {

@@ -95,7 +95,7 @@ void Publish(const RunContext& context, const DesignEvaluation& evaluation, bool
 
 }  // namespace
 
-int BuildDesignFromFiles(const RunContext& context, bool pressurePreview, DesignPreview* report) {
+bool BuildDesignFromFiles(const RunContext& context, bool pressurePreview, DesignPreview* report) {
   DesignPreview local;
   DesignPreview& preview = report != nullptr ? *report : local;
   preview = DesignPreview{};

@@ -45,7 +45,7 @@ struct DesignPreview {
 // Returns the result of the build: 1 when the blade was built (and solved),
 // 0 otherwise, with the reason in preview->error. Nothing is published on
 // failure.
-int BuildDesignFromFiles(const RunContext& context, bool pressurePreview,
+bool BuildDesignFromFiles(const RunContext& context, bool pressurePreview,
                          DesignPreview* preview = nullptr);
 
 }  // namespace korvane

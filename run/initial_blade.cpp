@@ -73,7 +73,7 @@ int CountDesignVariables(const CaseFolder& folder, Console& console) {
   return n;
 }
 
-int ReadShapeParameterTable(const CaseFolder& folder, std::string_view dataFile, bool bp3333,
+bool ReadShapeParameterTable(const CaseFolder& folder, std::string_view dataFile, bool bp3333,
                             ShapeParameterTable* table, Console& console) {
   ParameterFile file;
   if (!ReadParameterFile(folder, dataFile, &file, console)) return 0;
@@ -81,7 +81,7 @@ int ReadShapeParameterTable(const CaseFolder& folder, std::string_view dataFile,
   return 1;
 }
 
-int SetUpDesignVariables(const RunContext& context) {
+bool SetUpDesignVariables(const RunContext& context) {
   RunState& state = context.state;
   DesignVector& design = state.design;
 

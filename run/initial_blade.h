@@ -31,14 +31,14 @@ int CountDesignVariables(const CaseFolder& folder, Console& console);
 
 // Fills the run's design vector (and, for PARSEC and BP3333, its shape
 // parameter table) from the option files, after the run has read the target
-// kind, the geometry kind and the Bezier variables. Returns 1 on success, 0
+// kind, the geometry kind and the Bezier variables. Returns true on success, 0
 // after a message when the options give nothing to optimize or the parameter
 // files cannot be read.
-int SetUpDesignVariables(const RunContext& context);
+bool SetUpDesignVariables(const RunContext& context);
 
 // Reads a parameter data file into the table (FillShapeParameterTable).
-// Returns 0, after the reader's message, when it cannot be read.
-int ReadShapeParameterTable(const CaseFolder& folder, std::string_view dataFile, bool bp3333,
+// Returns false, after the reader's message, when it cannot be read.
+bool ReadShapeParameterTable(const CaseFolder& folder, std::string_view dataFile, bool bp3333,
                             ShapeParameterTable* table, Console& console);
 
 // The initial blade --------------------------------------------------------------

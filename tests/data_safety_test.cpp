@@ -365,9 +365,13 @@ TEST_P(DataSafetyTest, TheCaseAndWhatIsOutsideItStaySafe) {
       RunCli(attack, row.as, "run --answer no --threads 1 " + attack.caseDir.string());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
   EXPECT_EQ(ran.status, row.status) << ran.err;
-  if (!row.said.empty()) EXPECT_NE(ran.err.find(row.said), std::string::npos) << ran.err;
+  if (!row.said.empty()) {
+    EXPECT_NE(ran.err.find(row.said), std::string::npos) << ran.err;
+  }
   const std::string log = Slurp(attack.Case("stdout.out"));
-  if (!row.logged.empty()) EXPECT_NE(log.find(row.logged), std::string::npos) << log;
+  if (!row.logged.empty()) {
+    EXPECT_NE(log.find(row.logged), std::string::npos) << log;
+  }
   EXPECT_TRUE(attack.OutsideUntouched());
   if (row.earlierKept) {
     EXPECT_TRUE(attack.EarlierResultsKept());
