@@ -43,17 +43,6 @@ constexpr const char* kCases[] = {"profile-naca-de", "pd-bezier-de"};
 // decimal (degrees).
 constexpr double kOutletAngleAgreement = 1.0e-2;
 
-class SilentServices final : public WindowServices {
- public:
-  MessageAnswer MessageBox(std::string_view, MessageButtons buttons) override {
-    return buttons == MessageButtons::kOk ? MessageAnswer::kOk : MessageAnswer::kNo;
-  }
-  char AskKey(std::string_view) override { return 'n'; }
-  void RepaintMainWindow() override {}
-  void StartWorker(std::function<void()> entry) override { entry(); }
-  void PumpWaitingMessages() override {}
-};
-
 std::unique_ptr<CaseView> Read(const std::filesystem::path& dir) {
   auto view = std::make_unique<CaseView>();
   std::string error;
@@ -132,7 +121,7 @@ void WriteLog(FuzzedDataProvider& in, const std::filesystem::path& log) {
   for (double& value : best) value = ConsumeDouble(in);
   progress.best = best;
 
-  SilentServices services;
+  fuzz::SilentServices services;
   RunMonitor monitor;
   NullConsole console;
   DeWindowReporter reporter(services, monitor, console, log);

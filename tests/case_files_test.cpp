@@ -22,6 +22,7 @@ namespace korvane {
 namespace {
 
 using testing::ScriptedServices;
+using testing::ReadWholeFile;
 using testing::TempCase;
 
 // Two generations of six members.
@@ -29,14 +30,6 @@ constexpr const char* kTinyDe =
     "7\n2\n1\n17\n6\n1.000000\n0.000000\n0.700000\n0.900000\n3\n0.000000\n"
     "0 0.000000 0.000000 0.000000\n";
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::string text;
-  std::FILE* file = std::fopen(path.c_str(), "r");
-  if (file == nullptr) return text;
-  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) text.push_back(static_cast<char>(c));
-  std::fclose(file);
-  return text;
-}
 
 void WriteFile(const std::filesystem::path& path, const std::string& text) {
   std::FILE* file = std::fopen(path.c_str(), "w");
@@ -373,8 +366,8 @@ TEST(DeDataRewriteTest, ADataFileOutsideTheCaseFolderIsNotRewritten) {
     const RunContext context{CaseFolder(caseDir), state,   monitor, services, settings,
                              generators,          console, nullptr, 1};
     RunOptimization(context);
-    EXPECT_EQ(ReadFile(outside), wrongCount);
-    const std::string log = ReadFile(caseDir / "stdout.out");
+    EXPECT_EQ(ReadWholeFile(outside), wrongCount);
+    const std::string log = ReadWholeFile(caseDir / "stdout.out");
     EXPECT_NE(log.find("\nError opening " + c.name), std::string::npos) << log;
     // The run goes on, and the engine reads the file as it stands.
     EXPECT_NE(log.find("DE warning: D=5, but the design has 17 variables"), std::string::npos) << log;

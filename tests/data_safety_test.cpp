@@ -31,6 +31,7 @@ namespace korvane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::ReadWholeFile;
 using testing::TempCase;
 
 const std::string kCli = std::string(KORVANE_BINARY_DIR) + "/bin/korvane-cli";
@@ -45,14 +46,6 @@ constexpr const char* kStaleDe =
 const char* const kResults[] = {"ConvHistory.prn", "NumAnim.prn", "animPD.prn", "animGEOM.prn",
                                 "Vbles.prn",       "PDInt.prn",   "Bdata.prn"};
 
-std::string Slurp(const fs::path& path) {
-  std::string text;
-  std::FILE* file = std::fopen(path.c_str(), "r");
-  if (file == nullptr) return text;
-  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) text.push_back(static_cast<char>(c));
-  std::fclose(file);
-  return text;
-}
 
 void Put(const fs::path& path, const std::string& text) {
   std::FILE* file = std::fopen(path.c_str(), "w");
@@ -95,19 +88,19 @@ struct Attack {
   fs::path Case(const std::string& name) const { return caseDir / name; }
   bool EarlierResultsKept() const {
     for (const char* name : kResults) {
-      if (Slurp(caseDir / name) != std::string("earlier ") + name + "\n") return false;
+      if (ReadWholeFile(caseDir / name) != std::string("earlier ") + name + "\n") return false;
     }
     return true;
   }
   bool NewResultsWritten() const {
     for (const char* name : kResults) {
-      if (Slurp(caseDir / name).rfind("earlier ", 0) == 0) return false;
+      if (ReadWholeFile(caseDir / name).rfind("earlier ", 0) == 0) return false;
     }
     return true;
   }
   bool OutsideUntouched() const {
-    return Slurp(outside / "victim") == "the user's own file\n" &&
-           Slurp(outside / "InterDE.r") == kStaleDe && !fs::exists(outside / "ConvHistory.prn");
+    return ReadWholeFile(outside / "victim") == "the user's own file\n" &&
+           ReadWholeFile(outside / "InterDE.r") == kStaleDe && !fs::exists(outside / "ConvHistory.prn");
   }
 
   TempCase top;
@@ -189,8 +182,8 @@ Ran RunCli(const Attack& attack, As as, const std::string& arguments) {
   if (std::getenv("KORVANE_SHOW_COMMANDS") != nullptr) std::fprintf(stderr, "%s\n", command.c_str());
   std::system(command.c_str());
   Ran ran;
-  ran.status = std::atoi(Slurp(status).c_str());
-  ran.err = Slurp(err);
+  ran.status = std::atoi(ReadWholeFile(status).c_str());
+  ran.err = ReadWholeFile(err);
   return ran;
 }
 
@@ -230,7 +223,7 @@ std::vector<Row> Rows() {
          // Every other result keeps its earlier content.
          for (const char* name : kResults) {
            if (std::string(name) == "NumAnim.prn") continue;
-           EXPECT_EQ(Slurp(a.Case(name)), std::string("earlier ") + name + "\n") << name;
+           EXPECT_EQ(ReadWholeFile(a.Case(name)), std::string("earlier ") + name + "\n") << name;
          }
        }},
       // A link that stays inside is written at its target and stays a link.
@@ -243,7 +236,7 @@ std::vector<Row> Rows() {
        0, "", "", false,
        [](const Attack& a) {
          EXPECT_TRUE(fs::is_symlink(a.Case("ConvHistory.prn")));
-         EXPECT_EQ(Slurp(a.Case("results/history.prn")).rfind("earlier", 0), std::string::npos);
+         EXPECT_EQ(ReadWholeFile(a.Case("results/history.prn")).rfind("earlier", 0), std::string::npos);
        }},
 
       // 2. Replacing a file keeps what the user set on it.
@@ -254,7 +247,7 @@ std::vector<Row> Rows() {
                                                   fs::perms::others_read);
        },
        0, "", "\nError opening InterDE.r", false,
-       [](const Attack& a) { EXPECT_EQ(Slurp(a.Case("InterDE.r")), kStaleDe); }},
+       [](const Attack& a) { EXPECT_EQ(ReadWholeFile(a.Case("InterDE.r")), kStaleDe); }},
       {"write-protected result file", As::kUnprivileged,
        [](Attack& a) {
          OpenToEveryone(a.caseDir);
@@ -288,7 +281,7 @@ std::vector<Row> Rows() {
        0, "", "", false,
        [](const Attack& a) {
          EXPECT_TRUE(Temporaries(a.caseDir).empty());
-         EXPECT_EQ(Slurp(a.Case("notes.tmp-1-2")), "mine");
+         EXPECT_EQ(ReadWholeFile(a.Case("notes.tmp-1-2")), "mine");
        }},
 
       // 4. A run that does not optimize leaves the previous results.
@@ -339,12 +332,12 @@ std::vector<Row> Rows() {
        1, "Cannot write animGEOM.prn: Is a directory.", "", false,
        [](const Attack& a) {
          EXPECT_TRUE(fs::is_directory(a.Case("animGEOM.prn")));
-         EXPECT_EQ(Slurp(a.Case("ConvHistory.prn")), "earlier ConvHistory.prn\n");
-         EXPECT_EQ(Slurp(a.Case("Bdata.prn")), "earlier Bdata.prn\n");
+         EXPECT_EQ(ReadWholeFile(a.Case("ConvHistory.prn")), "earlier ConvHistory.prn\n");
+         EXPECT_EQ(ReadWholeFile(a.Case("Bdata.prn")), "earlier Bdata.prn\n");
        }},
       {"full disk", As::kSmallDisk, [](Attack&) {}, 1, "No space left on device", "", true,
        [](const Attack& a) {
-         EXPECT_EQ(Slurp(a.top.Path("listing")).find(".tmp-"), std::string::npos);
+         EXPECT_EQ(ReadWholeFile(a.top.Path("listing")).find(".tmp-"), std::string::npos);
        }},
   };
 }
@@ -368,7 +361,7 @@ TEST_P(DataSafetyTest, TheCaseAndWhatIsOutsideItStaySafe) {
   if (!row.said.empty()) {
     EXPECT_NE(ran.err.find(row.said), std::string::npos) << ran.err;
   }
-  const std::string log = Slurp(attack.Case("stdout.out"));
+  const std::string log = ReadWholeFile(attack.Case("stdout.out"));
   if (!row.logged.empty()) {
     EXPECT_NE(log.find(row.logged), std::string::npos) << log;
   }
@@ -433,7 +426,7 @@ TEST(LiveTemporariesTest, SigtermEndsTheRunWithoutLeftovers) {
     ::_exit(127);
   }
   // Until the engine has written its first generations.
-  for (int i = 0; i < 500 && Slurp(attack.Case("DEout.txt")).size() < 100; ++i) {
+  for (int i = 0; i < 500 && ReadWholeFile(attack.Case("DEout.txt")).size() < 100; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ::kill(child, SIGTERM);

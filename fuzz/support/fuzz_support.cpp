@@ -161,21 +161,6 @@ void CopyCase(const std::filesystem::path& from, const std::filesystem::path& to
   Check(!ec, "cannot list a case folder", from.string());
 }
 
-namespace {
-
-// Answers every question No and shows nothing.
-class SilentServices final : public WindowServices {
- public:
-  MessageAnswer MessageBox(std::string_view, MessageButtons buttons) override {
-    return buttons == MessageButtons::kOk ? MessageAnswer::kOk : MessageAnswer::kNo;
-  }
-  char AskKey(std::string_view) override { return 'n'; }
-  void RepaintMainWindow() override {}
-  void StartWorker(std::function<void()> entry) override { entry(); }
-  void PumpWaitingMessages() override {}
-};
-
-}  // namespace
 
 std::filesystem::path FinishedExample(const std::string& name, bool nacaTarget) {
   static std::map<std::string, std::filesystem::path> finished;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/case_folder.h"
+#include "base/window_services.h"
 
 namespace korvane::fuzz {
 
@@ -54,6 +55,18 @@ struct EntryStamp {
   std::filesystem::file_time_type mtime{};
   bool operator==(const EntryStamp&) const = default;
 };
+// Answers every question No and shows nothing.
+class SilentServices final : public WindowServices {
+ public:
+  MessageAnswer MessageBox(std::string_view, MessageButtons buttons) override {
+    return buttons == MessageButtons::kOk ? MessageAnswer::kOk : MessageAnswer::kNo;
+  }
+  char AskKey(std::string_view) override { return 'n'; }
+  void RepaintMainWindow() override {}
+  void StartWorker(std::function<void()> entry) override { entry(); }
+  void PumpWaitingMessages() override {}
+};
+
 using FolderSnapshot = std::map<std::string, EntryStamp>;
 FolderSnapshot SnapshotFolder(const std::filesystem::path& dir, bool recursive,
                               const std::set<std::string>& skip = {});

@@ -31,13 +31,15 @@ void TempCase::Write(std::string_view name, std::string_view content) const {
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
 }
 
-std::string TempCase::Read(std::string_view name) const {
-  std::ifstream in(Path(name), std::ios::binary);
+std::string ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
   if (!in) return {};
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
 }
+
+std::string TempCase::Read(std::string_view name) const { return ReadWholeFile(Path(name)); }
 
 bool TempCase::Exists(std::string_view name) const { return std::filesystem::exists(Path(name)); }
 

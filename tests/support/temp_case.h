@@ -11,6 +11,9 @@
 
 namespace korvane::testing {
 
+// Whole content of any file ("" when missing).
+std::string ReadWholeFile(const std::filesystem::path& path);
+
 class TempCase {
  public:
   TempCase();
