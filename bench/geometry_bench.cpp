@@ -1,5 +1,8 @@
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <vector>
+
 #include "geometry/blade.h"
 #include "geometry/geometry.h"
 #include "base/console.h"
@@ -7,17 +10,34 @@
 namespace korvane {
 namespace {
 
+// Builds cycle through this many designs a little apart, as the designs of
+// a run are: the same design again and again would find every power of its
+// root searches in the scratch's cache.
+constexpr int kDesignVariants = 251;
+
+// The factor of variable i in variant k: within 0.2 % of 1.
+double Nudge(int k, int i) { return 1.0 + 0.002 * std::sin(1.3 * k + 0.7 * i); }
+
 // One geometry build of the example Bezier blade with the default panel
 // length, as every objective evaluation performs it.
 void BM_BuildBezierGeometry(benchmark::State& state) {
   const double camber[kBezierCamberVariables] = {0.1, 0.05, 0.3, 0.08, 0.45, 0.6, 0.8, 0.03};
   const double thickness[kBezierThicknessVariables] = {0.02, 0.15, 0.05, 0.35, 0.6, 0.85, 0.02};
+  std::vector<std::vector<double>> cambers, thicknesses;
+  for (int k = 0; k < kDesignVariants; ++k) {
+    cambers.emplace_back(camber, camber + kBezierCamberVariables);
+    thicknesses.emplace_back(thickness, thickness + kBezierThicknessVariables);
+    for (int i = 0; i < kBezierCamberVariables; ++i) cambers.back()[i] *= Nudge(k, i);
+    for (int i = 0; i < kBezierThicknessVariables; ++i) thicknesses.back()[i] *= Nudge(k, i + 8);
+  }
   NullConsole console;
   GeometryScratch scratch;
   BladeProfile blade;
+  int k = 0;
   for (auto _ : state) {
-    const int ok = BuildBezierGeometry(camber, thickness, kDefaultMaxPanelLength, scratch, &blade,
-                                       nullptr, console);
+    const int ok = BuildBezierGeometry(cambers[k].data(), thicknesses[k].data(),
+                                       kDefaultMaxPanelLength, scratch, &blade, nullptr, console);
+    k = (k + 1) % kDesignVariants;
     benchmark::DoNotOptimize(ok);
     benchmark::DoNotOptimize(blade);
   }
@@ -67,8 +87,16 @@ void BuildShapeGeometry(benchmark::State& state, const GeometryRequest& request)
     state.SkipWithError(GeometryFailureText(result.failure));
     return;
   }
+  std::vector<GeometryRequest> variants(kDesignVariants, request);
+  for (int k = 0; k < kDesignVariants; ++k) {
+    for (size_t i = 1; i < request.shape.size(); ++i) {
+      variants[static_cast<size_t>(k)].shape[i] *= Nudge(k, static_cast<int>(i));
+    }
+  }
+  int k = 0;
   for (auto _ : state) {
-    const int ok = BuildGeometry(request, scratch, blade, &result);
+    const int ok = BuildGeometry(variants[static_cast<size_t>(k)], scratch, blade, &result);
+    k = (k + 1) % kDesignVariants;
     benchmark::DoNotOptimize(ok);
     benchmark::DoNotOptimize(blade);
     benchmark::DoNotOptimize(result);

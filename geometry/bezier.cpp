@@ -91,7 +91,7 @@ void Powers(int n, double t, BasisScratch& scratch) {
   std::memcpy(&bits, &t, sizeof bits);
   const std::uint64_t hash = (bits ^ (bits >> 29) ^ static_cast<std::uint64_t>(n)) *
                              0x9E3779B97F4A7C15ull;
-  PowerCacheEntry& entry = scratch.powerCache[static_cast<size_t>(hash >> 55) % kPowerCacheSize];
+  PowerCacheEntry& entry = scratch.powerCache[static_cast<size_t>(hash >> 52) % kPowerCacheSize];
   // The same values as std::pow gives, bit for bit: a cached entry was
   // computed by it, and pow(x, 0) = 1 and pow(x, 1) = x exactly.
   if (entry.n == n && std::memcmp(&entry.t, &t, sizeof t) == 0) {

@@ -78,7 +78,7 @@ struct PowerCacheEntry {
   ControlList tPower{};
   ControlList oneMinusPower{};
 };
-inline constexpr int kPowerCacheSize = 512;
+inline constexpr int kPowerCacheSize = 4096;
 
 struct BasisScratch {
   ControlList tPower{};         // t^i
