@@ -126,8 +126,12 @@ std::string CannotRunAs(As as) {
   if (as == As::kCaller) return "";
   if (as == As::kUnprivileged) {
     if (::geteuid() != 0) return "";  // already unprivileged
-    if (std::system("setpriv --reuid=nobody --regid=nogroup --clear-groups true 2>/dev/null") != 0) {
-      return "cannot switch to the user nobody with setpriv";
+    // The program itself must be reachable for nobody: a checkout under a
+    // private home folder is not.
+    const std::string probe = "setpriv --reuid=nobody --regid=nogroup --clear-groups " + kCli +
+                              " --help >/dev/null 2>&1";
+    if (std::system(probe.c_str()) != 0) {
+      return "cannot run korvane-cli as the user nobody (setpriv, or a folder nobody may not enter)";
     }
     return "";
   }
