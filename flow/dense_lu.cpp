@@ -7,17 +7,6 @@
 namespace korvane {
 namespace {
 
-// Two doubles in one register; loads and stores need no alignment.
-typedef double Pair __attribute__((vector_size(16)));
-
-inline Pair LoadPair(const double* p) {
-  Pair v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-inline void StorePair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
-
 // Elimination step k of the factorization on its own column: the pivot
 // search, the row interchange (whole rows, right-hand sides included) and
 // the multipliers below the pivot. Returns 0 for a pivot at most tolerance
@@ -57,12 +46,9 @@ inline void UpdateColumnTwice(double* __restrict col, const double* __restrict l
   const double f0 = col[k];
   col[k + 1] -= f0 * l0[k + 1];
   const double f1 = col[k + 1];
-  const Pair v0 = {f0, f0}, v1 = {f1, f1};
-  int i = k + 2;
-  for (; i + 2 <= N; i += 2) {
-    StorePair(col + i, LoadPair(col + i) - (v0 * LoadPair(l0 + i) + v1 * LoadPair(l1 + i)));
-  }
-  for (; i < N; ++i) col[i] -= f0 * l0[i] + f1 * l1[i];
+  // Every element on its own, so the compiler runs the loop on the widest
+  // vectors the machine has, with the same arithmetic per element.
+  for (int i = k + 2; i < N; ++i) col[i] -= f0 * l0[i] + f1 * l1[i];
 }
 
 // The same for two adjacent columns at once (leading dimension ld).
@@ -75,15 +61,7 @@ inline void UpdateTwoColumnsTwice(double* __restrict c0, double* __restrict c1,
   c1[k + 1] -= f10 * l0[k + 1];
   const double f01 = c0[k + 1];
   const double f11 = c1[k + 1];
-  const Pair v00 = {f00, f00}, v01 = {f01, f01}, v10 = {f10, f10}, v11 = {f11, f11};
-  int i = k + 2;
-  for (; i + 2 <= N; i += 2) {
-    const Pair a0 = LoadPair(l0 + i);
-    const Pair a1 = LoadPair(l1 + i);
-    StorePair(c0 + i, LoadPair(c0 + i) - (v00 * a0 + v01 * a1));
-    StorePair(c1 + i, LoadPair(c1 + i) - (v10 * a0 + v11 * a1));
-  }
-  for (; i < N; ++i) {
+  for (int i = k + 2; i < N; ++i) {
     c0[i] -= f00 * l0[i] + f01 * l1[i];
     c1[i] -= f10 * l0[i] + f11 * l1[i];
   }
