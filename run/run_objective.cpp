@@ -9,8 +9,8 @@
 #include <tuple>
 
 #include "design/constraints.h"
-#include "optim/numerics.h"
 #include "base/case_files.h"
+#include "base/random.h"
 #include "base/task_pool.h"
 
 namespace korvane {
@@ -292,7 +292,7 @@ TaskPool& RunObjective::Pool(int work) {
   return *pool_;
 }
 
-void RunObjective::SolveInBackground(TaskPool::Group& flows, std::span<DesignVector> designs,
+void RunObjective::SolveInBackground(TaskPool::Group& flows, std::span<const DesignVector> designs,
                                      int i) {
   flowsInFlight_.fetch_add(1);
   pool_->Submit(flows, false, [this, designs, i](int slot) {
@@ -335,7 +335,6 @@ void RunObjective::EvaluateBatch(std::span<const DesignVector> designs, std::spa
   }
   Pool(count);
   Reserve(evaluations_, count);
-  batchDesigns_.assign(designs.begin(), designs.end());
 
   // Every blade at once; then the rejections draw in order while the flows
   // of the others are solved.
@@ -347,7 +346,7 @@ void RunObjective::EvaluateBatch(std::span<const DesignVector> designs, std::spa
   for (int i = 0; i < count; ++i) {
     DesignEvaluation& out = *evaluations_[static_cast<size_t>(i)];
     if (out.status == EvaluationStatus::kRejected) out.error = Reject();
-    if (out.status == EvaluationStatus::kBuilt) SolveInBackground(flows, batchDesigns_, i);
+    if (out.status == EvaluationStatus::kBuilt) SolveInBackground(flows, designs, i);
   }
   pool_->Wait(flows, false);
   KeepBooks(errors, penalties, count);

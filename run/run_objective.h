@@ -112,7 +112,7 @@ class RunObjective final : public Objective {
                   const std::function<const DesignVector&(int)>& designOf,
                   const std::function<DesignEvaluation&(int)>& evaluationOf);
   // Solves design i's flow (evaluations_[i]) on the pool, in the background.
-  void SolveInBackground(TaskPool::Group& flows, std::span<DesignVector> designs, int i);
+  void SolveInBackground(TaskPool::Group& flows, std::span<const DesignVector> designs, int i);
   // The books of evaluations_[0..count-1], in order.
   void KeepBooks(std::span<double> errors, std::span<double> penalties, int count);
 
@@ -120,7 +120,6 @@ class RunObjective final : public Objective {
   std::unique_ptr<TaskPool> pool_;
   std::vector<std::unique_ptr<EvaluationScratch>> scratch_;     // one per pool slot
   std::vector<std::unique_ptr<DesignEvaluation>> evaluations_;  // one per design of a batch
-  std::vector<DesignVector> batchDesigns_;
   std::vector<SpeculationNode> nodes_;
   std::vector<std::unique_ptr<DesignEvaluation>> nodeEvaluations_;  // one per node of a round
   std::atomic<int> flowsInFlight_{0};  // flows submitted and not yet solved
