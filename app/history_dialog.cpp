@@ -12,11 +12,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/korvane_doc.h"
-#include "run/design_preview.h"
 #include "run/history_files.h"
-#include "base/option_files.h"
-#include "design/run_state.h"
 
 namespace korvane {
 
@@ -25,8 +21,7 @@ CHistoryDlg::CHistoryDlg(AppState& state, WindowServices& services, ReplayPlotSi
     : QDialog(parent),
       state_(state),
       services_(services),
-      replayPlot_(std::move(replayPlot)),
-      leCamberPoints_(state.run->shapeTable.leCamberPoints) {
+      replayPlot_(std::move(replayPlot)) {
   setWindowTitle(QStringLiteral("Convergence History"));
   setObjectName(QStringLiteral("CHistoryDlg"));
 
@@ -133,79 +128,8 @@ void CHistoryDlg::ShowRecordedDesign() {
     shown_ = found.improvements;
   }
 
-  ReplayHistoryFiles files;
-  switch (files.Open(folder)) {
-    case ReplayHistoryFiles::OpenResult::kOk:
-      break;
-    case ReplayHistoryFiles::OpenResult::kNoHistory:
-      Message("File ConvHistory.prn does not exist");
-      return;
-    case ReplayHistoryFiles::OpenResult::kNoParameters:
-      Message("File animPVbl.prn does not exist");
-      return;
-  }
-
-  std::string word;
-  int flag = 0;
-  const bool profile = ReadNameAndFlag(folder, "TargType.r", &word, &flag, console_) && word == "Profile";
-  word.clear();
-  ReadNameAndFlag(folder, "GeomType.r", &word, &flag, console_);
-  const bool bp3333 = word == "BP3333";
-  if (word != "PARSEC" && !bp3333) {
-    Message("This option is currently available only for PARSEC geometry");
-    return;
-  }
-
-  // Values recorded per improvement: the shape parameters, and for a
-  // pressure target the two spacing variables after them.
-  ReadParameterHeaderField(folder, console_, &leCamberPoints_);
-  int values = bp3333 ? 12 : (leCamberPoints_ == 3 ? 13 : 15);
-  MonitorState current = state_.monitor.Snapshot();
-  std::array<double, kMonitorParameters + 1> best = current.bestShapeParameters;
-  if (profile) {
-    best[static_cast<size_t>(values + 1)] = 0.0;
-    best[static_cast<size_t>(values + 2)] = 1.0;
-  } else {
-    values += 2;
-  }
-
-  const RecordedDesigns recorded =
-      files.Read(shown_, values, current.nfe, current.bestDeviation, &best);
-  files.Close();
-  if (recorded.endReached) {
-    Message("Last NFE is %d", recorded.nfe);
-    shown_ = recorded.read;
-  }
-  const int nfe = recorded.nfe;
-  const double deviation = recorded.deviation;
-  const std::vector<std::pair<int, double>>& points = recorded.points;
-  SetChosenCount(nfe);
-
-  // Shown as if it were the best design of a run.
-  if (replayPlot_) replayPlot_(points);
-  // The view draws the replayed design as it drew the run's.
-  state_.shell.SetTargetKind(profile ? TargetKind::kProfile : TargetKind::kPressureDistribution);
-  state_.shell.SetGeometryKind(bp3333 ? GeometryKind::kBP3333 : GeometryKind::kParsec);
-  if (!state_.shell.targetLoaded) LoadTarget(state_, console_);
-  state_.shell.targetLoaded = true;
-  state_.monitor.Update([&](MonitorState& m) {
-    m.nfe = nfe;
-    m.replayNfe = nfe;
-    m.bestDeviation = deviation;
-    m.bestShapeParameters = best;
-    m.runStarted = true;
-    m.replayShown = true;
-  });
-
-  const RunContext context{folder,   *state_.run, state_.monitor, services_, state_.settings,
-                           state_.generators, console_, nullptr, 1};
-  DesignPreview preview;
-  const int built = BuildDesignFromFiles(context, !profile, &preview);
-  state_.monitor.Update([](MonitorState& m) { m.replayShown = false; });
-  if (!built) {
-    const std::string text = "The design could not be rebuilt: " + preview.error + ".";
-    services_.ShowMessage(text);
-  }
+  const int nfe = ReplayRecordedDesign(state_, services_, console_, &shown_, replayPlot_);
+  if (nfe >= 0) SetChosenCount(nfe);
 }
 
 }  // namespace korvane

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/history_replay.h"
 #include "base/console.h"
 #include "base/window_services.h"
 
@@ -23,10 +24,6 @@ class CHistoryDlg : public QDialog {
   Q_OBJECT
 
  public:
-  // Receives the (flow calculations, deviation) pairs of the improvements up
-  // to the one shown, for the view's replay plot.
-  using ReplayPlotSink = std::function<void(std::vector<std::pair<int, double>> points)>;
-
   // Control identifiers of the dialog template.
   static constexpr int kCountEditId = 1125;
   static constexpr int kViewButtonId = 1126;
@@ -63,8 +60,6 @@ class CHistoryDlg : public QDialog {
 
   int shown_ = 0;
   bool stepping_ = false;
-  // The first header field of the PARSEC data file as last read.
-  int leCamberPoints_;
 
   QLineEdit* countEdit_ = nullptr;
   QPushButton* viewButton_ = nullptr;

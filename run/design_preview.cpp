@@ -83,6 +83,9 @@ void Publish(const RunContext& context, const DesignEvaluation& evaluation, bool
     m.shapeMeasures = shape.measures;
 
     if (pressure) {
+      // The outlet angle shown is the rebuilt design's, not that of the
+      // last design a run published.
+      m.bestBetaOut = evaluation.flow.solution.beta2;
       const int count = std::min(pd.count, kMonitorPoints);
       m.pressureCount = count;
       for (int j = 1; j <= count; ++j) {

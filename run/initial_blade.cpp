@@ -187,8 +187,13 @@ Status ReadInitialDesign(const CaseFolder& folder, Console& console, GeometryReq
   return Status::Ok();
 }
 
-Status BuildInitialBlade(const CaseFolder& folder, double maxPanelLength, Console& console,
-                         BladeProfile* blade, GeometryResult* result, GeometryRequest* design) {
+namespace {
+
+// The initial design's blade; with output the geometry files are written
+// into the folder and the builder's diagnostics go to console.
+Status BuildInitialDesign(const CaseFolder& folder, double maxPanelLength, Console& console,
+                          bool output, BladeProfile* blade, GeometryResult* result,
+                          GeometryRequest* design) {
   blade->count = 0;
   result->failure = GeometryFailure::kNone;
   GeometryRequest request;
@@ -198,8 +203,8 @@ Status BuildInitialBlade(const CaseFolder& folder, double maxPanelLength, Consol
     return read;
   }
   request.maxPanelLength = maxPanelLength;
-  request.finalOutput = &folder;
-  request.console = &console;
+  request.finalOutput = output ? &folder : nullptr;
+  request.console = output ? &console : nullptr;
   if (design != nullptr) *design = request;
 
   GeometryScratch scratch;
@@ -209,6 +214,19 @@ Status BuildInitialBlade(const CaseFolder& folder, double maxPanelLength, Consol
     return Status::Error(std::string("the initial blade violates the absolute constraint ") + text);
   }
   return Status::Error(std::string("the initial design is rejected: ") + text);
+}
+
+}  // namespace
+
+Status BuildInitialBlade(const CaseFolder& folder, double maxPanelLength, Console& console,
+                         BladeProfile* blade, GeometryResult* result, GeometryRequest* design) {
+  return BuildInitialDesign(folder, maxPanelLength, console, true, blade, result, design);
+}
+
+Status BuildInitialContour(const CaseFolder& folder, double maxPanelLength, BladeProfile* blade) {
+  NullConsole quiet;
+  GeometryResult result;
+  return BuildInitialDesign(folder, maxPanelLength, quiet, false, blade, &result, nullptr);
 }
 
 std::string_view GeometryFilePrefix(const GeometryRequest& request) {

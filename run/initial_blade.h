@@ -59,6 +59,10 @@ Status BuildInitialBlade(const CaseFolder& folder, double maxPanelLength, Consol
                          BladeProfile* blade, GeometryResult* result,
                          GeometryRequest* design = nullptr);
 
+// The same blade built for a look only: nothing is written into the folder
+// and no message is printed; the status says why there is no blade.
+Status BuildInitialContour(const CaseFolder& folder, double maxPanelLength, BladeProfile* blade);
+
 // Prefix of the geometry output files of a design ("B", "BP24", "BP34",
 // "BP33"); the blade data file is the prefix followed by "data.prn".
 std::string_view GeometryFilePrefix(const GeometryRequest& request);

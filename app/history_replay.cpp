@@ -1,0 +1,108 @@
+#include "app/history_replay.h"
+
+#include <array>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "app/korvane_doc.h"
+#include "base/option_files.h"
+#include "design/run_state.h"
+#include "run/design_preview.h"
+#include "run/history_files.h"
+
+namespace korvane {
+namespace {
+
+void Message(WindowServices& services, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void Message(WindowServices& services, const char* format, ...) {
+  char text[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  services.ShowMessage(text);
+}
+
+}  // namespace
+
+int ReplayRecordedDesign(AppState& state, WindowServices& services, Console& console,
+                         int* improvement, const ReplayPlotSink& replayPlot) {
+  const CaseFolder& folder = state.folder;
+  ReplayHistoryFiles files;
+  switch (files.Open(folder)) {
+    case ReplayHistoryFiles::OpenResult::kOk:
+      break;
+    case ReplayHistoryFiles::OpenResult::kNoHistory:
+      Message(services, "File ConvHistory.prn does not exist");
+      return -1;
+    case ReplayHistoryFiles::OpenResult::kNoParameters:
+      Message(services, "File animPVbl.prn does not exist");
+      return -1;
+  }
+
+  std::string word;
+  int flag = 0;
+  const bool profile = ReadNameAndFlag(folder, "TargType.r", &word, &flag, console) && word == "Profile";
+  word.clear();
+  ReadNameAndFlag(folder, "GeomType.r", &word, &flag, console);
+  const bool bp3333 = word == "BP3333";
+  if (word != "PARSEC" && !bp3333) {
+    Message(services, "This option is currently available only for PARSEC geometry");
+    return -1;
+  }
+
+  // Values recorded per improvement: the shape parameters, and for a
+  // pressure target the two spacing variables after them.
+  int leCamberPoints = state.run->shapeTable.leCamberPoints;
+  ReadParameterHeaderField(folder, console, &leCamberPoints);
+  int values = bp3333 ? 12 : (leCamberPoints == 3 ? 13 : 15);
+  MonitorState current = state.monitor.Snapshot();
+  std::array<double, kMonitorParameters + 1> best = current.bestShapeParameters;
+  if (profile) {
+    best[static_cast<size_t>(values + 1)] = 0.0;
+    best[static_cast<size_t>(values + 2)] = 1.0;
+  } else {
+    values += 2;
+  }
+
+  const RecordedDesigns recorded =
+      files.Read(*improvement, values, current.nfe, current.bestDeviation, &best);
+  files.Close();
+  if (recorded.endReached) {
+    Message(services, "Last NFE is %d", recorded.nfe);
+    *improvement = recorded.read;
+  }
+  const int nfe = recorded.nfe;
+  const double deviation = recorded.deviation;
+  const std::vector<std::pair<int, double>>& points = recorded.points;
+
+  // Shown as if it were the best design of a run.
+  if (replayPlot) replayPlot(points);
+  // The view draws the replayed design as it drew the run's.
+  state.shell.SetTargetKind(profile ? TargetKind::kProfile : TargetKind::kPressureDistribution);
+  state.shell.SetGeometryKind(bp3333 ? GeometryKind::kBP3333 : GeometryKind::kParsec);
+  if (!state.shell.targetLoaded) LoadTarget(state, console);
+  state.shell.targetLoaded = true;
+  state.monitor.Update([&](MonitorState& m) {
+    m.nfe = nfe;
+    m.replayNfe = nfe;
+    m.bestDeviation = deviation;
+    m.bestShapeParameters = best;
+    m.runStarted = true;
+    m.replayShown = true;
+  });
+
+  const RunContext context{folder,   *state.run, state.monitor, services, state.settings,
+                           state.generators, console, nullptr, 1};
+  DesignPreview preview;
+  const int built = BuildDesignFromFiles(context, !profile, &preview);
+  state.monitor.Update([](MonitorState& m) { m.replayShown = false; });
+  if (!built) {
+    const std::string text = "The design could not be rebuilt: " + preview.error + ".";
+    services.ShowMessage(text);
+  }
+  return nfe;
+}
+
+}  // namespace korvane
