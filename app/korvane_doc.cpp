@@ -1,8 +1,5 @@
 #include "app/korvane_doc.h"
 
-#include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QWidget>
 
 #include <string>
@@ -58,7 +55,7 @@ int ReadGeometryType(const CaseFolder& folder, Console& console) {
 }
 
 CKorvaneDoc::CKorvaneDoc(AppState& state, WindowServices& services, QObject* parent)
-    : QObject(parent), state_(state), services_(services), title_(QStringLiteral("Korvane")) {
+    : QObject(parent), state_(state), services_(services) {
   ResetRunState(true);
 }
 
@@ -96,9 +93,6 @@ void CKorvaneDoc::OnRunEnded() {
 bool CKorvaneDoc::OnNewDocument() {
   ResetRunState(false);
   if (view_ != nullptr) view_->ResetPlots();
-  title_ = QStringLiteral("Korvane");
-  pathName_.clear();
-  emit titleChanged();
   if (view_ != nullptr) view_->update();
   return true;
 }
@@ -156,54 +150,6 @@ void CKorvaneDoc::OnConvergenceHistory() {
       },
       dialogParent_);
   dialog.exec();
-}
-
-bool CKorvaneDoc::OpenDocument(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    services_.ShowMessage("Cannot open the document " + path.toStdString() + ".");
-    return false;
-  }
-  // The document holds nothing: only the name changes.
-  pathName_ = QFileInfo(path).absoluteFilePath();
-  title_ = QFileInfo(path).fileName();
-  emit titleChanged();
-  return true;
-}
-
-bool CKorvaneDoc::SaveDocument(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    services_.ShowMessage("Cannot save the document " + path.toStdString() + ".");
-    return false;
-  }
-  file.close();
-  pathName_ = QFileInfo(path).absoluteFilePath();
-  title_ = QFileInfo(path).fileName();
-  emit titleChanged();
-  return true;
-}
-
-void CKorvaneDoc::OnFileOpen() {
-  const QString path = QFileDialog::getOpenFileName(
-      dialogParent_, QStringLiteral("Open"), QString::fromStdString(state_.folder.Dir().string()));
-  if (!path.isEmpty()) OpenDocument(path);
-}
-
-void CKorvaneDoc::OnFileSave() {
-  if (pathName_.isEmpty()) {
-    OnFileSaveAs();
-    return;
-  }
-  SaveDocument(pathName_);
-}
-
-void CKorvaneDoc::OnFileSaveAs() {
-  const QString start = pathName_.isEmpty()
-                            ? QString::fromStdString((state_.folder.Dir() / "Korvane").string())
-                            : pathName_;
-  const QString path = QFileDialog::getSaveFileName(dialogParent_, QStringLiteral("Save As"), start);
-  if (!path.isEmpty()) SaveDocument(path);
 }
 
 }  // namespace korvane

@@ -1,7 +1,8 @@
 // The document of the window program. It stores nothing of its own: its
 // commands change the program-wide state that runs share, and New resets
-// the run state. Open, Save and Save As read and write an empty document
-// and change only the window title.
+// the run state. The case folder is the document: every option dialog
+// writes its files when it closes with OK, so there is nothing else to save
+// (the main window's File commands open and copy case folders).
 #pragma once
 
 #include <QObject>
@@ -56,24 +57,9 @@ class CKorvaneDoc : public QObject {
   void OnConstraints();
   void OnConvergenceHistory();
 
-  // The file commands ask for a file name, then open or save.
-  void OnFileOpen();
-  void OnFileSave();
-  void OnFileSaveAs();
-  // Reading and writing the empty document; true on success.
-  bool OpenDocument(const QString& path);
-  bool SaveDocument(const QString& path);
-
   // Called when a run has ended: a New given during the run resets the
   // minimum function value now, since the run read it while it worked.
   void OnRunEnded();
-
-  // "Korvane" for a new document, else the file name.
-  QString Title() const { return title_; }
-  QString PathName() const { return pathName_; }
-
- signals:
-  void titleChanged();
 
  private:
   // Both document creation and New.
@@ -85,8 +71,6 @@ class CKorvaneDoc : public QObject {
   QWidget* dialogParent_ = nullptr;
   NullConsole console_;
   bool minimumValueResetPending_ = false;
-  QString title_;
-  QString pathName_;
 };
 
 }  // namespace korvane

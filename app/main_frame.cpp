@@ -1,6 +1,11 @@
 #include "app/main_frame.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QProgressBar>
+#include <QSettings>
+#include <QVBoxLayout>
+#include <QFile>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -22,12 +27,16 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/about_dialog.h"
 #include "app/korvane_doc.h"
 #include "app/korvane_view.h"
+#include "app/log_panel.h"
+#include "app/question_bar.h"
 #include "base/folder_lock.h"
 #include "base/option_files.h"
 #include "run/case_view.h"
@@ -49,36 +58,52 @@ std::vector<CommandSpec> Commands() {
   using namespace command;
   const auto key = [](QKeyCombination combination) { return QKeySequence(combination); };
   return {
-      {kFileNew, "&New", {QKeySequence(Qt::CTRL | Qt::Key_N)}, "Create a new document\nNew"},
-      {kFileOpen, "&Open...", {QKeySequence(Qt::CTRL | Qt::Key_O)}, "Open an existing document\nOpen"},
-      {kFileSave, "&Save", {QKeySequence(Qt::CTRL | Qt::Key_S)}, "Save the active document\nSave"},
-      {kFileSaveAs, "Save &As...", {}, "Save the active document with a new name\nSave As"},
+      {kFileNew, "&New", {QKeySequence(Qt::CTRL | Qt::Key_N)},
+       "Clear the results shown and start the case afresh\nNew"},
+      {kFileOpen, "&Open Case...", {QKeySequence(Qt::CTRL | Qt::Key_O)},
+       "Open a case folder (choosing a file in it opens the folder)\nOpen case"},
+      {kFileSave, "&Save", {QKeySequence(Qt::CTRL | Qt::Key_S)},
+       "Every option is saved in the case folder when its dialog closes with OK\nSave"},
+      {kFileSaveAs, "Save Case &As...", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+       "Copy the case folder to a new folder and work there\nSave case as"},
+      {kFileExportPicture, "Export &Picture...", {},
+       "Write the view shown as a PNG, SVG or PDF file\nExport picture"},
+      {kFileExportData, "Export &Data...", {},
+       "Write the curves shown as CSV files into a folder\nExport data"},
       {kFilePrint, "&Print...", {QKeySequence(Qt::CTRL | Qt::Key_P)}, "Print the active document\nPrint"},
       {kFilePrintPreview, "Print Pre&view", {}, "Display full pages\nPrint Preview"},
       {kFilePrintSetup, "P&rint Setup...", {}, "Change the printer and printing options\nPrint Setup"},
-      {kCaseFolder, "Case &Folder...", {},
-       "Choose the case folder that holds the option files\nCase Folder"},
-      {kAppExit, "E&xit", {}, "Quit the application; prompts to save documents\nExit"},
+      {kAppExit, "E&xit", {QKeySequence(Qt::CTRL | Qt::Key_Q)},
+       "Close Korvane (asks first while a run is working)\nExit"},
       {kEditUndo, "&Undo", {key(Qt::CTRL | Qt::Key_Z), key(Qt::ALT | Qt::Key_Backspace)},
        "Undo the last action\nUndo"},
       {kEditCut, "Cu&t", {key(Qt::CTRL | Qt::Key_X), key(Qt::SHIFT | Qt::Key_Delete)},
        "Cut the selection and put it on the Clipboard\nCut"},
       {kEditCopy, "&Copy", {key(Qt::CTRL | Qt::Key_C), key(Qt::CTRL | Qt::Key_Insert)},
-       "Copy the selection and put it on the Clipboard\nCopy"},
+       "Copy the view shown to the Clipboard as a picture\nCopy"},
       {kEditPaste, "&Paste", {key(Qt::CTRL | Qt::Key_V), key(Qt::SHIFT | Qt::Key_Insert)},
        "Insert Clipboard contents\nPaste"},
+      {kViewWorkspace, "&Working View", {},
+       "Show the interactive plots of the design\nWorking view"},
+      {kViewClassic, "&Classic Picture", {},
+       "Show the picture that prints, scaled to the window\nClassic picture"},
+      {kViewLog, "&Log", {}, "Show or hide the run's log\nLog"},
       {kViewToolbar, "&Toolbar", {}, "Show or hide the toolbar\nToggle ToolBar"},
       {kViewStatusBar, "&Status Bar", {}, "Show or hide the status bar\nToggle StatusBar"},
-      {kTargetOptions, "Aerodynamic target...", {},
+      {kTargetOptions, "Aerodynamic &target...", {},
        "Define the target pressure distribution or profile and the flow\nAerodynamic target"},
-      {kGeometryOptions, "Geometry options...", {},
+      {kGeometryOptions, "&Geometry options...", {},
        "Choose the blade parameterization and its initial design\nGeometry options"},
-      {kOptimizationOptions, "Optimization options...", {},
+      {kOptimizationOptions, "O&ptimization options...", {},
        "Choose the optimizer and its settings\nOptimization options"},
-      {kConstraints, "Constraints...", {}, "Define the constraints of the design\nConstraints"},
-      {kRun, "Run", {}, "Start the optimization\nRun"},
-      {kQuit, "Quit", {}, "Stop the optimization at the end of the current generation\nQuit"},
-      {kConvergenceHistory, "Convergence History...", {},
+      {kConstraints, "&Constraints...", {}, "Define the constraints of the design\nConstraints"},
+      {kRun, "&Run", {QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::Key_F5)},
+       "Start the optimization\nRun"},
+      {kQuit, "&Stop Run", {QKeySequence(Qt::Key_Escape)},
+       "Stop the optimization at the end of the current generation\nStop run"},
+      {kAnswerNo, "Answer Continue Questions with &No", {},
+       "Answer every question of a run whether to continue with No (this session)\nUnattended"},
+      {kConvergenceHistory, "Convergence &History...", {},
        "View the best design at any point of the last run\nConvergence History"},
       {kAppAbout, "&About Korvane...", {},
        "Display program information, version number and copyright\nAbout"},
@@ -120,6 +145,8 @@ QIcon ToolIcon(const QStyle* style, int id) {
       {kEditPaste, "edit-paste", QStyle::SP_CustomBase, "V"},
       {kFilePrint, "document-print", QStyle::SP_CustomBase, "P"},
       {kAppAbout, "help-about", QStyle::SP_MessageBoxQuestion, "?"},
+      {kRun, "media-playback-start", QStyle::SP_MediaPlay, "R"},
+      {kQuit, "media-playback-stop", QStyle::SP_MediaStop, "S"},
   };
   for (const Choice& choice : choices) {
     if (choice.id != id) continue;
@@ -135,18 +162,48 @@ QString ShownFolder(const CaseFolder& folder) {
   return QDir::toNativeSeparators(QFileInfo(QString::fromStdString(folder.Dir().string())).absoluteFilePath());
 }
 
+// The folder a path given to Open names: a file opens the folder it is in.
+QString CaseFolderOf(const QString& path) {
+  const QFileInfo info(path);
+  return info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+}
+
+// Files a copy of a case leaves behind: the lock of a working run and the
+// temporaries of a file being written.
+bool BelongsToTheCase(const QFileInfo& file) {
+  const QString name = file.fileName();
+  return file.isFile() && name != QLatin1String(".korvane-lock") &&
+         !(name.startsWith(QLatin1Char('.')) && name.contains(QLatin1String(".tmp-")));
+}
+
 }  // namespace
+
+std::unique_ptr<QSettings> ShellSettings() {
+  return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                     QStringLiteral("Korvane"), QStringLiteral("korvane"));
+}
 
 CMainFrame::CMainFrame(AppState& state, QWidget* parent)
     : QMainWindow(parent), state_(state), services_(this), printer_(QPrinter::HighResolution) {
   setObjectName(QStringLiteral("CMainFrame"));
   document_ = new CKorvaneDoc(state_, services_, this);
   document_->SetDialogParent(this);
-  view_ = new CKorvaneView(state_, this);
+
+  // The question bar sits above the view; both fill the window's centre.
+  auto* centre = new QWidget(this);
+  centre->setObjectName(QStringLiteral("centre"));
+  auto* column = new QVBoxLayout(centre);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  questionBar_ = new CQuestionBar(centre);
+  view_ = new CKorvaneView(state_, centre);
+  column->addWidget(questionBar_);
+  column->addWidget(view_, 1);
   document_->SetView(view_);
-  setCentralWidget(view_);
+  setCentralWidget(centre);
 
   CreateActions();
+  CreateDocks();
   CreateMenus();
   CreateToolBar();
   CreateStatusBar();
@@ -167,10 +224,22 @@ CMainFrame::CMainFrame(AppState& state, QWidget* parent)
       view_->repaint();
     }
   });
+  // A run's messages and questions wait in the question bar, not in boxes.
+  services_.SetPresenter([this](const QString& text, MessageButtons buttons) {
+    OnQuestion(text, static_cast<int>(buttons));
+  });
+  connect(questionBar_, &CQuestionBar::answered, this, [this](MessageAnswer answer) {
+    services_.AnswerPresented(answer);
+    UpdateRunState();
+  });
+  connect(&services_, &QtWindowServices::messageShown, logPanel_, &CLogPanel::AppendMessage);
   connect(&services_, &QtWindowServices::workerEnded, this, &CMainFrame::OnWorkerEnded);
-  connect(document_, &CKorvaneDoc::titleChanged, this, &CMainFrame::UpdateTitle);
-  UpdateTitle();
   resize(1000, 720);
+  RestoreSettings();
+  UpdateTitle();
+  UpdateRunState();
+  ShowCaseContents();
+  RememberCase();
 }
 
 CMainFrame::~CMainFrame() {
@@ -198,21 +267,27 @@ void CMainFrame::CreateActions() {
     actions_[spec.id] = action;
   }
 
-  // The Edit commands have no handler: shown, but disabled.
-  for (int id : {kEditUndo, kEditCut, kEditCopy, kEditPaste}) Action(id)->setEnabled(false);
+  // Undo, Cut and Paste have nothing to work on: shown, but disabled. Save
+  // has nothing to save: every dialog writes its files on OK.
+  for (int id : {kEditUndo, kEditCut, kEditPaste, kFileSave}) Action(id)->setEnabled(false);
   Action(kViewToolbar)->setCheckable(true);
   Action(kViewToolbar)->setChecked(true);
   Action(kViewStatusBar)->setCheckable(true);
   Action(kViewStatusBar)->setChecked(true);
+  Action(kAnswerNo)->setCheckable(true);
+  auto* layouts = new QActionGroup(this);
+  for (int id : {kViewWorkspace, kViewClassic}) {
+    Action(id)->setCheckable(true);
+    layouts->addAction(Action(id));
+  }
+  Action(kViewClassic)->setChecked(true);
 
   connect(Action(kFileNew), &QAction::triggered, this, [this] { document_->OnNewDocument(); });
-  connect(Action(kFileOpen), &QAction::triggered, this, [this] { document_->OnFileOpen(); });
-  connect(Action(kFileSave), &QAction::triggered, this, [this] { document_->OnFileSave(); });
-  connect(Action(kFileSaveAs), &QAction::triggered, this, [this] { document_->OnFileSaveAs(); });
+  connect(Action(kFileOpen), &QAction::triggered, this, &CMainFrame::OnOpenCase);
+  connect(Action(kFileSaveAs), &QAction::triggered, this, &CMainFrame::OnSaveCaseAs);
   connect(Action(kFilePrint), &QAction::triggered, this, &CMainFrame::OnPrint);
   connect(Action(kFilePrintPreview), &QAction::triggered, this, &CMainFrame::OnPrintPreview);
   connect(Action(kFilePrintSetup), &QAction::triggered, this, &CMainFrame::OnPrintSetup);
-  connect(Action(kCaseFolder), &QAction::triggered, this, &CMainFrame::OnChooseCaseFolder);
   connect(Action(kAppExit), &QAction::triggered, this, &QWidget::close);
   connect(Action(kTargetOptions), &QAction::triggered, this, [this] { document_->OnTargetOptions(); });
   connect(Action(kGeometryOptions), &QAction::triggered, this,
@@ -224,6 +299,8 @@ void CMainFrame::CreateActions() {
           [this] { document_->OnConvergenceHistory(); });
   connect(Action(kRun), &QAction::triggered, this, &CMainFrame::OnRun);
   connect(Action(kQuit), &QAction::triggered, this, &CMainFrame::OnQuit);
+  connect(Action(kAnswerNo), &QAction::toggled, this,
+          [this](bool on) { services_.SetAnswerQuestionsNo(on); });
   connect(Action(kAppAbout), &QAction::triggered, this, &CMainFrame::OnAbout);
   connect(Action(kNextPane), &QAction::triggered, this, [this] { focusNextChild(); });
   connect(Action(kPreviousPane), &QAction::triggered, this, [this] { focusPreviousChild(); });
@@ -232,14 +309,28 @@ void CMainFrame::CreateActions() {
   addAction(Action(kPreviousPane));
 }
 
+void CMainFrame::CreateDocks() {
+  logPanel_ = new CLogPanel(runConsole_, this);
+  addDockWidget(Qt::BottomDockWidgetArea, logPanel_);
+  QAction* toggle = Action(command::kViewLog);
+  toggle->setCheckable(true);
+  toggle->setChecked(true);
+  connect(toggle, &QAction::toggled, logPanel_, &QWidget::setVisible);
+  connect(logPanel_, &QDockWidget::visibilityChanged, this,
+          [this](bool) { Action(command::kViewLog)->setChecked(logPanel_->isVisibleTo(this)); });
+}
+
 void CMainFrame::CreateMenus() {
   using namespace command;
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-  for (int id : {kFileNew, kFileOpen, kFileSave, kFileSaveAs}) file->addAction(Action(id));
+  for (int id : {kFileNew, kFileOpen}) file->addAction(Action(id));
+  recentMenu_ = file->addMenu(QStringLiteral("Recent &Cases"));
+  recentMenu_->setObjectName(QStringLiteral("recentCases"));
+  for (int id : {kFileSave, kFileSaveAs}) file->addAction(Action(id));
+  file->addSeparator();
+  for (int id : {kFileExportPicture, kFileExportData}) file->addAction(Action(id));
   file->addSeparator();
   for (int id : {kFilePrint, kFilePrintPreview, kFilePrintSetup}) file->addAction(Action(id));
-  file->addSeparator();
-  file->addAction(Action(kCaseFolder));
   file->addSeparator();
   file->addAction(Action(kAppExit));
 
@@ -249,14 +340,21 @@ void CMainFrame::CreateMenus() {
   for (int id : {kEditCut, kEditCopy, kEditPaste}) edit->addAction(Action(id));
 
   QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
-  view->addAction(Action(kViewToolbar));
-  view->addAction(Action(kViewStatusBar));
+  for (int id : {kViewWorkspace, kViewClassic}) view->addAction(Action(id));
+  view->addSeparator();
+  for (int id : {kViewLog, kViewToolbar, kViewStatusBar}) view->addAction(Action(id));
 
-  QMenu* options = menuBar()->addMenu(QStringLiteral("Options"));
-  for (int id : {kTargetOptions, kGeometryOptions, kOptimizationOptions, kConstraints, kRun, kQuit,
-                 kConvergenceHistory}) {
+  QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
+  for (int id : {kTargetOptions, kGeometryOptions, kOptimizationOptions, kConstraints}) {
     options->addAction(Action(id));
   }
+  options->addSeparator();
+  options->addAction(Action(kConvergenceHistory));
+
+  QMenu* run = menuBar()->addMenu(QStringLiteral("&Run"));
+  for (int id : {kRun, kQuit}) run->addAction(Action(id));
+  run->addSeparator();
+  run->addAction(Action(kAnswerNo));
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   help->addAction(Action(kAppAbout));
@@ -269,11 +367,11 @@ void CMainFrame::CreateToolBar() {
   toolBar_->setIconSize(QSize(16, 15));
   toolBar_->setAllowedAreas(Qt::AllToolBarAreas);
   toolBar_->setMovable(true);
-  for (int id : {kFileNew, kFileOpen, kFileSave}) toolBar_->addAction(Action(id));
+  for (int id : {kFileNew, kFileOpen}) toolBar_->addAction(Action(id));
   toolBar_->addSeparator();
-  for (int id : {kEditCut, kEditCopy, kEditPaste}) toolBar_->addAction(Action(id));
+  for (int id : {kRun, kQuit}) toolBar_->addAction(Action(id));
   toolBar_->addSeparator();
-  for (int id : {kFilePrint, kAppAbout}) toolBar_->addAction(Action(id));
+  for (int id : {kEditCopy, kFilePrint, kAppAbout}) toolBar_->addAction(Action(id));
   addToolBar(Qt::TopToolBarArea, toolBar_);
 
   connect(Action(kViewToolbar), &QAction::toggled, toolBar_, &QWidget::setVisible);
@@ -284,20 +382,19 @@ void CMainFrame::CreateToolBar() {
 void CMainFrame::CreateStatusBar() {
   QStatusBar* bar = statusBar();
   bar->setObjectName(QStringLiteral("statusBar%1").arg(command::kViewStatusBar));
-  // The message pane: "Ready" when idle; prompts of the commands cover it.
-  messagePane_ = new QLabel(QStringLiteral("Ready"), bar);
+  // The message pane: the prompts of the commands.
+  messagePane_ = new QLabel(bar);
   messagePane_->setObjectName(QStringLiteral("messagePane"));
   bar->addWidget(messagePane_, 1);
-  // The keyboard indicators; Qt does not report the lock states, so they
-  // stay dimmed.
-  for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
-    auto* pane = new QLabel(QString::fromLatin1(indicator), bar);
-    pane->setObjectName(QStringLiteral("indicator") + QString::fromLatin1(indicator));
-    pane->setEnabled(false);
-    pane->setAlignment(Qt::AlignCenter);
-    pane->setMinimumWidth(pane->fontMetrics().horizontalAdvance(QStringLiteral("SCRL")) + 12);
-    bar->addPermanentWidget(pane);
-  }
+  runStatePane_ = new QLabel(bar);
+  runStatePane_->setObjectName(QStringLiteral("runStatePane"));
+  bar->addPermanentWidget(runStatePane_);
+  progress_ = new QProgressBar(bar);
+  progress_->setObjectName(QStringLiteral("runProgress"));
+  progress_->setMaximumWidth(160);
+  progress_->setTextVisible(false);
+  progress_->hide();
+  bar->addPermanentWidget(progress_);
   flowPane_ = new QLabel(QStringLiteral("NFEs"), bar);
   flowPane_->setObjectName(QStringLiteral("flowCalculationsPane"));
   flowPane_->setMinimumWidth(140);
@@ -305,10 +402,13 @@ void CMainFrame::CreateStatusBar() {
 
   connect(Action(command::kViewStatusBar), &QAction::toggled, bar, &QWidget::setVisible);
 
-  // A tick every 100 ms keeps the pane up to date while a run works.
+  // A tick every 100 ms keeps the panes up to date while a run works.
   statusTimer_ = new QTimer(this);
   statusTimer_->setInterval(100);
-  connect(statusTimer_, &QTimer::timeout, this, &CMainFrame::UpdateFlowCalculationsPane);
+  connect(statusTimer_, &QTimer::timeout, this, [this] {
+    UpdateFlowCalculationsPane();
+    UpdateRunState();
+  });
   statusTimer_->start();
 }
 
@@ -318,14 +418,71 @@ void CMainFrame::UpdateFlowCalculationsPane() {
 }
 
 void CMainFrame::UpdateTitle() {
-  // Document name, window title, and the case folder the commands work in.
-  setWindowTitle(QStringLiteral("%1 - Korvane [%2]").arg(document_->Title(), ShownFolder(state_.folder)));
+  const QString name = QFileInfo(ShownFolder(state_.folder)).fileName();
+  setWindowTitle(QStringLiteral("%1 \u2014 Korvane").arg(name.isEmpty() ? ShownFolder(state_.folder) : name));
+  setWindowFilePath(ShownFolder(state_.folder));
+}
+
+void CMainFrame::UpdateRunState() {
+  using namespace command;
+  const bool running = state_.runActive.load();
+  Action(kRun)->setEnabled(!running);
+  Action(kQuit)->setEnabled(running);
+  Action(kFileOpen)->setEnabled(!running);
+  Action(kFileSaveAs)->setEnabled(!running);
+  recentMenu_->setEnabled(!running);
+
+  QString text;
+  if (running) {
+    struct Progress {
+      bool de;
+      int generation;
+      int limit;
+    };
+    const Progress progress = state_.monitor.Read([](const MonitorState& m) {
+      return Progress{m.deVariableCount > 0, m.generation, m.generationLimit};
+    });
+    if (services_.MessageWaiting()) {
+      text = QStringLiteral("Waiting for an answer");
+    } else if (progress.de && progress.limit > 0) {
+      text = QStringLiteral("Running: generation %1 of %2").arg(progress.generation).arg(progress.limit);
+    } else {
+      text = QStringLiteral("Running");
+    }
+    if (progress.de && progress.limit > 0) {
+      progress_->setRange(0, progress.limit);
+      progress_->setValue(std::min(progress.generation, progress.limit));
+    } else {
+      progress_->setRange(0, 0);  // busy: no generations to count
+    }
+    progress_->show();
+  } else {
+    progress_->hide();
+    switch (lastOutcome_) {
+      case -1:
+        text = QStringLiteral("Idle");
+        break;
+      case static_cast<int>(RunOutcome::kCompleted):
+        text = QStringLiteral("Finished");
+        break;
+      case static_cast<int>(RunOutcome::kStopped):
+        text = QStringLiteral("Stopped at a message");
+        break;
+      case static_cast<int>(RunOutcome::kNotOptimized):
+        text = QStringLiteral("Not run");
+        break;
+      default:
+        text = QStringLiteral("Ended with an error");
+        break;
+    }
+  }
+  if (runStatePane_->text() != text) runStatePane_->setText(text);
 }
 
 void CMainFrame::OnRun() {
   if (state_.runActive.load()) {
     services_.ShowMessage(
-        "A run is already working. Wait until it has ended, or stop it with Quit.");
+        "A run is already working. Wait until it has ended, or stop it with Stop run.");
     return;
   }
   // One run per case folder: a folder another run (korvane-cli, a second
@@ -361,6 +518,8 @@ void CMainFrame::OnRun() {
   }
 
   state_.runActive.store(true);
+  logPanel_->Clear();
+  UpdateRunState();
   runResult_ = std::make_shared<RunResult>();
   AppState& state = state_;
   WindowServices& services = services_;
@@ -382,13 +541,16 @@ void CMainFrame::OnWorkerEnded() {
   state_.runActive.store(false);
   document_->OnRunEnded();
   const int outcome = runResult_ != nullptr ? runResult_->outcome.load() : -1;
+  lastOutcome_ = outcome;
+  logPanel_->Poll();
+  UpdateRunState();
   view_->update();
   // An option-file stop and an optimizer that did not run have reported
-  // themselves (message box, run console); any other ending but completion
-  // is an error, and the window stays.
+  // themselves (message, run console); any other ending but completion is
+  // an error, and the window stays.
   if (outcome != static_cast<int>(RunOutcome::kCompleted) &&
       outcome != static_cast<int>(RunOutcome::kStopped) &&
-      outcome != static_cast<int>(RunOutcome::kNotOptimized)) {
+      outcome != static_cast<int>(RunOutcome::kNotOptimized) && !closeWhenRunEnds_) {
     const std::string text = runResult_ != nullptr ? runResult_->fatalText : std::string();
     services_.ShowMessage("The run ended with an error:\n" +
                           (text.empty() ? std::string("see stdout.out in the case folder.") : text));
@@ -401,47 +563,172 @@ void CMainFrame::OnQuit() {
   if (services_.AskYesNo(kQuitQuestion)) state_.monitor.RequestStop();
 }
 
+void CMainFrame::OnQuestion(const QString& text, int buttons) {
+  questionBar_->Ask(text, static_cast<MessageButtons>(buttons));
+  UpdateRunState();
+  // A window in the background says that it waits.
+  QApplication::alert(this);
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
   if (!state_.runActive.load()) {
+    SaveSettings();
     event->accept();
     return;
   }
   event->ignore();
   if (closeWhenRunEnds_) return;
+  // A question of the run is waiting: answering it No stops the run, which
+  // then writes its files, and the window closes. No second box is shown.
+  if (services_.MessageWaiting()) {
+    closeWhenRunEnds_ = true;
+    state_.monitor.RequestStop();
+    questionBar_->Dismiss();
+    services_.AnswerPresented(MessageAnswer::kNo);
+    statusBar()->showMessage(QStringLiteral("Closing when the run has ended..."));
+    return;
+  }
+  // The program's own question: never on top of another box.
+  if (QApplication::activeModalWidget() != nullptr) return;
   if (services_.AskYesNo("A run is working. Do you want to stop it and close Korvane?\n"
                          "(Korvane closes when the run has ended; a Differential Evolution run "
                          "ends at its next generation.)")) {
     closeWhenRunEnds_ = true;
     state_.monitor.RequestStop();
+    // A question the run asked meanwhile is answered so that it stops.
+    if (services_.MessageWaiting()) {
+      questionBar_->Dismiss();
+      services_.AnswerPresented(MessageAnswer::kNo);
+    }
     statusBar()->showMessage(QStringLiteral("Closing when the run has ended..."));
   }
 }
 
-bool CMainFrame::SwitchCaseFolder(const QString& dir) {
+bool CMainFrame::SwitchCaseFolder(const QString& path) {
   if (state_.runActive.load()) {
     services_.ShowMessage("A run is working. The case folder can be changed when it has ended.");
     return false;
   }
-  const QFileInfo info(dir);
-  if (!info.isDir()) {
-    services_.ShowMessage(dir.toStdString() + " is not a folder.");
+  const QString dir = CaseFolderOf(path);
+  if (!QFileInfo::exists(path) || !QFileInfo(dir).isDir()) {
+    services_.ShowMessage(path.toStdString() + " is not a folder.");
     return false;
   }
-  state_.folder = CaseFolder(std::filesystem::path(info.absoluteFilePath().toStdString()));
+  state_.folder = CaseFolder(std::filesystem::path(dir.toStdString()));
   // What is shown belongs to the previous case.
   document_->OnNewDocument();
+  lastOutcome_ = -1;
+  logPanel_->Clear();
   if (printer_.outputFormat() == QPrinter::PdfFormat) {
     printer_.setOutputFileName(
         QString::fromStdString((state_.folder.Dir() / "Korvane.pdf").string()));
   }
   UpdateTitle();
+  UpdateRunState();
+  ShowCaseContents();
+  RememberCase();
   return true;
 }
 
-void CMainFrame::OnChooseCaseFolder() {
-  const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("Case Folder"),
+void CMainFrame::OnOpenCase() {
+  const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("Open Case Folder"),
                                                         ShownFolder(state_.folder));
   if (!dir.isEmpty()) SwitchCaseFolder(dir);
+}
+
+bool CMainFrame::SaveCaseAs(const QString& path) {
+  if (state_.runActive.load()) {
+    services_.ShowMessage("A run is working. The case can be copied when it has ended.");
+    return false;
+  }
+  const QString source = ShownFolder(state_.folder);
+  const QString target = QFileInfo(path).absoluteFilePath();
+  if (QDir(target) == QDir(source)) {
+    services_.ShowMessage("Choose another folder than the case folder itself.");
+    return false;
+  }
+  QDir dir(target);
+  if (dir.exists() && !dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+    services_.ShowMessage(target.toStdString() +
+                          " is not empty. Choose a new or empty folder for the copy.");
+    return false;
+  }
+  if (!QDir().mkpath(target)) {
+    services_.ShowMessage("Cannot create the folder " + target.toStdString() + ".");
+    return false;
+  }
+  // The case's own files, the folder's subfolders left out: a case is
+  // flat, and the copy must not wander into a folder it was put in.
+  const QFileInfoList files =
+      QDir(source).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QFileInfo& file : files) {
+    if (!BelongsToTheCase(file) || file.isSymLink()) continue;
+    const QString copy = dir.filePath(file.fileName());
+    if (!QFile::copy(file.absoluteFilePath(), copy)) {
+      services_.ShowMessage("Cannot copy " + file.fileName().toStdString() + " to " +
+                            target.toStdString() + "; the copy is incomplete.");
+      return false;
+    }
+  }
+  return SwitchCaseFolder(target);
+}
+
+void CMainFrame::OnSaveCaseAs() {
+  const QString dir = QFileDialog::getExistingDirectory(
+      this, QStringLiteral("Save Case As: choose a new or empty folder"), ShownFolder(state_.folder));
+  if (!dir.isEmpty()) SaveCaseAs(dir);
+}
+
+QStringList CMainFrame::RecentCases() const {
+  return ShellSettings()->value(QStringLiteral("recentCases")).toStringList();
+}
+
+void CMainFrame::RememberCase() {
+  QStringList recent = RecentCases();
+  const QString dir = ShownFolder(state_.folder);
+  recent.removeAll(dir);
+  recent.prepend(dir);
+  while (recent.size() > kRecentCases) recent.removeLast();
+  ShellSettings()->setValue(QStringLiteral("recentCases"), recent);
+  UpdateRecentMenu();
+}
+
+void CMainFrame::UpdateRecentMenu() {
+  recentMenu_->clear();
+  const QStringList recent = RecentCases();
+  for (qsizetype i = 0; i < recent.size(); ++i) {
+    const QString dir = recent[i];
+    QAction* item = recentMenu_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(dir));
+    item->setData(dir);
+    connect(item, &QAction::triggered, this, [this, dir] { SwitchCaseFolder(dir); });
+  }
+  if (recent.isEmpty()) recentMenu_->addAction(QStringLiteral("(none)"))->setEnabled(false);
+}
+
+void CMainFrame::RestoreSettings() {
+  const std::unique_ptr<QSettings> settings = ShellSettings();
+  const QByteArray geometry = settings->value(QStringLiteral("window/geometry")).toByteArray();
+  if (!geometry.isEmpty()) restoreGeometry(geometry);
+  const QByteArray layout = settings->value(QStringLiteral("window/state")).toByteArray();
+  if (!layout.isEmpty()) restoreState(layout);
+}
+
+void CMainFrame::SaveSettings() {
+  const std::unique_ptr<QSettings> settings = ShellSettings();
+  settings->setValue(QStringLiteral("window/geometry"), saveGeometry());
+  settings->setValue(QStringLiteral("window/state"), saveState());
+}
+
+void CMainFrame::ShowCaseContents() {
+  // The target as the case names it, drawn before any run.
+  state_.shell.targetKind = ReadTargetKind(state_.folder, shellConsole_);
+  const int geometry = ReadGeometryType(state_.folder, shellConsole_);
+  if (geometry >= 0) state_.shell.geometryType = geometry;
+  if (state_.shell.KnownTargetKind()) {
+    LoadTarget(state_, shellConsole_);
+    state_.shell.targetLoaded = state_.shell.target.count > 0;
+  }
+  view_->update();
 }
 
 bool CMainFrame::PrintTo(QPrinter& printer) {

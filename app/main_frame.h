@@ -1,10 +1,12 @@
-// The main window: menu, toolbar, status bar and the one view; the Run and
-// Quit commands and the status pane of the flow calculations.
+// The main window: menu, toolbar, status bar, the view with the question
+// bar above it and the log panel; the file commands on case folders, the
+// Run and Stop run commands and the state of the run in the status bar.
 #pragma once
 
 #include <QMainWindow>
 #include <QPrinter>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <map>
@@ -12,12 +14,17 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/log_panel.h"
 #include "app/qt_window_services.h"
 #include "base/console.h"
 
 class QAction;
+class QActionGroup;
 class QCloseEvent;
 class QLabel;
+class QMenu;
+class QProgressBar;
+class QSettings;
 class QTimer;
 class QToolBar;
 
@@ -25,6 +32,8 @@ namespace korvane {
 
 class CKorvaneDoc;
 class CKorvaneView;
+class CLogPanel;
+class CQuestionBar;
 
 // Command identifiers of the menu, the toolbar and the accelerators.
 namespace command {
@@ -52,11 +61,23 @@ inline constexpr int kConstraints = 32778;
 inline constexpr int kAppAbout = 57664;
 inline constexpr int kNextPane = 57680;
 inline constexpr int kPreviousPane = 57681;
-// Chooses the case folder the option files are read from and written to.
-inline constexpr int kCaseFolder = 32790;
+// Commands of the working window beyond the classic menus.
+inline constexpr int kFileExportPicture = 32791;
+inline constexpr int kFileExportData = 32792;
+inline constexpr int kViewWorkspace = 32793;
+inline constexpr int kViewClassic = 32794;
+inline constexpr int kViewLog = 32795;
+inline constexpr int kAnswerNo = 32796;
 }  // namespace command
 
-// The text of the Quit question.
+// How many recent case folders the File menu offers.
+inline constexpr int kRecentCases = 8;
+
+// The settings the window keeps between sessions (recent cases, window
+// geometry, the view chosen), in the user's settings of the program.
+std::unique_ptr<QSettings> ShellSettings();
+
+// The text of the Stop run question.
 inline constexpr const char* kQuitQuestion =
     "Do you really want to quit?\t\t\n(If so, please wait for the current generation to end.)";
 
@@ -76,7 +97,12 @@ class CMainFrame : public QMainWindow {
   QtWindowServices& Services() { return services_; }
   QToolBar* ToolBar() const { return toolBar_; }
   QLabel* MessagePane() const { return messagePane_; }
+  QLabel* RunStatePane() const { return runStatePane_; }
+  QProgressBar* RunProgress() const { return progress_; }
   QLabel* FlowCalculationsPane() const { return flowPane_; }
+  CQuestionBar* QuestionBar() const { return questionBar_; }
+  CLogPanel* LogPanel() const { return logPanel_; }
+  QMenu* RecentMenu() const { return recentMenu_; }
   QPrinter& Printer() { return printer_; }
 
   // Evaluations of a run started here may use this many threads at once.
@@ -85,12 +111,18 @@ class CMainFrame : public QMainWindow {
   // Run: starts one optimization on a worker and returns at once; refused
   // while a run is working.
   void OnRun();
-  // Quit: asks the working Differential Evolution run to stop at its next
-  // generation.
+  // Stop run: asks the working Differential Evolution run to stop at its
+  // next generation.
   void OnQuit();
 
-  // Makes dir the case folder; refused while a run is working.
+  // Makes dir the case folder and shows what it holds; refused while a run
+  // is working. A file's path opens the folder it is in.
   bool SwitchCaseFolder(const QString& dir);
+  // Save As: copies the case folder's files into dir (which must be new or
+  // empty) and works there from then on. False after a message otherwise.
+  bool SaveCaseAs(const QString& dir);
+  // The recent case folders, newest first.
+  QStringList RecentCases() const;
 
   // Paints the view on the printer's page; false when the printer cannot
   // be opened.
@@ -111,13 +143,22 @@ class CMainFrame : public QMainWindow {
   void CreateMenus();
   void CreateToolBar();
   void CreateStatusBar();
+  void CreateDocks();
   void UpdateTitle();
+  void UpdateRunState();
+  void UpdateRecentMenu();
+  void RememberCase();
+  void RestoreSettings();
+  void SaveSettings();
+  void ShowCaseContents();
+  void OnOpenCase();
+  void OnSaveCaseAs();
   void OnWorkerEnded();
   void OnPrint();
   void OnPrintPreview();
   void OnPrintSetup();
   void OnAbout();
-  void OnChooseCaseFolder();
+  void OnQuestion(const QString& text, int buttons);
 
   AppState& state_;
   QtWindowServices services_;
@@ -126,12 +167,18 @@ class CMainFrame : public QMainWindow {
   std::map<int, QAction*> actions_;
   QToolBar* toolBar_ = nullptr;
   QLabel* messagePane_ = nullptr;
+  QLabel* runStatePane_ = nullptr;
+  QProgressBar* progress_ = nullptr;
   QLabel* flowPane_ = nullptr;
+  CQuestionBar* questionBar_ = nullptr;
+  CLogPanel* logPanel_ = nullptr;
+  QMenu* recentMenu_ = nullptr;
   QTimer* statusTimer_ = nullptr;
   QPrinter printer_;
 
-  // The run's console copy; its log is "stdout.out" of the case folder.
-  NullConsole runConsole_;
+  // The run's console copy for the log panel; its log is "stdout.out" of
+  // the case folder.
+  LogConsole runConsole_;
   NullConsole shellConsole_;
   int runThreads_ = 1;
   // What the worker of the latest run reports; read after it has ended.
@@ -141,6 +188,8 @@ class CMainFrame : public QMainWindow {
   };
   std::shared_ptr<RunResult> runResult_;
   bool closeWhenRunEnds_ = false;
+  // How the last run ended (a RunOutcome), -1 before the first run.
+  int lastOutcome_ = -1;
 };
 
 }  // namespace korvane

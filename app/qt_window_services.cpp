@@ -26,8 +26,9 @@ void QtWindowServices::SetPainter(std::function<void(bool forWorker)> painter) {
 bool QtWindowServices::OnWindowThread() const { return QThread::currentThread() == thread(); }
 
 MessageAnswer QtWindowServices::Present(const std::string& text, MessageButtons buttons) {
-  if (answerer_) return answerer_(text, buttons);
   const QString shown = QString::fromStdString(text);
+  emit messageShown(shown);
+  if (answerer_) return answerer_(text, buttons);
   if (buttons == MessageButtons::kYesNo) {
     const QMessageBox::StandardButton answer =
         QMessageBox::question(mainWindow_, QStringLiteral("Korvane"), shown,
@@ -65,11 +66,82 @@ MessageAnswer QtWindowServices::MessageBox(std::string_view text, MessageButtons
     }
     return closing ? AnswerWhileClosing(copy, buttons) : Present(copy, buttons);
   }
-  MessageAnswer answer = MessageAnswer::kNo;
-  CallOnWindowThread([&](bool closing) {
-    answer = closing ? AnswerWhileClosing(copy, buttons) : Present(copy, buttons);
-  });
-  return answer;
+  return AskFromWorker(copy, buttons);
+}
+
+void QtWindowServices::SetPresenter(Presenter presenter) { presenter_ = std::move(presenter); }
+
+MessageAnswer QtWindowServices::AskFromWorker(const std::string& text, MessageButtons buttons) {
+  if (buttons == MessageButtons::kYesNo && answerQuestionsNo_.load()) {
+    const QString logged = QStringLiteral("%1\n(answered No: unattended run)")
+                               .arg(QString::fromStdString(text));
+    QMetaObject::invokeMethod(this, [this, logged] { emit messageShown(logged); },
+                              Qt::QueuedConnection);
+    return MessageAnswer::kNo;
+  }
+  auto message = std::make_shared<WaitingMessage>();
+  message->text = text;
+  message->buttons = buttons;
+  {
+    std::lock_guard lock(mutex_);
+    if (closing_) return AnswerWhileClosing(text, buttons);
+    waiting_.push_back(message);
+  }
+  QMetaObject::invokeMethod(this, [this] { ServeWaiting(); }, Qt::QueuedConnection);
+  std::unique_lock lock(mutex_);
+  served_.wait(lock, [&] { return message->answered || closing_; });
+  if (message->answered) return message->answer;
+  lock.unlock();
+  return AnswerWhileClosing(text, buttons);
+}
+
+void QtWindowServices::ServeWaiting() {
+  for (;;) {
+    std::shared_ptr<WaitingMessage> message;
+    {
+      std::lock_guard lock(mutex_);
+      if (closing_ || waiting_.empty() || waiting_.front()->presented) return;
+      message = waiting_.front();
+      // Presented without a box: the answer comes through AnswerPresented.
+      if (presenter_ && !answerer_) message->presented = true;
+    }
+    if (message->presented) {
+      const QString shown = QString::fromStdString(message->text);
+      emit messageShown(shown);
+      presenter_(shown, message->buttons);
+      return;
+    }
+    // A message box (or the answerer) answers at once; while a box is up
+    // its nested event loop may serve other calls, never a second box.
+    message->presented = true;
+    const MessageAnswer answer = Present(message->text, message->buttons);
+    {
+      std::lock_guard lock(mutex_);
+      message->answer = answer;
+      message->answered = true;
+      if (!waiting_.empty() && waiting_.front() == message) waiting_.pop_front();
+    }
+    served_.notify_all();
+  }
+}
+
+bool QtWindowServices::AnswerPresented(MessageAnswer answer) {
+  {
+    std::lock_guard lock(mutex_);
+    if (waiting_.empty() || !waiting_.front()->presented) return false;
+    const std::shared_ptr<WaitingMessage> message = waiting_.front();
+    waiting_.pop_front();
+    message->answer = answer;
+    message->answered = true;
+  }
+  served_.notify_all();
+  ServeWaiting();
+  return true;
+}
+
+bool QtWindowServices::MessageWaiting() const {
+  std::lock_guard lock(mutex_);
+  return !waiting_.empty() && waiting_.front()->presented;
 }
 
 void QtWindowServices::RepaintMainWindow() {
@@ -164,6 +236,8 @@ void QtWindowServices::JoinWorkers() {
     std::lock_guard lock(mutex_);
     closing_ = true;
     waiting.swap(pending_);
+    // Workers waiting for an answer take the closing answer.
+    waiting_.clear();
   }
   for (const auto& call : waiting) {
     call->body(true);

@@ -55,6 +55,23 @@ class QtWindowServices final : public QObject, public WindowServices {
   // A key question in a window: a Yes/No message box; only Yes goes on.
   char AskKey(std::string_view prompt) override;
 
+  // Shows a worker's message or question inside the main window without
+  // blocking it (the question bar); called on the window thread with the
+  // first message in line, which then waits for AnswerPresented. Without a
+  // presenter (or with an answerer) a worker's message is a message box, as
+  // a message from the window thread always is.
+  using Presenter = std::function<void(const QString& text, MessageButtons buttons)>;
+  void SetPresenter(Presenter presenter);
+  // Answers the message the presenter shows; the next one waiting is then
+  // presented. False when no presented message waits.
+  bool AnswerPresented(MessageAnswer answer);
+  // True while a worker waits for the answer to a presented message.
+  bool MessageWaiting() const;
+  // Unattended runs: every Yes/No question of a worker is answered No at
+  // once (the question still reaches the log through messageShown).
+  void SetAnswerQuestionsNo(bool on) { answerQuestionsNo_.store(on); }
+  bool AnswersQuestionsNo() const { return answerQuestionsNo_.load(); }
+
   // True while a worker started here has not returned from its routine.
   bool WorkerActive() const { return activeWorkers_.load() > 0; }
 
@@ -65,6 +82,9 @@ class QtWindowServices final : public QObject, public WindowServices {
  signals:
   // A worker's routine has returned; emitted on the window thread.
   void workerEnded();
+  // A message or question is about to be shown (or answered by the
+  // answerer); emitted on the window thread, for the log.
+  void messageShown(const QString& text);
 
  private:
   struct PendingCall {
@@ -78,7 +98,18 @@ class QtWindowServices final : public QObject, public WindowServices {
     std::shared_ptr<std::atomic<bool>> ended;
   };
 
+  // A worker's message waiting for the window.
+  struct WaitingMessage {
+    std::string text;
+    MessageButtons buttons = MessageButtons::kOk;
+    MessageAnswer answer = MessageAnswer::kNo;
+    bool presented = false;
+    bool answered = false;
+  };
+
   bool OnWindowThread() const;
+  MessageAnswer AskFromWorker(const std::string& text, MessageButtons buttons);
+  void ServeWaiting();
   MessageAnswer Present(const std::string& text, MessageButtons buttons);
   MessageAnswer AnswerWhileClosing(const std::string& text, MessageButtons buttons) const;
   void PaintNow(bool forWorker);
@@ -90,10 +121,13 @@ class QtWindowServices final : public QObject, public WindowServices {
   QPointer<QWidget> mainWindow_;
   Answerer answerer_;
   std::function<void(bool forWorker)> painter_;
+  Presenter presenter_;
+  std::atomic<bool> answerQuestionsNo_{false};
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable served_;
   std::deque<std::shared_ptr<PendingCall>> pending_;
+  std::deque<std::shared_ptr<WaitingMessage>> waiting_;
   bool closing_ = false;
 
   std::vector<Worker> workers_;  // window thread only

@@ -105,6 +105,9 @@ struct MonitorState {
   // engine first publishes, which tells the view that DE progress exists.
   int deVariableCount = 0;
   int generation = 0;
+  // The generation the run ends at unless it is asked to go on (the
+  // window's progress bar); doubled when the user answers Yes at it.
+  int generationLimit = 0;
   long deEvaluations = 0;
   double costDeviation = 0.0;
   std::array<double, kMonitorVector + 1> bestVector{};

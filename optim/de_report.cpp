@@ -40,7 +40,10 @@ DeWindowReporter::DeWindowReporter(WindowServices& services, RunMonitor& monitor
 
 void DeWindowReporter::SettingsRead(const DeSettings& settings) {
   settings_ = settings;
-  monitor_.Update([&](MonitorState& m) { m.deSettings = MakeSettingsView(settings); });
+  monitor_.Update([&](MonitorState& m) {
+    m.deSettings = MakeSettingsView(settings);
+    m.generationLimit = settings.genmax;
+  });
 }
 
 void DeWindowReporter::Refused(const std::string& message) { services_.ShowMessage(message); }
@@ -107,8 +110,10 @@ bool DeWindowReporter::ContinueBelowTolerance(double cvar, double tol) {
 }
 
 bool DeWindowReporter::ContinueAtGenerationLimit(int genmax) {
-  return services_.AskYesNo(
+  const bool more = services_.AskYesNo(
       StringPrintf("genmax=%d has been attained.\nDo you want to continue optimization?", genmax));
+  if (more) monitor_.Update([&](MonitorState& m) { m.generationLimit = 2 * genmax; });
+  return more;
 }
 
 bool DeWindowReporter::ContinueBelowMinimum(double cmin, double minimum) {

@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressBar>
 #include <QProcessEnvironment>
 #include <QStatusBar>
 #include <QTest>
@@ -16,7 +17,9 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -154,37 +157,53 @@ TEST_F(ShellTest, MenusHoldTheirItemsInOrder) {
     const char* title;
     std::vector<Item> items;
   };
+  using namespace command;
   const std::vector<Menu> expected = {
       {"&File",
-       {{"&New", 57600, "Ctrl+N"},
-        {"&Open...", 57601, "Ctrl+O"},
-        {"&Save", 57603, "Ctrl+S"},
-        {"Save &As...", 57604, ""},
+       {{"&New", kFileNew, "Ctrl+N"},
+        {"&Open Case...", kFileOpen, "Ctrl+O"},
+        {"Recent &Cases", 0, ""},
+        {"&Save", kFileSave, "Ctrl+S"},
+        {"Save Case &As...", kFileSaveAs, "Ctrl+Shift+S"},
         {nullptr, 0, ""},
-        {"&Print...", 57607, "Ctrl+P"},
-        {"Print Pre&view", 57609, ""},
-        {"P&rint Setup...", 57606, ""},
+        {"Export &Picture...", kFileExportPicture, ""},
+        {"Export &Data...", kFileExportData, ""},
         {nullptr, 0, ""},
-        {"Case &Folder...", command::kCaseFolder, ""},
+        {"&Print...", kFilePrint, "Ctrl+P"},
+        {"Print Pre&view", kFilePrintPreview, ""},
+        {"P&rint Setup...", kFilePrintSetup, ""},
         {nullptr, 0, ""},
-        {"E&xit", 57665, ""}}},
+        {"E&xit", kAppExit, "Ctrl+Q"}}},
       {"&Edit",
-       {{"&Undo", 57643, "Ctrl+Z"},
+       {{"&Undo", kEditUndo, "Ctrl+Z"},
         {nullptr, 0, ""},
-        {"Cu&t", 57635, "Ctrl+X"},
-        {"&Copy", 57634, "Ctrl+C"},
-        {"&Paste", 57637, "Ctrl+V"}}},
-      {"&View", {{"&Toolbar", 59392, ""}, {"&Status Bar", 59393, ""}}},
-      {"Options",
-       {{"Aerodynamic target...", 32774, ""},
-        {"Geometry options...", 32775, ""},
-        {"Optimization options...", 32776, ""},
-        {"Constraints...", 32778, ""},
-        {"Run", 32772, ""},
-        {"Quit", 32773, ""},
-        {"Convergence History...", 32777, ""}}},
-      {"&Help", {{"&About Korvane...", 57664, ""}}},
+        {"Cu&t", kEditCut, "Ctrl+X"},
+        {"&Copy", kEditCopy, "Ctrl+C"},
+        {"&Paste", kEditPaste, "Ctrl+V"}}},
+      {"&View",
+       {{"&Working View", kViewWorkspace, ""},
+        {"&Classic Picture", kViewClassic, ""},
+        {nullptr, 0, ""},
+        {"&Log", kViewLog, ""},
+        {"&Toolbar", kViewToolbar, ""},
+        {"&Status Bar", kViewStatusBar, ""}}},
+      {"&Options",
+       {{"Aerodynamic &target...", kTargetOptions, ""},
+        {"&Geometry options...", kGeometryOptions, ""},
+        {"O&ptimization options...", kOptimizationOptions, ""},
+        {"&Constraints...", kConstraints, ""},
+        {nullptr, 0, ""},
+        {"Convergence &History...", kConvergenceHistory, ""}}},
+      {"&Run",
+       {{"&Run", kRun, "Ctrl+R"},
+        {"&Stop Run", kQuit, "Esc"},
+        {nullptr, 0, ""},
+        {"Answer Continue Questions with &No", kAnswerNo, ""}}},
+      {"&Help", {{"&About Korvane...", kAppAbout, ""}}},
   };
+  // Commands with nothing to work on are shown dimmed; Stop run only while
+  // a run works.
+  const std::vector<int> dimmed = {kEditUndo, kEditCut, kEditPaste, kFileSave, kQuit};
 
   CMainFrame& window = Frame();
   const QList<QAction*> menus = window.menuBar()->actions();
@@ -205,13 +224,18 @@ TEST_F(ShellTest, MenusHoldTheirItemsInOrder) {
       }
       SCOPED_TRACE(want.text);
       EXPECT_EQ(item->text().toStdString(), want.text);
+      // Every item of every menu has a mnemonic.
+      EXPECT_NE(item->text().indexOf(QLatin1Char('&')), -1);
+      if (want.id == 0) {
+        EXPECT_NE(item->menu(), nullptr);  // a submenu
+        continue;
+      }
       EXPECT_EQ(item->data().toInt(), want.id);
       EXPECT_EQ(item->shortcut().toString().toStdString(), want.shortcut);
       EXPECT_EQ(window.Action(want.id), item);
       EXPECT_FALSE(item->statusTip().isEmpty());
-      // The Edit commands have no handler.
-      const bool edit = std::string(expected[m].title) == "&Edit";
-      EXPECT_EQ(item->isEnabled(), !edit);
+      const bool dim = std::find(dimmed.begin(), dimmed.end(), want.id) != dimmed.end();
+      EXPECT_EQ(item->isEnabled(), !dim);
     }
   }
 }
@@ -221,12 +245,15 @@ TEST_F(ShellTest, AcceleratorsReachTheirCommands) {
     const char* keys;
     int id;
   };
+  using namespace command;
   const Accelerator accelerators[] = {
-      {"Ctrl+N", 57600},        {"Ctrl+O", 57601},       {"Ctrl+S", 57603},
-      {"Ctrl+P", 57607},        {"Ctrl+Z", 57643},       {"Ctrl+X", 57635},
-      {"Ctrl+C", 57634},        {"Ctrl+V", 57637},       {"Alt+Backspace", 57643},
-      {"Shift+Del", 57635},     {"Ctrl+Ins", 57634},     {"Shift+Ins", 57637},
-      {"F6", 57680},            {"Shift+F6", 57681},
+      {"Ctrl+N", kFileNew},       {"Ctrl+O", kFileOpen},      {"Ctrl+S", kFileSave},
+      {"Ctrl+Shift+S", kFileSaveAs}, {"Ctrl+P", kFilePrint},  {"Ctrl+Q", kAppExit},
+      {"Ctrl+Z", kEditUndo},      {"Ctrl+X", kEditCut},       {"Ctrl+C", kEditCopy},
+      {"Ctrl+V", kEditPaste},     {"Alt+Backspace", kEditUndo}, {"Shift+Del", kEditCut},
+      {"Ctrl+Ins", kEditCopy},    {"Shift+Ins", kEditPaste},  {"Ctrl+R", kRun},
+      {"F5", kRun},               {"Esc", kQuit},             {"F6", kNextPane},
+      {"Shift+F6", kPreviousPane},
   };
   CMainFrame& window = Frame();
   const QList<QAction*> all = window.findChildren<QAction*>();
@@ -242,10 +269,11 @@ TEST_F(ShellTest, AcceleratorsReachTheirCommands) {
     EXPECT_EQ(owners, 1);
   }
   // The pane commands belong to the window, not to a menu.
-  EXPECT_TRUE(window.actions().contains(window.Action(57680)));
-  EXPECT_TRUE(window.actions().contains(window.Action(57681)));
-  // No option command has an accelerator.
-  for (int id : {32772, 32773, 32774, 32775, 32776, 32777, 32778}) {
+  EXPECT_TRUE(window.actions().contains(window.Action(kNextPane)));
+  EXPECT_TRUE(window.actions().contains(window.Action(kPreviousPane)));
+  // The option dialogs open from their menu only.
+  for (int id : {kTargetOptions, kGeometryOptions, kOptimizationOptions, kConvergenceHistory,
+                 kConstraints}) {
     EXPECT_TRUE(window.Action(id)->shortcuts().isEmpty()) << id;
   }
 }
@@ -254,7 +282,9 @@ TEST_F(ShellTest, ToolbarButtonsCarryTheirPrompts) {
   CMainFrame& window = Frame();
   QToolBar* bar = window.ToolBar();
   ASSERT_NE(bar, nullptr);
-  const std::vector<int> order = {57600, 57601, 57603, 0, 57635, 57634, 57637, 0, 57607, 57664};
+  using namespace command;
+  const std::vector<int> order = {kFileNew, kFileOpen, 0,          kRun,      kQuit,
+                                  0,        kEditCopy, kFilePrint, kAppAbout};
   const QList<QAction*> buttons = bar->actions();
   ASSERT_EQ(buttons.size(), static_cast<qsizetype>(order.size()));
   for (size_t i = 0; i < order.size(); ++i) {
@@ -275,14 +305,13 @@ TEST_F(ShellTest, ToolbarButtonsCarryTheirPrompts) {
     const char* toolTip;
   };
   const Prompt prompts[] = {
-      {57600, "Create a new document", "New"},
-      {57601, "Open an existing document", "Open"},
-      {57603, "Save the active document", "Save"},
-      {57635, "Cut the selection and put it on the Clipboard", "Cut"},
-      {57634, "Copy the selection and put it on the Clipboard", "Copy"},
-      {57637, "Insert Clipboard contents", "Paste"},
-      {57607, "Print the active document", "Print"},
-      {57664, "Display program information, version number and copyright", "About"},
+      {kFileNew, "Clear the results shown and start the case afresh", "New"},
+      {kFileOpen, "Open a case folder (choosing a file in it opens the folder)", "Open case"},
+      {kRun, "Start the optimization", "Run"},
+      {kQuit, "Stop the optimization at the end of the current generation", "Stop run"},
+      {kEditCopy, "Copy the view shown to the Clipboard as a picture", "Copy"},
+      {kFilePrint, "Print the active document", "Print"},
+      {kAppAbout, "Display program information, version number and copyright", "About"},
   };
   for (const Prompt& prompt : prompts) {
     EXPECT_EQ(window.Action(prompt.id)->statusTip().toStdString(), prompt.statusTip);
@@ -311,16 +340,18 @@ TEST_F(ShellTest, ViewCommandsToggleToolbarAndStatusBar) {
   }
 }
 
-TEST_F(ShellTest, StatusBarShowsReadyAndTheFlowCalculations) {
+TEST_F(ShellTest, StatusBarShowsTheRunStateAndTheFlowCalculations) {
   CMainFrame& window = Frame();
-  EXPECT_EQ(window.MessagePane()->text().toStdString(), "Ready");
+  EXPECT_EQ(window.RunStatePane()->text().toStdString(), "Idle");
+  EXPECT_FALSE(window.RunProgress()->isVisible());
   QLabel* pane = window.FlowCalculationsPane();
   EXPECT_GE(pane->minimumWidth(), 140);
+  // No dimmed keyboard indicators.
   for (const char* indicator : {"CAP", "NUM", "SCRL"}) {
-    auto* label = window.statusBar()->findChild<QLabel*>(QStringLiteral("indicator") +
-                                                         QString::fromLatin1(indicator));
-    ASSERT_NE(label, nullptr) << indicator;
-    EXPECT_EQ(label->text().toStdString(), indicator);
+    EXPECT_EQ(window.statusBar()->findChild<QLabel*>(QStringLiteral("indicator") +
+                                                     QString::fromLatin1(indicator)),
+              nullptr)
+        << indicator;
   }
   // The status timer refreshes the pane from the monitor by itself.
   state.monitor.Update([](MonitorState& m) { m.nfe = 4217; });
@@ -354,33 +385,66 @@ TEST_F(ShellTest, AboutBoxLines) {
   EXPECT_NE(about.findChild<QLabel*>(QStringLiteral("aboutIcon")), nullptr);
 }
 
-TEST_F(ShellTest, TitleNamesDocumentAndCaseFolder) {
-  EXPECT_EQ(std::string(kDocumentTemplate), "Korvane\n\nKorvane\n\n\nKorvane.Document\nKorvane Document");
+TEST_F(ShellTest, TitleNamesTheCaseFolder) {
   CMainFrame& window = Frame();
-  const std::string folderText = QFileInfo(QString::fromStdString(folder.Dir().string()))
-                                     .absoluteFilePath()
-                                     .toStdString();
-  EXPECT_EQ(window.windowTitle().toStdString(), "Korvane - Korvane [" + folderText + "]");
+  EXPECT_EQ(window.windowTitle().toStdString(),
+            folder.Dir().filename().string() + " \u2014 Korvane");
+}
 
-  // Save writes an empty document and renames the window; Open only renames.
-  const std::string saved = folder.Path("design.kvn").string();
-  folder.Write("design.kvn", "left over");
-  ASSERT_TRUE(window.Document().SaveDocument(QString::fromStdString(saved)));
-  EXPECT_EQ(folder.Read("design.kvn"), "");
-  EXPECT_EQ(window.windowTitle().toStdString(), "design.kvn - Korvane [" + folderText + "]");
+// Opening a file opens its folder; nothing the program does through File
+// writes over a file of the case.
+TEST_F(ShellTest, OpenAndSaveLeaveTheCaseFilesAsTheyWere) {
+  CopyExample(folder, "pd-parsec4-de");
+  TempCase other;
+  CopyExample(other, "pd-bezier-de");
+  CMainFrame& window = Frame();
+  const std::string design = other.Read("Design.r");
+  ASSERT_FALSE(design.empty());
+  ASSERT_TRUE(window.SwitchCaseFolder(QString::fromStdString(other.Path("Design.r").string())));
+  EXPECT_EQ(state.folder.Dir(), std::filesystem::path(QFileInfo(QString::fromStdString(
+                                                          other.Dir().string()))
+                                                          .absoluteFilePath()
+                                                          .toStdString()));
+  EXPECT_EQ(window.windowTitle().toStdString(), other.Dir().filename().string() + " \u2014 Korvane");
+  // Save has nothing to write: every option was written when its dialog
+  // closed.
+  EXPECT_FALSE(window.Action(command::kFileSave)->isEnabled());
+  window.Action(command::kFileSave)->trigger();
+  EXPECT_EQ(other.Read("Design.r"), design);
+  // The target of the opened case is shown at once.
+  EXPECT_TRUE(state.shell.targetLoaded);
+  EXPECT_GT(state.shell.target.count, 0);
+  EXPECT_EQ(window.RecentCases().front().toStdString(),
+            QFileInfo(QString::fromStdString(other.Dir().string())).absoluteFilePath().toStdString());
+}
 
-  folder.Write("other.kvn", "");
-  state.monitor.Update([](MonitorState& m) { m.nfe = 12; });
-  ASSERT_TRUE(window.Document().OpenDocument(QString::fromStdString(folder.Path("other.kvn").string())));
-  EXPECT_EQ(window.windowTitle().toStdString(), "other.kvn - Korvane [" + folderText + "]");
-  EXPECT_EQ(state.monitor.Nfe(), 12);  // opening resets nothing
+TEST_F(ShellTest, SaveAsCopiesTheCaseAndWorksInTheCopy) {
+  CopyExample(folder, "pd-bezier-de");
+  folder.Write(".korvane-lock", "");
+  CMainFrame& window = Frame();
+  TempCase parent;
+  const std::filesystem::path copy = parent.Dir() / "copy of the case";
+  ASSERT_TRUE(window.SaveCaseAs(QString::fromStdString(copy.string())));
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Dir())) {
+    const std::string name = entry.path().filename().string();
+    if (name == ".korvane-lock") {
+      EXPECT_FALSE(std::filesystem::exists(copy / name));
+      continue;
+    }
+    std::ifstream a(entry.path(), std::ios::binary), b(copy / name, std::ios::binary);
+    ASSERT_TRUE(b.good()) << name;
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}),
+              std::string(std::istreambuf_iterator<char>(b), {}))
+        << name;
+  }
+  EXPECT_EQ(state.folder.Dir().filename().string(), "copy of the case");
 
-  EXPECT_FALSE(window.Document().OpenDocument(QString::fromStdString(folder.Path("missing.kvn").string())));
-  EXPECT_EQ(window.windowTitle().toStdString(), "other.kvn - Korvane [" + folderText + "]");
-  ASSERT_EQ(answers.Messages().size(), 1u);
-
-  window.Action(57600)->trigger();
-  EXPECT_EQ(window.windowTitle().toStdString(), "Korvane - Korvane [" + folderText + "]");
+  // A folder that holds files already is refused, and nothing is written.
+  answers.SayNoToAll();
+  const size_t before = answers.Messages().size();
+  EXPECT_FALSE(window.SaveCaseAs(QString::fromStdString(folder.Dir().string())));
+  ASSERT_EQ(answers.Messages().size(), before + 1);
+  EXPECT_NE(answers.Messages().back().find("is not empty"), std::string::npos);
 }
 
 TEST_F(ShellTest, DocumentCreationAndNewResetTheRunState) {
@@ -433,10 +497,10 @@ TEST_F(ShellTest, DocumentCreationAndNewResetTheRunState) {
 
 TEST_F(ShellTest, QuitSetsTheStopRequestOnlyWhenAnsweredYes) {
   CMainFrame& window = Frame();
-  window.Action(32773)->trigger();
+  window.OnQuit();
   EXPECT_FALSE(state.monitor.StopRequested());
   answers.SayYesTo(kQuitQuestion);
-  window.Action(32773)->trigger();
+  window.OnQuit();
   EXPECT_TRUE(state.monitor.StopRequested());
   const std::vector<std::string> asked = answers.Messages();
   ASSERT_EQ(asked.size(), 2u);
@@ -525,7 +589,7 @@ TEST_F(ShellTest, RunRepaintsTheViewAndMatchesAHeadlessRun) {
 
   const std::vector<std::string> messages = answers.Messages();
   ASSERT_FALSE(messages.empty());
-  EXPECT_EQ(messages.front(), "A run is already working. Wait until it has ended, or stop it with Quit.");
+  EXPECT_EQ(messages.front(), "A run is already working. Wait until it has ended, or stop it with Stop run.");
   EXPECT_EQ(std::count(messages.begin(), messages.end(),
                        std::string("genmax=6 has been attained.\nDo you want to continue optimization?")),
             1);
