@@ -316,8 +316,10 @@ void CMainFrame::CreateDocks() {
   toggle->setCheckable(true);
   toggle->setChecked(true);
   connect(toggle, &QAction::toggled, logPanel_, &QWidget::setVisible);
-  connect(logPanel_, &QDockWidget::visibilityChanged, this,
-          [this](bool) { Action(command::kViewLog)->setChecked(logPanel_->isVisibleTo(this)); });
+  // The action is the context: while the window is destroyed the panel
+  // hides after the actions are gone.
+  connect(logPanel_, &QDockWidget::visibilityChanged, toggle,
+          [this, toggle](bool) { toggle->setChecked(logPanel_->isVisibleTo(this)); });
 }
 
 void CMainFrame::CreateMenus() {
@@ -375,8 +377,9 @@ void CMainFrame::CreateToolBar() {
   addToolBar(Qt::TopToolBarArea, toolBar_);
 
   connect(Action(kViewToolbar), &QAction::toggled, toolBar_, &QWidget::setVisible);
-  connect(toolBar_, &QToolBar::visibilityChanged, this,
-          [this] { Action(command::kViewToolbar)->setChecked(toolBar_->isVisibleTo(this)); });
+  QAction* toggle = Action(kViewToolbar);
+  connect(toolBar_, &QToolBar::visibilityChanged, toggle,
+          [this, toggle] { toggle->setChecked(toolBar_->isVisibleTo(this)); });
 }
 
 void CMainFrame::CreateStatusBar() {

@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QProcessEnvironment>
 #include <QStatusBar>
 #include <QTest>
@@ -32,6 +33,8 @@
 #include "app/about_dialog.h"
 #include "app/korvane_doc.h"
 #include "app/korvane_view.h"
+#include "app/log_panel.h"
+#include "app/question_bar.h"
 #include "app/main_frame.h"
 #include "app/app_state.h"
 #include "app/qt_window_services.h"
@@ -134,6 +137,22 @@ class ShellTest : public ::testing::Test {
       EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
     }
     return *frame;
+  }
+
+  // A window whose run messages go to its question bar (no answerer).
+  CMainFrame& BareFrame() {
+    frame = std::make_unique<CMainFrame>(state);
+    frame->SetRunThreads(1);
+    frame->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    return *frame;
+  }
+
+  // Waits until the question bar asks something; returns its text.
+  std::string WaitForQuestion(CMainFrame& window) {
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window.QuestionBar()->isVisible() || !state.runActive.load(); }, kWaitMs));
+    return window.QuestionBar()->Text().toStdString();
   }
 
   void WaitForRunEnd() {
@@ -582,8 +601,10 @@ TEST_F(ShellTest, RunRepaintsTheViewAndMatchesAHeadlessRun) {
   EXPECT_TRUE(state.runActive.load());
   EXPECT_TRUE(state.shell.targetLoaded);
   EXPECT_GT(state.shell.target.count, 0);
-  // Only one run at a time.
-  window.Action(32772)->trigger();
+  // Only one run at a time: Run is dimmed, and refused if it comes anyway.
+  EXPECT_FALSE(window.Action(32772)->isEnabled());
+  EXPECT_TRUE(window.Action(command::kQuit)->isEnabled());
+  window.OnRun();
   WaitForRunEnd();
   EXPECT_EQ(finished, static_cast<int>(RunOutcome::kCompleted));
 
@@ -696,6 +717,88 @@ TEST_F(ShellTest, ClosingDuringARunAsksFirstAndClosesWhenTheRunHasEnded) {
   window.close();
   WaitForRunEnd();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, kWaitMs));
+}
+
+// The run's questions wait in the bar inside the window; Yes goes on, No
+// ends the run, and the window stays usable meanwhile.
+TEST_F(ShellTest, QuestionBarAnswersTheRunsQuestions) {
+  CopyExample(folder, "pd-bezier-de");
+  SetDeLimits(folder, 2, 1);
+  CMainFrame& window = BareFrame();
+  int finished = -1;
+  QObject::connect(&window, &CMainFrame::runFinished, [&](int outcome) { finished = outcome; });
+  window.OnRun();
+
+  const std::string first = WaitForQuestion(window);
+  ASSERT_NE(first.find("Do you want to continue optimization?"), std::string::npos);
+  EXPECT_TRUE(state.runActive.load());
+  EXPECT_TRUE(window.Services().MessageWaiting());
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return window.RunStatePane()->text() == "Waiting for an answer"; }, kWaitMs));
+  // The window works while the run waits: views and panels can be changed.
+  window.Action(command::kViewLog)->trigger();
+  EXPECT_FALSE(window.LogPanel()->isVisible());
+  window.Action(command::kViewLog)->trigger();
+  EXPECT_TRUE(window.LogPanel()->isVisible());
+  // The question is in the log as well.
+  EXPECT_NE(window.LogPanel()->PlainText().toStdString().find("continue optimization"),
+            std::string::npos);
+
+  // Yes: the run goes on, and asks again when it reaches its next limit.
+  QTest::mouseClick(window.QuestionBar()->YesButton(), Qt::LeftButton);
+  EXPECT_FALSE(window.QuestionBar()->isVisible());
+  const int before = state.monitor.Nfe();
+  const std::string second = WaitForQuestion(window);
+  ASSERT_FALSE(second.empty());
+  EXPECT_GT(state.monitor.Nfe(), before);
+
+  // No ends the run with its files written.
+  while (state.runActive.load() && window.QuestionBar()->isVisible()) {
+    QTest::mouseClick(window.QuestionBar()->NoButton(), Qt::LeftButton);
+    WaitForQuestion(window);
+  }
+  WaitForRunEnd();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return finished >= 0; }, kWaitMs));
+  EXPECT_EQ(finished, static_cast<int>(RunOutcome::kCompleted));
+  EXPECT_TRUE(std::filesystem::exists(folder.Path("ConvHistory.prn")));
+  EXPECT_EQ(window.RunStatePane()->text().toStdString(), "Finished");
+}
+
+// Closing the window while the run waits on a question answers it so that
+// the run stops; the window closes once the run has written its files.
+TEST_F(ShellTest, ClosingDuringAQuestionStopsTheRunAndCloses) {
+  CopyExample(folder, "pd-bezier-de");
+  SetDeLimits(folder, 2, 1);
+  std::filesystem::remove(folder.Path("DEout.txt"));
+  CMainFrame& window = BareFrame();
+  window.OnRun();
+  ASSERT_FALSE(WaitForQuestion(window).empty());
+  EXPECT_FALSE(window.close());  // not yet: the run ends first
+  WaitForRunEnd();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isVisible(); }, kWaitMs));
+  EXPECT_TRUE(std::filesystem::exists(folder.Path("DEout.txt")));
+  EXPECT_FALSE(window.QuestionBar()->isVisible());
+}
+
+// The unattended preference answers every continue question with No.
+TEST_F(ShellTest, UnattendedRunsAnswerNoWithoutAsking) {
+  CopyExample(folder, "pd-bezier-de");
+  SetDeLimits(folder, 2, 1);
+  CMainFrame& window = BareFrame();
+  window.Action(command::kAnswerNo)->trigger();
+  ASSERT_TRUE(window.Services().AnswersQuestionsNo());
+  window.OnRun();
+  bool asked = false;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        asked = asked || window.QuestionBar()->isVisible();
+        return !state.runActive.load();
+      },
+      kWaitMs));
+  EXPECT_FALSE(asked);
+  window.LogPanel()->Poll();
+  EXPECT_NE(window.LogPanel()->PlainText().toStdString().find("answered No: unattended run"),
+            std::string::npos);
 }
 
 TEST_F(ShellTest, ClosingWithoutARunAsksNothing) {
