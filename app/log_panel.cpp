@@ -41,8 +41,10 @@ std::string LogConsole::TakeNew() {
 }
 
 bool IsWarningLine(std::string_view line) {
-  static constexpr std::array<std::string_view, 5> kWords = {
-      "warning", "error", "cannot", "no flow solution", "does not exist"};
+  // "error" alone would also mark the reports of the error norm.
+  static constexpr std::array<std::string_view, 7> kWords = {
+      "warning", "error reading", "error:", "cannot", "no flow solution", "does not exist",
+      "fatal"};
   return std::any_of(kWords.begin(), kWords.end(),
                      [&](std::string_view word) { return ContainsWord(line, word); });
 }
@@ -81,7 +83,7 @@ void CLogPanel::Poll() {
   partial_ = text.mid(end + 1);
   text.truncate(end);
   for (const QString& line : text.split(QLatin1Char('\n'))) {
-    AppendLines(line, IsWarningLine(line.toStdString()));
+    AppendLine(line, IsWarningLine(line.toStdString()) ? Mark::kWarning : Mark::kPlain);
   }
   UpdateTitle();
 }
@@ -94,26 +96,30 @@ void CLogPanel::Clear() {
   UpdateTitle();
 }
 
-void CLogPanel::AppendMessage(const QString& text) {
+void CLogPanel::AppendMessage(const QString& text, bool question) {
   Poll();
   if (!partial_.isEmpty()) {
-    AppendLines(partial_, IsWarningLine(partial_.toStdString()));
+    AppendLine(partial_, IsWarningLine(partial_.toStdString()) ? Mark::kWarning : Mark::kPlain);
     partial_.clear();
   }
   QString flat = text.trimmed();
   flat.replace(QLatin1Char('\t'), QLatin1Char(' '));
-  AppendLines(QStringLiteral("[message] ") + flat, true);
+  flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  AppendLine((question ? QStringLiteral("[question] ") : QStringLiteral("[message] ")) + flat,
+             question ? Mark::kQuestion : Mark::kWarning);
   UpdateTitle();
 }
 
 QString CLogPanel::PlainText() const { return text_->toPlainText(); }
 
-void CLogPanel::AppendLines(const QString& text, bool warning) {
+void CLogPanel::AppendLine(const QString& text, Mark mark) {
   QTextCharFormat format;
-  if (warning) {
+  if (mark == Mark::kWarning) {
     format.setForeground(QColor(176, 0, 0));
     format.setFontWeight(QFont::Bold);
     ++warnings_;
+  } else if (mark == Mark::kQuestion) {
+    format.setForeground(QColor(0, 70, 160));
   }
   // The view follows new lines unless the user has scrolled up to read.
   QScrollBar* bar = text_->verticalScrollBar();

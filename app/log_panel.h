@@ -33,7 +33,8 @@ class LogConsole final : public Console {
 };
 
 // True for a log line that reports a problem: a warning, an error, a file
-// that cannot be read or written, a design that has no flow solution.
+// that cannot be read or written, a design that has no flow solution (not
+// the reports of the error norm).
 bool IsWarningLine(std::string_view line);
 
 class CLogPanel : public QDockWidget {
@@ -48,9 +49,9 @@ class CLogPanel : public QDockWidget {
   void Poll();
   // A new run: the panel starts empty, as "stdout.out" does.
   void Clear();
-  // A message the window showed (a run's message box), kept in the log as a
-  // warning so that it can still be read after the box is gone.
-  void AppendMessage(const QString& text);
+  // A message or question the window showed, kept in the log so that it
+  // can still be read after it is gone; a message counts as a warning.
+  void AppendMessage(const QString& text, bool question);
 
   QPlainTextEdit* Text() const { return text_; }
   int WarningCount() const { return warnings_; }
@@ -58,7 +59,8 @@ class CLogPanel : public QDockWidget {
   QString PlainText() const;
 
  private:
-  void AppendLines(const QString& text, bool warning);
+  enum class Mark { kPlain, kWarning, kQuestion };
+  void AppendLine(const QString& text, Mark mark);
   void UpdateTitle();
 
   LogConsole& console_;

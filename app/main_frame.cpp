@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QVBoxLayout>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
@@ -234,7 +236,13 @@ CMainFrame::CMainFrame(AppState& state, QWidget* parent)
   });
   connect(&services_, &QtWindowServices::messageShown, logPanel_, &CLogPanel::AppendMessage);
   connect(&services_, &QtWindowServices::workerEnded, this, &CMainFrame::OnWorkerEnded);
-  resize(1000, 720);
+  // A first start fills most of the screen, the log a strip at the bottom;
+  // later starts come back as they were left.
+  const QRect screen = QGuiApplication::primaryScreen() != nullptr
+                           ? QGuiApplication::primaryScreen()->availableGeometry()
+                           : QRect(0, 0, 1600, 1000);
+  resize(std::min(1440, screen.width() * 9 / 10), std::min(920, screen.height() * 9 / 10));
+  resizeDocks({logPanel_}, {150}, Qt::Vertical);
   RestoreSettings();
   UpdateTitle();
   UpdateRunState();

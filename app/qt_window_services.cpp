@@ -27,7 +27,7 @@ bool QtWindowServices::OnWindowThread() const { return QThread::currentThread() 
 
 MessageAnswer QtWindowServices::Present(const std::string& text, MessageButtons buttons) {
   const QString shown = QString::fromStdString(text);
-  emit messageShown(shown);
+  emit messageShown(shown, buttons == MessageButtons::kYesNo);
   if (answerer_) return answerer_(text, buttons);
   if (buttons == MessageButtons::kYesNo) {
     const QMessageBox::StandardButton answer =
@@ -75,7 +75,7 @@ MessageAnswer QtWindowServices::AskFromWorker(const std::string& text, MessageBu
   if (buttons == MessageButtons::kYesNo && answerQuestionsNo_.load()) {
     const QString logged = QStringLiteral("%1\n(answered No: unattended run)")
                                .arg(QString::fromStdString(text));
-    QMetaObject::invokeMethod(this, [this, logged] { emit messageShown(logged); },
+    QMetaObject::invokeMethod(this, [this, logged] { emit messageShown(logged, true); },
                               Qt::QueuedConnection);
     return MessageAnswer::kNo;
   }
@@ -107,7 +107,7 @@ void QtWindowServices::ServeWaiting() {
     }
     if (message->presented) {
       const QString shown = QString::fromStdString(message->text);
-      emit messageShown(shown);
+      emit messageShown(shown, message->buttons == MessageButtons::kYesNo);
       presenter_(shown, message->buttons);
       return;
     }

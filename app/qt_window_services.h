@@ -82,9 +82,9 @@ class QtWindowServices final : public QObject, public WindowServices {
  signals:
   // A worker's routine has returned; emitted on the window thread.
   void workerEnded();
-  // A message or question is about to be shown (or answered by the
-  // answerer); emitted on the window thread, for the log.
-  void messageShown(const QString& text);
+  // A message or a Yes/No question is about to be shown (or answered by
+  // the answerer); emitted on the window thread, for the log.
+  void messageShown(const QString& text, bool question);
 
  private:
   struct PendingCall {
