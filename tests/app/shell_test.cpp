@@ -437,6 +437,41 @@ TEST_F(ShellTest, OpenAndSaveLeaveTheCaseFilesAsTheyWere) {
             QFileInfo(QString::fromStdString(other.Dir().string())).absoluteFilePath().toStdString());
 }
 
+// Recent cases and the window's size survive a restart; the list holds the
+// newest eight, each once.
+TEST_F(ShellTest, RecentCasesAndGeometrySurviveARestart) {
+  std::vector<std::unique_ptr<TempCase>> cases;
+  {
+    CMainFrame& window = Frame();
+    for (int i = 0; i < kRecentCases + 2; ++i) {
+      cases.push_back(std::make_unique<TempCase>());
+      ASSERT_TRUE(window.SwitchCaseFolder(QString::fromStdString(cases.back()->Dir().string())));
+    }
+    ASSERT_TRUE(window.SwitchCaseFolder(QString::fromStdString(cases[kRecentCases]->Dir().string())));
+    window.resize(777, 555);
+    ASSERT_TRUE(window.close());
+    frame.reset();
+  }
+  AppState again(CaseFolder(cases.back()->Dir()));
+  CMainFrame window(again);
+  EXPECT_EQ(window.size(), QSize(777, 555));
+  const QStringList recent = window.RecentCases();
+  ASSERT_EQ(recent.size(), kRecentCases);
+  const auto shown = [](const TempCase& c) {
+    return QFileInfo(QString::fromStdString(c.Dir().string())).absoluteFilePath();
+  };
+  // The folder this window opened, then the one switched to last, then the
+  // ones before it, newest first.
+  EXPECT_EQ(recent[0], shown(*cases.back()));
+  EXPECT_EQ(recent[1], shown(*cases[kRecentCases]));
+  EXPECT_EQ(recent[2], shown(*cases[kRecentCases - 1]));
+  EXPECT_EQ(recent.count(recent[1]), 1);
+  // The File menu offers them with their numbers.
+  const QList<QAction*> items = window.RecentMenu()->actions();
+  ASSERT_EQ(items.size(), kRecentCases);
+  EXPECT_EQ(items[1]->text(), QStringLiteral("&2 ") + recent[1]);
+}
+
 TEST_F(ShellTest, SaveAsCopiesTheCaseAndWorksInTheCopy) {
   CopyExample(folder, "pd-bezier-de");
   folder.Write(".korvane-lock", "");
