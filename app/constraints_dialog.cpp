@@ -10,17 +10,19 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <cmath>
 #include <initializer_list>
 #include <iterator>
+#include <tuple>
 #include <utility>
 #include <vector>
 
-#include "app/dialog_fields.h"
 #include "app/constraints_command.h"
-#include "app/geometry_command.h"
+#include "app/dialog_fields.h"
+#include "app/dialog_layout.h"
 
 namespace korvane {
 namespace {
@@ -51,27 +53,48 @@ constexpr double kWeightHighest = 1000.0;
 }  // namespace
 
 const std::array<CConstraintsDlg::RowSpec, kConstraintFileRows> CConstraintsDlg::kRows = {{
-    {true, "rle:", 1133, 1140, 1141, 1203, 0.0, 100.0, false, 11},
-    {true, "b8:", 1134, 1142, 1143, 1204, 0.0, 1.0, false, 7},
-    {true, "xt:", 1135, 1144, 1145, 1205, 0.0, 1.0, false, 13},
-    {true, "yt:", 1136, 1146, 1147, 1206, 0.0, 2.0, false, 15},
-    {true, "b15:", 1137, 1148, 1149, 1207, 0.0, 1.5, false, 4},
-    {true, "dzte:", 1138, 1150, 1151, 1208, 0.0, 1.0, false, 9},
-    {true, "beta_te:", 1139, 1152, 1153, 1209, 0.0, 1.5, false, 8},
-    {true, "curvature         at xt:", 1178, 1179, 1180, 1210, 0.0, 1000.0, false, 20},
-    {true, "number of inflection points (t.e.):", 1184, 1185, 1186, 1211, 0.0, 5.0, true, 22},
-    {true, "x-value of inflection points (t.e.):", 1181, 1182, 1183, 1212, 0.0, 1.0, false, 21},
-    {false, "gamma_le:", 1154, 1162, 1163, 1213, 0.0, 1.5, false, 10},
-    {false, "b0 or b1:", 1155, 1164, 1165, 1214, 0.0, 1.0, false, 3},
-    {false, "b2:", 1156, 1166, 1167, 1215, -0.5, 1.0, false, 6},
-    {false, "xc:", 1157, 1168, 1169, 1216, 0.0, 1.0, false, 12},
-    {false, "yc:", 1158, 1170, 1171, 1217, 0.0, 2.0, false, 14},
-    {false, "b17:", 1159, 1172, 1173, 1218, 0.0, 1.5, false, 5},
-    {false, "zte:", 1160, 1174, 1175, 1219, 0.0, 100.0, false, 16},
-    {false, "alpha_te:", 1161, 1176, 1177, 1220, 0.0, 1.5, false, 2},
-    {false, "curvature         at xc:", 1187, 1188, 1189, 1221, 0.0, 1000.0, false, 17},
-    {false, "number of inflection points (t.e.):", 1193, 1194, 1195, 1222, 0.0, 5.0, true, 19},
-    {false, "x-value of inflection points (t.e.):", 1190, 1191, 1192, 1223, 0.0, 1.0, false, 18},
+    {true, "rle:", 1133, 1140, 1141, 1203, 0.0, 100.0, false, 11,
+     "the leading-edge radius rle, chord fractions"},
+    {true, "b8:", 1134, 1142, 1143, 1204, 0.0, 1.0, false, 7,
+     "b8, the height of the second thickness control point, chord fractions"},
+    {true, "xt:", 1135, 1144, 1145, 1205, 0.0, 1.0, false, 13,
+     "xt, the position of the thickness crest, chord fractions"},
+    {true, "yt:", 1136, 1146, 1147, 1206, 0.0, 2.0, false, 15,
+     "yt, the half-thickness at the crest, chord fractions"},
+    {true, "b15:", 1137, 1148, 1149, 1207, 0.0, 1.5, false, 4,
+     "b15, the x of the fourth thickness trailing-edge control point, chord fractions"},
+    {true, "dzte:", 1138, 1150, 1151, 1208, 0.0, 1.0, false, 9,
+     "dzte, the trailing-edge half-thickness, chord fractions"},
+    {true, "beta_te:", 1139, 1152, 1153, 1209, 0.0, 1.5, false, 8,
+     "beta_te, the trailing-edge thickness angle, radians"},
+    {true, "curvature         at xt:", 1178, 1179, 1180, 1210, 0.0, 1000.0, false, 20,
+     "the curvature of the thickness curve at its crest xt, per chord"},
+    {true, "number of inflection points (t.e.):", 1184, 1185, 1186, 1211, 0.0, 5.0, true, 22,
+     "the number of inflection points of the thickness trailing-edge curve"},
+    {true, "x-value of inflection points (t.e.):", 1181, 1182, 1183, 1212, 0.0, 1.0, false, 21,
+     "the x of the inflection points of the thickness trailing-edge curve, chord fractions"},
+    {false, "gamma_le:", 1154, 1162, 1163, 1213, 0.0, 1.5, false, 10,
+     "gamma_le, the leading-edge camber angle, radians"},
+    {false, "b0 or b1:", 1155, 1164, 1165, 1214, 0.0, 1.0, false, 3,
+     "b0 or b1, the second camber leading-edge control point, chord fractions"},
+    {false, "b2:", 1156, 1166, 1167, 1215, -0.5, 1.0, false, 6,
+     "b2, the x of the third camber leading-edge control point, chord fractions"},
+    {false, "xc:", 1157, 1168, 1169, 1216, 0.0, 1.0, false, 12,
+     "xc, the position of the camber crest, chord fractions"},
+    {false, "yc:", 1158, 1170, 1171, 1217, 0.0, 2.0, false, 14,
+     "yc, the height of the camber crest, chord fractions"},
+    {false, "b17:", 1159, 1172, 1173, 1218, 0.0, 1.5, false, 5,
+     "b17, the x of the fourth camber trailing-edge control point, chord fractions"},
+    {false, "zte:", 1160, 1174, 1175, 1219, 0.0, 100.0, false, 16,
+     "zte, the camber height at the trailing edge, chord fractions"},
+    {false, "alpha_te:", 1161, 1176, 1177, 1220, 0.0, 1.5, false, 2,
+     "alpha_te, the trailing-edge camber angle, radians"},
+    {false, "curvature         at xc:", 1187, 1188, 1189, 1221, 0.0, 1000.0, false, 17,
+     "the curvature of the camber line at its crest xc, per chord"},
+    {false, "number of inflection points (t.e.):", 1193, 1194, 1195, 1222, 0.0, 5.0, true, 19,
+     "the number of inflection points of the camber trailing-edge curve"},
+    {false, "x-value of inflection points (t.e.):", 1190, 1191, 1192, 1223, 0.0, 1.0, false, 18,
+     "the x of the inflection points of the camber trailing-edge curve, chord fractions"},
 }};
 
 CConstraintsDlg::CConstraintsDlg(WindowServices& services, QWidget* parent)
@@ -80,6 +103,7 @@ CConstraintsDlg::CConstraintsDlg(WindowServices& services, QWidget* parent)
   setObjectName(QStringLiteral("CConstraintsDlg"));
   BuildControls();
   SetOptions(options_);
+  FitToScreen(this);
 }
 
 void CConstraintsDlg::Register(int id, QWidget* control) {
@@ -101,8 +125,13 @@ QAbstractButton* CConstraintsDlg::Button(int id) const {
 void CConstraintsDlg::BuildControls() {
   std::vector<QWidget*> tabOrder;
 
+  // Both groups scroll when the screen is too small for them; OK and
+  // Cancel stay in view at the top right.
+  auto* content = new QWidget(this);
+  content->setObjectName(QStringLiteral("constraintFields"));
+
   // The absolute constraints, with OK and Cancel beside them.
-  auto* absolute = new QGroupBox(QStringLiteral("Absolute Constraints"), this);
+  auto* absolute = new QGroupBox(QStringLiteral("Absolute Constraints"), content);
   auto* absoluteLayout = new QVBoxLayout(absolute);
   QLabel* rejection = PlainLabel(
       "If any absolute constraint is violated, no aerodynamic calculation is performed. (It would "
@@ -132,7 +161,7 @@ void CConstraintsDlg::BuildControls() {
   // The user-defined constraints: the constrainer, then the two tables.
   auto* user = new QGroupBox(
       QStringLiteral("User-Defined Constraints (Available only for PARSEC - defined geometries)"),
-      this);
+      content);
   auto* userLayout = new QVBoxLayout(user);
 
   auto* constrainer = new QGroupBox(QStringLiteral("Constrainer"), user);
@@ -160,7 +189,9 @@ void CConstraintsDlg::BuildControls() {
     auto* edit = new NumberEdit(constrainer);
     Register(ids.first, label);
     Register(ids.second, edit);
-    edit->setAccessibleName(QString::fromLatin1(text));
+    DescribeField(edit, QString::fromLatin1(text),
+                  QStringLiteral("Immune system: the share of the population in percent, 0 to "
+                                 "100."));
     label->setBuddy(edit);
     constrainerGrid->addWidget(label, 0, column);
     constrainerGrid->addWidget(edit, 1, column);
@@ -180,19 +211,39 @@ void CConstraintsDlg::BuildControls() {
     int line = 1;
     for (const RowSpec& spec : kRows) {
       if (spec.thickness != thickness) continue;
-      grid->addWidget(PlainLabel(spec.label, group), line, 0);
+      QLabel* label = PlainLabel(spec.label, group);
+      grid->addWidget(label, line, 0);
       auto* check = new QCheckBox(QStringLiteral("yes"), group);
       Register(spec.checkId, check);
-      const QString name = QString::fromLatin1(spec.label).simplified();
-      check->setAccessibleName(name + QStringLiteral(" constrain parameter"));
+      // "rle:" names the fields "rle lower bound" and so on; the shape
+      // measures, which both sides have, name their curve.
+      QString name = QString::fromLatin1(spec.label).simplified();
+      name.chop(1);
+      if (name.startsWith(QStringLiteral("number")) ||
+          name.startsWith(QStringLiteral("x-value"))) {
+        name += thickness ? QStringLiteral(", thickness,") : QStringLiteral(", camber,");
+      }
+      const QString meaning = QString::fromLatin1(spec.meaning);
+      label->setToolTip(QStringLiteral("Constrains %1.").arg(meaning));
+      DescribeField(check, name + QStringLiteral(" constrain parameter"),
+                    QStringLiteral("Keeps %1 between the bounds.").arg(meaning));
       grid->addWidget(check, line, 1, Qt::AlignCenter);
       tabOrder.push_back(check);
+      const QString accepted = spec.integerBounds
+                                   ? QStringLiteral("whole numbers from %1 to %2")
+                                   : QStringLiteral("%1 to %2");
+      const QString range = accepted.arg(spec.boundLowest).arg(spec.boundHighest);
       int at = 2;
-      for (const auto& [id, column] : {std::pair{spec.lowerId, " lower bound"},
-                                       std::pair{spec.upperId, " upper bound"},
-                                       std::pair{spec.weightId, " weight"}}) {
+      for (const auto& [id, column, tooltip] :
+           {std::tuple{spec.lowerId, " lower bound", QStringLiteral("Lowest %1 allowed; %2.")},
+            std::tuple{spec.upperId, " upper bound", QStringLiteral("Highest %1 allowed; %2.")},
+            std::tuple{spec.weightId, " weight",
+                       QStringLiteral("Weight of the penalty when %1 is outside its bounds; "
+                                      "%2.")}}) {
         auto* edit = new NumberEdit(group);
-        edit->setAccessibleName(name + QString::fromLatin1(column));
+        DescribeField(edit, name + QString::fromLatin1(column),
+                      id == spec.weightId ? tooltip.arg(meaning, QStringLiteral("0 to 1000"))
+                                          : tooltip.arg(meaning, range));
         Register(id, edit);
         grid->addWidget(edit, line, at++);
         tabOrder.push_back(edit);
@@ -207,12 +258,21 @@ void CConstraintsDlg::BuildControls() {
   tables->addWidget(makeTable("Camber Parameters", false));
   userLayout->addLayout(tables);
 
-  auto* layout = new QGridLayout(this);
-  layout->addWidget(absolute, 0, 0);
-  layout->addLayout(buttons, 0, 1, Qt::AlignTop | Qt::AlignRight);
-  layout->setColumnStretch(0, 1);
-  layout->addWidget(user, 1, 0, 1, 2);
-  layout->setSizeConstraint(QLayout::SetMinimumSize);
+  auto* contentLayout = new QVBoxLayout(content);
+  contentLayout->setContentsMargins(0, 0, 0, 0);
+  contentLayout->addWidget(absolute);
+  contentLayout->addWidget(user, 1);
+
+  auto* layout = new QHBoxLayout(this);
+  layout->addWidget(ScrollingContent(content, this), 1);
+  layout->addLayout(buttons);
+
+  DescribeField(immune, QStringLiteral("Immune System"),
+                QStringLiteral("Infeasible designs are moved towards feasible ones by the "
+                               "immune system, with the three percentages."));
+  DescribeField(penalty, QStringLiteral("Penalty function"),
+                QStringLiteral("A design outside a constraint's bounds is charged the weighted "
+                               "penalty."));
 
   for (size_t i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
@@ -262,23 +322,21 @@ void CConstraintsDlg::OnPenaltyFunction() {
   EnablePercentages(false);
 }
 
-void CConstraintsDlg::Refuse(QWidget* control, const std::string& message) {
-  RefuseField(services_, control, message);
-}
-
 bool CConstraintsDlg::ReadNumber(int id, double lowest, double highest, double* value) {
-  return ReadNumberField(services_, Edit(id), lowest, highest, value);
+  FieldProblem problem;
+  if (ReadNumberField(Edit(id), lowest, highest, value, &problem)) return true;
+  RefuseField(services_, problem);
+  return false;
 }
 
 bool CConstraintsDlg::ReadInteger(int id, int lowest, int highest, double* value) {
-  QLineEdit* edit = Edit(id);
-  std::string message;
+  FieldProblem problem;
   int read = 0;
-  if (ParseFieldInteger(edit->text().toStdString(), lowest, highest, &read, &message)) {
+  if (ReadIntegerField(Edit(id), lowest, highest, &read, &problem)) {
     *value = read;
     return true;
   }
-  Refuse(edit, message);
+  RefuseField(services_, problem);
   return false;
 }
 
@@ -301,6 +359,21 @@ bool CConstraintsDlg::ExchangeFromControls() {
       if (!ReadNumber(spec.upperId, spec.boundLowest, spec.boundHighest, &row.upper)) return false;
     }
     if (!ReadNumber(spec.weightId, 0.0, kWeightHighest, &row.weight)) return false;
+  }
+  // A constrained quantity with its lower bound above its upper bound
+  // could never be met: every design would pay the penalty.
+  for (const RowSpec& spec : kRows) {
+    const ConstraintFileRow& row = o.rows[static_cast<size_t>(spec.fileRow - 2)];
+    if (row.flag == 0 || row.lower <= row.upper) continue;
+    QLineEdit* lower = Edit(spec.lowerId);
+    const std::string accepted =
+        spec.integerBounds
+            ? AcceptedWholeNumbers(static_cast<int>(spec.boundLowest), static_cast<int>(row.upper))
+            : AcceptedNumbers(spec.boundLowest, row.upper);
+    RefuseField(services_, {lower, FieldMessage(lower, accepted,
+                                                "The lower bound may not lie above the upper "
+                                                "bound.")});
+    return false;
   }
   return true;
 }

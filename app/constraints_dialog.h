@@ -54,6 +54,7 @@ class CConstraintsDlg : public QDialog {
     double boundHighest;
     bool integerBounds;  // whole numbers (the inflection-point counts)
     int fileRow;         // row of the data file, 2..22
+    const char* meaning;  // what is constrained, with its unit
   };
   static const std::array<RowSpec, kConstraintFileRows> kRows;
 
@@ -65,9 +66,10 @@ class CConstraintsDlg : public QDialog {
   const ConstraintFile& Options() const { return options_; }
 
   // Reads and checks the controls: the method, PG, PB, PE, then every row
-  // (check, lower, upper, weight) from top to bottom. The first value out
-  // of range is reported, gets the focus, and false is returned; the
-  // values before it keep their new contents.
+  // (check, lower, upper, weight) from top to bottom; then, for every
+  // constrained row, that its lower bound does not lie above its upper
+  // bound. The first value refused is reported, gets the focus, and false
+  // is returned; the values before it keep their new contents.
   bool ExchangeFromControls();
 
   void OnImmuneSystem();
@@ -86,7 +88,6 @@ class CConstraintsDlg : public QDialog {
   void EnablePercentages(bool enabled);
   bool ReadNumber(int id, double lowest, double highest, double* value);
   bool ReadInteger(int id, int lowest, int highest, double* value);
-  void Refuse(QWidget* control, const std::string& message);
 
   WindowServices& services_;
   ConstraintFile options_;

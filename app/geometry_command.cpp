@@ -1,11 +1,9 @@
 #include "app/geometry_command.h"
 
-#include <cctype>
-#include <cerrno>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "app/korvane_doc.h"
 #include "base/folder_lock.h"
@@ -21,14 +19,6 @@ constexpr const char* kSpacingPointer = "InitFan.r";
 constexpr const char* kSpacingData = "InterInF.r";
 
 bool IsLeCamberCount(int points) { return points == 3 || points == 4; }
-
-std::string Trimmed(std::string_view text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])) != 0) ++begin;
-  while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])) != 0) --end;
-  return std::string(text.substr(begin, end - begin));
-}
 
 }  // namespace
 
@@ -133,14 +123,131 @@ bool AcceptGeometryOptions(AppState& state, const GeometryOptions& options, Cons
   return true;
 }
 
-int PreviewInitialDesign(AppState& state, WindowServices& services, const GeometryOptions& options,
-                         bool pressure, std::string* message) {
-  if (state.runActive.load()) {
-    if (message != nullptr) *message = kPreviewRefusedMessage;
-    return 0;
+namespace {
+
+// The services of a build nobody watches: messages are kept for the
+// preview's report, nothing is repainted, and every question is answered
+// "no".
+class QuietServices final : public WindowServices {
+ public:
+  MessageAnswer MessageBox(std::string_view text, MessageButtons buttons) override {
+    if (!messages_.empty()) messages_ += ' ';
+    messages_ += text;
+    return buttons == MessageButtons::kOk ? MessageAnswer::kOk : MessageAnswer::kNo;
   }
-  // The preview writes the design files and builds into the case folder:
-  // not while another run (korvane-cli, a second window) works in it.
+  void RepaintMainWindow() override {}
+  void StartWorker(std::function<void()> entry) override { entry(); }
+  void PumpWaitingMessages() override {}
+  const std::string& Messages() const { return messages_; }
+
+ private:
+  std::string messages_;
+};
+
+// Files a preview has no use for: what runs and previews leave (result
+// files, the console log, the folder lock) and hidden files.
+bool IsCopiedForPreview(const std::filesystem::path& name) {
+  const std::string text = name.string();
+  if (text.empty() || text.front() == '.') return false;
+  if (name.extension() == ".prn") return false;
+  return text != "stdout.out" && text != "DEout.txt";
+}
+
+// The pressure target of the case, for drawing beside a computed pressure
+// distribution; count 0 when the case's target is a profile or unreadable.
+TargetSpec ReadPressureTarget(const CaseFolder& folder) {
+  TargetSpec target;
+  NullConsole quiet;
+  std::string word;
+  std::string name;
+  int flag = 0;
+  if (!ReadNameAndFlag(folder, "TargType.r", &word, &flag, quiet) || word != "PD") return target;
+  if (!ReadNameAndFlag(folder, "Target.r", &name, &flag, quiet)) return target;
+  if (!ReadXYColumns(folder, name, target.x.data(), target.y.data(), &target.count, quiet)) {
+    target.count = 0;
+  }
+  target.fileName = name;
+  return target;
+}
+
+// Builds the initial design from the files of `folder` with a run state and
+// monitor of its own, so that neither the program's run state nor the
+// design the main window shows is touched.
+PreviewResult BuildInFolder(const CaseFolder& folder, RunState& run, double maxPanelLength,
+                            bool pressure) {
+  PreviewResult result;
+  result.pressure = pressure;
+  RunMonitor monitor;
+  QuietServices services;
+  NullConsole console;
+  SessionSettings settings;
+  settings.maxPanelLength = maxPanelLength;
+  SessionGenerators generators;
+  const RunContext context{folder,     run,     monitor, services, settings,
+                           generators, console, nullptr, 1};
+  result.built = BuildDesignFromFiles(context, pressure, &result.report);
+  if (result.built) {
+    result.design = monitor.Snapshot();
+  } else {
+    result.error = result.report.error;
+    if (!services.Messages().empty()) result.error += " (" + services.Messages() + ")";
+  }
+  return result;
+}
+
+}  // namespace
+
+std::string CouldNotBuildMessage(const std::string& why) {
+  std::string message = "The initial design could not be built: " + why;
+  if (message.back() != '.') message += '.';
+  return message;
+}
+
+GeometryPreview::GeometryPreview(CaseFolder caseFolder)
+    : caseFolder_(std::move(caseFolder)), run_(std::make_unique<RunState>()) {}
+
+GeometryPreview::~GeometryPreview() {
+  if (scratch_.empty()) return;
+  std::error_code error;
+  std::filesystem::remove_all(scratch_, error);
+}
+
+bool GeometryPreview::MakeScratchCopy(std::string* error) {
+  std::error_code code;
+  std::string pattern =
+      (std::filesystem::temp_directory_path(code) / "korvane-preview-XXXXXX").string();
+  if (code || mkdtemp(pattern.data()) == nullptr) {
+    *error = "no scratch folder for the preview can be made";
+    return false;
+  }
+  scratch_ = pattern;
+  for (const auto& entry : std::filesystem::directory_iterator(caseFolder_.Dir(), code)) {
+    const std::filesystem::path name = entry.path().filename();
+    if (!entry.is_regular_file(code) || !IsCopiedForPreview(name)) continue;
+    std::filesystem::copy_file(entry.path(), scratch_ / name, code);
+  }
+  return true;
+}
+
+PreviewResult GeometryPreview::Build(const GeometryOptions& options, bool pressure) {
+  PreviewResult result;
+  result.pressure = pressure;
+  if (scratch_.empty() && !MakeScratchCopy(&result.error)) return result;
+  const CaseFolder scratch(scratch_);
+  NullConsole console;
+  WriteGeometryDesignFiles(scratch, options, console);
+  if (pressure) WriteSpacingFiles(scratch, options, console);
+  result = BuildInFolder(scratch, *run_, options.maxPanelLength, pressure);
+  result.target = ReadPressureTarget(scratch);
+  return result;
+}
+
+int BuildAcceptedDesign(AppState& state, WindowServices& services, const GeometryOptions& options,
+                        bool pressure, std::string* message) {
+  if (message != nullptr) message->clear();
+  if (state.runActive.load()) return 0;
+  // The build writes into the case folder: not while another run
+  // (korvane-cli, a second window) works in it.
   std::string busy;
   const FolderLock lock = FolderLock::Take(state.folder.Dir(), &busy);
   if (!lock) {
@@ -148,68 +255,38 @@ int PreviewInitialDesign(AppState& state, WindowServices& services, const Geomet
     return 0;
   }
   NullConsole console;
-  state.settings.maxPanelLength = options.maxPanelLength;
   WriteGeometryDesignFiles(state.folder, options, console);
-  if (pressure) WriteSpacingFiles(state.folder, options, console);
-  state.monitor.Update([](MonitorState& m) { m.pressureCount = 0; });
-
-  const RunContext context{state.folder, *state.run,       state.monitor, services,
-                           state.settings, state.generators, console,     nullptr,
-                           1};
-  DesignPreview preview;
-  const int built = BuildDesignFromFiles(context, pressure, &preview);
-  if (!built && message != nullptr) {
-    *message = "The initial design could not be built: " + preview.error + ".";
+  WriteSpacingFiles(state.folder, options, console);
+  auto run = std::make_unique<RunState>();
+  const PreviewResult built = BuildInFolder(state.folder, *run, options.maxPanelLength, pressure);
+  if (!built.built) {
+    if (message != nullptr) *message = CouldNotBuildMessage(built.error);
+    return 0;
   }
-  return built;
-}
-
-std::string FormatFieldNumber(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.15g", value);
-  return text;
-}
-
-bool ParseFieldNumber(std::string_view text, double lowest, double highest, double* value,
-                      std::string* message) {
-  const std::string field = Trimmed(text);
-  char* end = nullptr;
-  errno = 0;
-  const double read = field.empty() ? 0.0 : std::strtod(field.c_str(), &end);
-  if (field.empty() || end == nullptr || *end != '\0' || errno == ERANGE || !std::isfinite(read)) {
-    if (message != nullptr) *message = "Please enter a number.";
-    return false;
-  }
-  if (!(read >= lowest && read <= highest)) {
-    if (message != nullptr) {
-      *message = "Please enter a number between " + FormatFieldNumber(lowest) + " and " +
-                 FormatFieldNumber(highest) + ".";
+  // The design replaces the one the view shows, as a run's best design
+  // would; a blade alone clears the pressure distribution shown before.
+  const MonitorState& d = built.design;
+  state.monitor.Update([&](MonitorState& m) {
+    m.bladeCount = d.bladeCount;
+    m.bladeX = d.bladeX;
+    m.bladeY = d.bladeY;
+    m.camberLineCount = d.camberLineCount;
+    m.camberLineX = d.camberLineX;
+    m.camberLineY = d.camberLineY;
+    m.thicknessCount = d.thicknessCount;
+    m.thicknessX = d.thicknessX;
+    m.thicknessY = d.thicknessY;
+    m.bestShapeParameters = d.bestShapeParameters;
+    m.shapeMeasures = d.shapeMeasures;
+    m.pressureCount = pressure ? d.pressureCount : 0;
+    if (pressure) {
+      m.pressureX = d.pressureX;
+      m.pressureCp = d.pressureCp;
+      m.bestBetaOut = d.bestBetaOut;
     }
-    return false;
-  }
-  *value = read;
-  return true;
-}
-
-bool ParseFieldInteger(std::string_view text, int lowest, int highest, int* value,
-                       std::string* message) {
-  const std::string field = Trimmed(text);
-  char* end = nullptr;
-  errno = 0;
-  const long read = field.empty() ? 0 : std::strtol(field.c_str(), &end, 10);
-  if (field.empty() || end == nullptr || *end != '\0' || errno == ERANGE) {
-    if (message != nullptr) *message = "Please enter an integer.";
-    return false;
-  }
-  if (read < lowest || read > highest) {
-    if (message != nullptr) {
-      *message = "Please enter an integer between " + std::to_string(lowest) + " and " +
-                 std::to_string(highest) + ".";
-    }
-    return false;
-  }
-  *value = static_cast<int>(read);
-  return true;
+  });
+  services.RepaintMainWindow();
+  return 1;
 }
 
 }  // namespace korvane

@@ -1,21 +1,19 @@
 // The geometry command without its window: what the geometry dialog shows,
-// read from the option files of the case, and the files its OK and its two
-// preview buttons write. The dialog only moves these values between the
-// record and its controls.
-//
-// The small field checks at the end are shared by the option dialogs: they
-// turn the text of an edit into a number and word the message of a value
-// outside its range.
+// read from the option files of the case, the files its OK writes, and the
+// previews of the initial design its pane shows. The dialog only moves
+// these values between the record and its controls.
 #pragma once
 
+#include <filesystem>
+#include <memory>
 #include <string>
-#include <string_view>
 
 #include "app/app_state.h"
 #include "base/case_folder.h"
 #include "base/console.h"
 #include "base/option_files.h"
 #include "base/window_services.h"
+#include "run/design_preview.h"
 
 namespace korvane {
 
@@ -64,7 +62,7 @@ void SetLeCamberPoints(AppState& state, int points);
 // or 4 sets the leading-edge camber count.
 GeometryOptions OpenGeometryOptions(AppState& state, Console& console);
 
-// What OK and both previews write, in this order: "GeomType.r" (only for a
+// What OK and a preview write, in this order: "GeomType.r" (only for a
 // chosen type), "InitCamb.r", "InitThic.r", then "PARSInfo.r" naming
 // "InterPAR.r" and "InterPAR.r" itself.
 void WriteGeometryDesignFiles(const CaseFolder& folder, const GeometryOptions& options,
@@ -82,33 +80,66 @@ bool AcceptGeometryOptions(AppState& state, const GeometryOptions& options, Cons
 inline constexpr const char* kPanelLengthKeptMessage =
     "A run is working: it keeps its maximum panel length. The geometry options are saved; "
     "enter the panel length again when the run has ended.";
-inline constexpr const char* kPreviewRefusedMessage =
-    "A run is working. The initial design can be previewed when it has ended.";
 
-// A preview of the initial design from the dialog's entries: the panel
-// length is set, the design files are written (for a pressure preview the
-// spacing files too, since the flow depends on them), the view's pressure
-// distribution is cleared, and the design is rebuilt from the files and
-// shown. The flow report's streamline question is answered "no". Refused
-// while a run works. Returns 1 when the design was built; otherwise 0 with
-// the message to show in *message.
-int PreviewInitialDesign(AppState& state, WindowServices& services, const GeometryOptions& options,
-                         bool pressure, std::string* message);
+// Previews of the initial design -----------------------------------------
+//
+// The dialog's preview pane builds the initial design of the entries in a
+// scratch copy of the case's option and data files, so that the case folder
+// stays as it was whatever the pane shows and whether the dialog ends with
+// OK or Cancel. Only OK, after a preview was asked for with one of the
+// preview buttons, builds the design once more in the case folder itself,
+// leaving there the geometry files (and, with the flow, the flow report) a
+// preview is known for.
 
-// Field checks of the option dialogs ----------------------------------------
+// What a preview built: the design as a run would publish it (blade, camber
+// and thickness lines, pressure distribution, shape parameters), the
+// builder's report, and the pressure target of the case for comparison.
+struct PreviewResult {
+  bool built = false;
+  bool pressure = false;  // the flow was solved
+  std::string error;      // why nothing was built
+  MonitorState design;
+  DesignPreview report;
+  TargetSpec target;  // count 0 when the case has no pressure target
+};
 
-// A number as an edit shows it: up to 15 significant digits, so that what
-// a file holds in "%f" comes back unchanged.
-std::string FormatFieldNumber(double value);
+// "The initial design could not be built: WHY."
+std::string CouldNotBuildMessage(const std::string& why);
 
-// Reads a real number between lowest and highest (both allowed). On
-// failure *message is "Please enter a number." or "Please enter a number
-// between %s and %s." and *value is unchanged.
-bool ParseFieldNumber(std::string_view text, double lowest, double highest, double* value,
-                      std::string* message);
-// The same for whole numbers: "Please enter an integer." or "Please enter
-// an integer between %d and %d.".
-bool ParseFieldInteger(std::string_view text, int lowest, int highest, int* value,
-                       std::string* message);
+class GeometryPreview {
+ public:
+  // Nothing is copied yet: the scratch folder is made at the first build.
+  explicit GeometryPreview(CaseFolder caseFolder);
+  ~GeometryPreview();
+  GeometryPreview(const GeometryPreview&) = delete;
+  GeometryPreview& operator=(const GeometryPreview&) = delete;
+
+  // Writes the options into the scratch folder as a preview does (the
+  // design files; for a pressure preview the spacing files too) and builds
+  // the initial design there with the options' panel length, solving the
+  // flow for a pressure preview. Nothing of the program's state is used or
+  // changed, so a preview may be built while a run works.
+  PreviewResult Build(const GeometryOptions& options, bool pressure);
+
+  // The scratch folder (empty before the first build).
+  const std::filesystem::path& Dir() const { return scratch_; }
+
+ private:
+  bool MakeScratchCopy(std::string* error);
+
+  CaseFolder caseFolder_;
+  std::filesystem::path scratch_;
+  std::unique_ptr<RunState> run_;
+};
+
+// OK after a preview: writes what OK writes into the case folder, builds the
+// initial design there with the final output (the flow too for a pressure
+// preview, its streamline question answered "no"), shows it in the main
+// window's view and repaints it. Nothing is built while a run works or
+// another run holds the folder; returns 1 when the design was built, else 0
+// with the reason in *message ("" while a run of the window works, which
+// the window reports already).
+int BuildAcceptedDesign(AppState& state, WindowServices& services, const GeometryOptions& options,
+                        bool pressure, std::string* message);
 
 }  // namespace korvane

@@ -1,7 +1,5 @@
 #include "app/geometry_dialog.h"
 
-#include "app/dialog_fields.h"
-
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -13,12 +11,18 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <initializer_list>
 #include <iterator>
 #include <utility>
 #include <vector>
+
+#include "app/dialog_fields.h"
+#include "app/dialog_layout.h"
+#include "app/preview_pane.h"
 
 namespace korvane {
 namespace {
@@ -52,32 +56,64 @@ constexpr int kCamberRows[] = {8, 1, 4, 10, 12, 15, 3, 14, 0};     // gamma_le b
 }  // namespace
 
 const std::array<CGeometryDlg::RowSpec, kParameterFileRows> CGeometryDlg::kRows = {{
-    {"alpha_te:", 1083, 1122, 1096, 1106, -0.5, 1.507, -0.5, 1.507},
-    {"b0: / b1:", 1078, 1116, 1086, 1087, 0.0, 1.0, 0.0, 1.0},
-    {"b15:", 1057, 1112, 1068, 1069, 0.0, 1.0, 0.0, 1.0},
-    {"b17:", 1081, 1120, 1092, 1093, 0.0, 1000.0, 0.0, 1.0},
-    {"b2:", 1098, 1117, 1099, 1100, 0.0, 1.0, 0.0, 1.0},
-    {"b8:", 1054, 1109, 1062, 1063, 0.0, 1.0, 0.0, 1.0},
-    {"beta_te:", 1059, 1114, 1072, 1073, 0.0, 1.507, 0.0, 1.507},
-    {"dzte:", 1058, 1113, 1070, 1071, 0.0, 1.0, 0.0, 1.0},
-    {"gamma_le:", 1077, 1115, 1084, 1085, -0.5, 1.507, 0.0, 1.507},
-    {"rle:", 1053, 1108, 1060, 1061, 0.0, 1.0, 0.0, 1.0},
-    {"xc:", 1079, 1118, 1088, 1089, 0.0, 1.0, 0.0, 1.0},
-    {"xt:", 1055, 1110, 1064, 1065, 0.0, 1.0, 0.0, 1.0},
-    {"yc:", 1080, 1119, 1090, 1091, 0.0, 1.0, 0.0, 1.0},
-    {"yt:", 1056, 1111, 1066, 1067, 0.0, 1.0, 0.0, 1.0},
-    {"zte:", 1082, 1121, 1094, 1095, 0.0, 1.0, 0.0, 1.0},
-    {"kc:", 1097, 1125, 1102, 1105, -10.0, 0.0, -10.0, 0.0},
-    {"kt:", 1107, 1126, 1127, 1128, -10.0, 0.0, -10.0, 0.0},
+    {"alpha_te:", 1083, 1122, 1096, 1106, -0.5, 1.507, -0.5, 1.507,
+     "Trailing-edge camber angle, radians."},
+    {"b0: / b1:", 1078, 1116, 1086, 1087, 0.0, 1.0, 0.0, 1.0,
+     "PARSEC with 4 leading-edge camber points: x (b0) or y (b1) of the second control point of "
+     "the camber leading-edge curve, chord fractions; scaled, a fraction of xc (b0) or yc (b1)."},
+    {"b15:", 1057, 1112, 1068, 1069, 0.0, 1.0, 0.0, 1.0,
+     "x of the fourth control point of the thickness trailing-edge curve, chord fractions; "
+     "scaled, the fraction of the way from xt to the trailing edge."},
+    {"b17:", 1081, 1120, 1092, 1093, 0.0, 1000.0, 0.0, 1.0,
+     "x of the fourth control point of the camber trailing-edge curve, chord fractions; scaled, "
+     "the fraction of the way from xc to the trailing edge."},
+    {"b2:", 1098, 1117, 1099, 1100, 0.0, 1.0, 0.0, 1.0,
+     "PARSEC with 4 leading-edge camber points: x of the third control point of the camber "
+     "leading-edge curve, chord fractions; scaled, a fraction of xc."},
+    {"b8:", 1054, 1109, 1062, 1063, 0.0, 1.0, 0.0, 1.0,
+     "Height of the second control point of the thickness leading-edge curve, chord fractions; "
+     "scaled, a fraction of its limit sqrt(2 rle xt / 3)."},
+    {"beta_te:", 1059, 1114, 1072, 1073, 0.0, 1.507, 0.0, 1.507,
+     "Trailing-edge thickness angle, radians."},
+    {"dzte:", 1058, 1113, 1070, 1071, 0.0, 1.0, 0.0, 1.0,
+     "Trailing-edge half-thickness, chord fractions."},
+    {"gamma_le:", 1077, 1115, 1084, 1085, -0.5, 1.507, 0.0, 1.507,
+     "Leading-edge camber angle, radians."},
+    {"rle:", 1053, 1108, 1060, 1061, 0.0, 1.0, 0.0, 1.0, "Leading-edge radius, chord fractions."},
+    {"xc:", 1079, 1118, 1088, 1089, 0.0, 1.0, 0.0, 1.0,
+     "Chordwise position of the camber crest, chord fractions."},
+    {"xt:", 1055, 1110, 1064, 1065, 0.0, 1.0, 0.0, 1.0,
+     "Chordwise position of the thickness crest, chord fractions."},
+    {"yc:", 1080, 1119, 1090, 1091, 0.0, 1.0, 0.0, 1.0,
+     "Height of the camber crest, chord fractions."},
+    {"yt:", 1056, 1111, 1066, 1067, 0.0, 1.0, 0.0, 1.0,
+     "Half-thickness at the thickness crest, chord fractions."},
+    {"zte:", 1082, 1121, 1094, 1095, 0.0, 1.0, 0.0, 1.0,
+     "Height of the camber line at the trailing edge, chord fractions."},
+    {"kc:", 1097, 1125, 1102, 1105, -10.0, 0.0, -10.0, 0.0,
+     "BP3333: curvature of the camber line at its crest, per chord."},
+    {"kt:", 1107, 1126, 1127, 1128, -10.0, 0.0, -10.0, 0.0,
+     "BP3333: curvature of the thickness curve at its crest, per chord."},
 }};
 
 CGeometryDlg::CGeometryDlg(AppState& state, WindowServices& services, QWidget* parent)
-    : QDialog(parent), state_(state), services_(services) {
+    : QDialog(parent),
+      state_(state),
+      services_(services),
+      preview_(std::make_unique<GeometryPreview>(state.folder)) {
   setWindowTitle(QStringLiteral("Geometry"));
   setObjectName(QStringLiteral("CGeometryDlg"));
+  previewTimer_ = new QTimer(this);
+  previewTimer_->setObjectName(QStringLiteral("previewTimer"));
+  previewTimer_->setSingleShot(true);
+  previewTimer_->setInterval(kPreviewPauseMs);
+  connect(previewTimer_, &QTimer::timeout, this, &CGeometryDlg::RefreshPreview);
   BuildControls();
   SetOptions(options_);
+  FitToScreen(this);
 }
+
+CGeometryDlg::~CGeometryDlg() = default;
 
 void CGeometryDlg::Register(int id, QWidget* control) {
   control->setObjectName(QStringLiteral("control%1").arg(id));
@@ -104,6 +140,10 @@ QAbstractButton* CGeometryDlg::Button(int id) const {
 void CGeometryDlg::BuildControls() {
   std::vector<QWidget*> tabOrder;
   const int indent = fontMetrics().horizontalAdvance(QStringLiteral("MM"));
+  // The fields scroll when the screen is too small for them; the pane and
+  // the buttons stay in view.
+  auto* content = new QWidget(this);
+  content->setObjectName(QStringLiteral("geometryFields"));
 
   // The parameterization, each type with the options that belong to it.
   typeGroup_ = new QButtonGroup(this);
@@ -113,14 +153,14 @@ void CGeometryDlg::BuildControls() {
   auto* typeGrid = new QGridLayout;
   typeGrid->setColumnMinimumWidth(0, indent);
   auto* parsec =
-      new QRadioButton(QStringLiteral("&PARSEC parameters used to define blade profiles."), this);
+      new QRadioButton(QStringLiteral("&PARSEC parameters used to define blade profiles."), content);
   Register(kParsecId, parsec);
   typeGroup_->addButton(parsec, kParsecType);
   typeGrid->addWidget(parsec, 0, 0, 1, 4);
 
-  auto* degreeLabel = new QLabel(QStringLiteral("Degree of the leading-edge camber curve:"), this);
-  auto* degree2 = new QRadioButton(QStringLiteral("&2"), this);
-  auto* degree3 = new QRadioButton(QStringLiteral("&3"), this);
+  auto* degreeLabel = new QLabel(QStringLiteral("Degree of the leading-edge camber curve:"), content);
+  auto* degree2 = new QRadioButton(QStringLiteral("&2"), content);
+  auto* degree3 = new QRadioButton(QStringLiteral("&3"), content);
   Register(kDegree2Id, degree2);
   Register(kDegree3Id, degree3);
   degreeGroup_->addButton(degree2, 0);
@@ -132,11 +172,11 @@ void CGeometryDlg::BuildControls() {
   typeGrid->addWidget(degreeLabel, 1, 1);
   typeGrid->addLayout(degreeRow, 1, 2, 1, 2);
 
-  auto* scale = new QCheckBox(QStringLiteral("Scale variables bi as percentage between bounds."), this);
+  auto* scale = new QCheckBox(QStringLiteral("Scale variables bi as percentage between bounds."), content);
   Register(kScaleId, scale);
   typeGrid->addWidget(scale, 2, 1, 1, 3);
 
-  auto* bezier = new QRadioButton(QStringLiteral("&Bezier control points"), this);
+  auto* bezier = new QRadioButton(QStringLiteral("&Bezier control points"), content);
   Register(kBezierId, bezier);
   typeGroup_->addButton(bezier, kBezierType);
   typeGrid->addWidget(bezier, 3, 0, 1, 4);
@@ -144,50 +184,89 @@ void CGeometryDlg::BuildControls() {
   // File names become words of pointer files: no white space, at most
   // kMaxWordLength characters.
   const QRegularExpression word(QStringLiteral("\\S*"));
-  auto* camberLabel = new QLabel(QStringLiteral("Camber variable file:"), this);
-  auto* camberFile = new QLineEdit(this);
+  auto* camberLabel = new QLabel(QStringLiteral("Camber variable file:"), content);
+  auto* camberFile = new QLineEdit(content);
   Register(kCamberFileId, camberFile);
   camberFile->setMaxLength(kMaxWordLength);
   camberFile->setValidator(new QRegularExpressionValidator(word, camberFile));
   camberLabel->setBuddy(camberFile);
-  auto* optimizeCamber = new QCheckBox(QStringLiteral("Optimize &camber curve"), this);
+  auto* optimizeCamber = new QCheckBox(QStringLiteral("Optimize &camber curve"), content);
   Register(kOptimizeCamberId, optimizeCamber);
   typeGrid->addWidget(camberLabel, 4, 1);
   typeGrid->addWidget(camberFile, 4, 2);
   typeGrid->addWidget(optimizeCamber, 4, 3);
 
-  auto* thicknessLabel = new QLabel(QStringLiteral("Thickness variable file:"), this);
-  auto* thicknessFile = new QLineEdit(this);
+  auto* thicknessLabel = new QLabel(QStringLiteral("Thickness variable file:"), content);
+  auto* thicknessFile = new QLineEdit(content);
   Register(kThicknessFileId, thicknessFile);
   thicknessFile->setMaxLength(kMaxWordLength);
   thicknessFile->setValidator(new QRegularExpressionValidator(word, thicknessFile));
   thicknessLabel->setBuddy(thicknessFile);
-  auto* optimizeThickness = new QCheckBox(QStringLiteral("Optimize &thickness curve"), this);
+  auto* optimizeThickness = new QCheckBox(QStringLiteral("Optimize &thickness curve"), content);
   Register(kOptimizeThicknessId, optimizeThickness);
   typeGrid->addWidget(thicknessLabel, 5, 1);
   typeGrid->addWidget(thicknessFile, 5, 2);
   typeGrid->addWidget(optimizeThickness, 5, 3);
 
   auto* bp3333 =
-      new QRadioButton(QStringLiteral("BP3333 parameters used to define blade profiles."), this);
+      new QRadioButton(QStringLiteral("BP3333 parameters used to define blade profiles."), content);
   Register(kBp3333Id, bp3333);
   typeGroup_->addButton(bp3333, kBp3333Type);
   typeGrid->addWidget(bp3333, 6, 0, 1, 4);
   typeGrid->setColumnStretch(3, 1);
+
+  DescribeField(parsec, parsec->text().remove(QLatin1Char('&')),
+                QStringLiteral("PARSEC: the blade from leading-edge radius, thickness and camber "
+                               "crests and trailing-edge angles (the parameter tables)."));
+  DescribeField(degree2, QStringLiteral("Leading-edge camber curve of degree 2"),
+                QStringLiteral("PARSEC: a quadratic camber leading-edge curve (3 control points); "
+                               "b0 or b1 and b2 are not used."));
+  DescribeField(degree3, QStringLiteral("Leading-edge camber curve of degree 3"),
+                QStringLiteral("PARSEC: a cubic camber leading-edge curve (4 control points), "
+                               "shaped by b0 or b1 and b2."));
+  DescribeField(scale, scale->text(),
+                QStringLiteral("PARSEC: b0, b1, b2, b8, b15 and b17 are fractions of the range "
+                               "each may take, so that every value from 0 to 1 gives a blade."));
+  DescribeField(bezier, bezier->text().remove(QLatin1Char('&')),
+                QStringLiteral("Bezier: the camber and thickness curves from the control points "
+                               "of the two variable files."));
+  DescribeField(camberFile, QStringLiteral("Camber variable file"),
+                QStringLiteral("File with the initial Bezier camber variables c0 to c7, one a "
+                               "line; at most 15 characters, no spaces."));
+  DescribeField(optimizeCamber, QStringLiteral("Optimize camber curve"),
+                QStringLiteral("The camber variables are design variables of the run."));
+  DescribeField(thicknessFile, QStringLiteral("Thickness variable file"),
+                QStringLiteral("File with the initial Bezier thickness variables t0 to t6, one a "
+                               "line; at most 15 characters, no spaces."));
+  DescribeField(optimizeThickness, QStringLiteral("Optimize thickness curve"),
+                QStringLiteral("The thickness variables are design variables of the run."));
+  DescribeField(bp3333, bp3333->text(),
+                QStringLiteral("BP3333: four cubic Bezier curves from the Bezier-PARSEC "
+                               "parameters, with the crest curvatures kc and kt."));
 
   tabOrder.insert(tabOrder.end(), {parsec, degree2, degree3, scale, bezier, camberFile,
                                    optimizeCamber, thicknessFile, optimizeThickness, bp3333});
 
   // The spacing and the panel length.
   auto* spacingRow = new QHBoxLayout;
-  const std::initializer_list<std::pair<const char*, int>> spacing = {
-      {"Initial pitch/chord ratio:", kPitchChordId},
-      {"Initial stagger angle (degrees):", kStaggerId},
-      {"Maximum panel length:", kPanelLengthId}};
-  for (const auto& [text, id] : spacing) {
-    auto* label = new QLabel(QString::fromLatin1(text), this);
-    QLineEdit* edit = MakeNumberEdit(id, this);
-    edit->setAccessibleName(QString::fromLatin1(text).chopped(1));
+  struct SpacingField {
+    const char* label;
+    int id;
+    const char* tooltip;
+  };
+  const SpacingField spacing[] = {
+      {"Initial pitch/chord ratio:", kPitchChordId,
+       "Blade spacing (pitch) over chord of the initial cascade; 0 to 100."},
+      {"Initial stagger angle (degrees):", kStaggerId,
+       "Stagger angle of the initial cascade, degrees; -90 to 90."},
+      {"Maximum panel length:", kPanelLengthId,
+       "Longest surface panel of the flow calculation, chord fractions; 0.001 to 1. Kept in "
+       "memory only, 0.04 whenever the dialog opens."}};
+  for (const auto& [text, id, tooltip] : spacing) {
+    auto* label = new QLabel(QString::fromLatin1(text), content);
+    QLineEdit* edit = MakeNumberEdit(id, content);
+    DescribeField(edit, QString::fromLatin1(text).chopped(1), QString::fromLatin1(tooltip));
+    label->setToolTip(edit->toolTip());
     label->setBuddy(edit);
     spacingRow->addWidget(label);
     spacingRow->addWidget(edit);
@@ -198,7 +277,7 @@ void CGeometryDlg::BuildControls() {
 
   // The two shape-parameter tables.
   auto makeGroup = [&](const char* title, const int* rows, int rowCount) {
-    auto* group = new QGroupBox(QString::fromLatin1(title), this);
+    auto* group = new QGroupBox(QString::fromLatin1(title), content);
     auto* grid = new QGridLayout(group);
     grid->addWidget(new QLabel(QStringLiteral("Initial value"), group), 0, 1, Qt::AlignCenter);
     grid->addWidget(new QLabel(QStringLiteral(" Optimize parameter?"), group), 0, 2, 2, 1,
@@ -223,19 +302,33 @@ void CGeometryDlg::BuildControls() {
         grid->addLayout(choice, line, 0);
         tabOrder.push_back(b0);
         tabOrder.push_back(b1);
+        b0->setToolTip(QStringLiteral("The parameter of this row is b0, the x of the control "
+                                      "point; b1 follows from gamma_le."));
+        b1->setToolTip(QStringLiteral("The parameter of this row is b1, the y of the control "
+                                      "point; b0 follows from gamma_le."));
       } else {
-        grid->addWidget(new QLabel(QString::fromLatin1(spec.label), group), line, 0);
+        auto* label = new QLabel(QString::fromLatin1(spec.label), group);
+        label->setToolTip(QString::fromLatin1(spec.meaning));
+        grid->addWidget(label, line, 0);
       }
       QLineEdit* initial = MakeNumberEdit(spec.initialId, group);
       auto* optimize = new QCheckBox(QStringLiteral("yes"), group);
       Register(spec.optimizeId, optimize);
       QLineEdit* lower = MakeNumberEdit(spec.lowerId, group);
       QLineEdit* upper = MakeNumberEdit(spec.upperId, group);
-      const QString name = QString::fromLatin1(spec.label);
-      initial->setAccessibleName(name + QStringLiteral(" initial value"));
-      optimize->setAccessibleName(name + QStringLiteral(" optimize parameter"));
-      lower->setAccessibleName(name + QStringLiteral(" lower bound"));
-      upper->setAccessibleName(name + QStringLiteral(" upper bound"));
+      // "alpha_te:" names the fields "alpha_te initial value" and so on.
+      const QString name = QString::fromLatin1(spec.label).remove(QLatin1Char(':')).remove(
+          QLatin1Char(' '));
+      const QString meaning = QString::fromLatin1(spec.meaning);
+      DescribeField(initial, name + QStringLiteral(" initial value"),
+                    meaning + QStringLiteral(" Initial value of the design."));
+      DescribeField(optimize, name + QStringLiteral(" optimize parameter"),
+                    QStringLiteral("%1 is a design variable of the run.").arg(name));
+      DescribeField(lower, name + QStringLiteral(" lower bound"),
+                    meaning + QStringLiteral(" Lowest value of the initial DE population; "
+                                             "not above the upper bound when optimized."));
+      DescribeField(upper, name + QStringLiteral(" upper bound"),
+                    meaning + QStringLiteral(" Highest value of the initial DE population."));
       grid->addWidget(initial, line, 1);
       grid->addWidget(optimize, line, 2, Qt::AlignCenter);
       grid->addWidget(lower, line, 3);
@@ -251,10 +344,26 @@ void CGeometryDlg::BuildControls() {
   tables->addWidget(
       makeGroup(" Camber curve parameters:", kCamberRows, static_cast<int>(std::size(kCamberRows))));
 
-  // Previews, OK and Cancel.
+  auto* fields = new QVBoxLayout(content);
+  fields->setContentsMargins(0, 0, 0, 0);
+  fields->addLayout(typeGrid);
+  fields->addLayout(spacingRow);
+  fields->addLayout(tables);
+  fields->addStretch(1);
+
+  // The pane with its two buttons beside the fields, OK and Cancel below.
+  pane_ = new CPreviewPane(this);
   auto* previewBlade = new QPushButton(QStringLiteral("Preview initial blade only"), this);
   auto* previewPressure =
       new QPushButton(QStringLiteral("Preview initial pressure distribution"), this);
+  previewBlade->setToolTip(
+      QStringLiteral("Draws the initial blade of the entries in the pane now; the pane then "
+                     "follows the entries."));
+  previewPressure->setToolTip(
+      QStringLiteral("Solves the flow of the initial design with the flow quantities of the "
+                     "aerodynamic target and draws its pressure distribution; the pane keeps "
+                     "solving it as the entries change. OK then leaves the geometry files and "
+                     "PresDist.prn in the case folder."));
   Register(kPreviewBladeId, previewBlade);
   Register(kPreviewPressureId, previewPressure);
   previewBlade->setAutoDefault(false);
@@ -263,19 +372,20 @@ void CGeometryDlg::BuildControls() {
   okButton_ = box->button(QDialogButtonBox::Ok);
   cancelButton_ = box->button(QDialogButtonBox::Cancel);
   okButton_->setDefault(true);
-  auto* buttons = new QHBoxLayout;
-  buttons->addWidget(previewBlade);
-  buttons->addWidget(previewPressure);
-  buttons->addStretch(1);
-  buttons->addWidget(box);
   tabOrder.insert(tabOrder.end(), {previewBlade, previewPressure, okButton_, cancelButton_});
 
+  auto* previewColumn = new QVBoxLayout;
+  previewColumn->addWidget(pane_, 1);
+  previewColumn->addWidget(previewBlade);
+  previewColumn->addWidget(previewPressure);
+  // The fields take the width they ask for; the pane takes what is left.
+  auto* top = new QHBoxLayout;
+  top->addWidget(ScrollingContent(content, this));
+  top->addLayout(previewColumn, 1);
+
   auto* layout = new QVBoxLayout(this);
-  layout->addLayout(typeGrid);
-  layout->addLayout(spacingRow);
-  layout->addLayout(tables);
-  layout->addLayout(buttons);
-  layout->setSizeConstraint(QLayout::SetMinimumSize);
+  layout->addLayout(top, 1);
+  layout->addWidget(box);
 
   for (size_t i = 1; i < tabOrder.size(); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
 
@@ -288,6 +398,16 @@ void CGeometryDlg::BuildControls() {
   connect(previewPressure, &QPushButton::clicked, this, &CGeometryDlg::OnPreviewPressure);
   connect(box, &QDialogButtonBox::accepted, this, &CGeometryDlg::accept);
   connect(box, &QDialogButtonBox::rejected, this, &CGeometryDlg::reject);
+
+  // Every entry the preview depends on restarts the pause.
+  for (const auto& [id, control] : controls_) {
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+      connect(edit, &QLineEdit::textChanged, this, &CGeometryDlg::SchedulePreview);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(control);
+               button != nullptr && button->isCheckable()) {
+      connect(button, &QAbstractButton::toggled, this, &CGeometryDlg::SchedulePreview);
+    }
+  }
 }
 
 namespace {
@@ -406,16 +526,9 @@ void CGeometryDlg::OnDegree3() {
   ApplyEnabling();
 }
 
-void CGeometryDlg::Refuse(QWidget* control, const std::string& message) {
-  RefuseField(services_, control, message);
-}
-
-bool CGeometryDlg::ReadNumber(int id, double lowest, double highest, double* value) {
-  return ReadNumberField(services_, Edit(id), lowest, highest, value);
-}
-
-bool CGeometryDlg::ExchangeFromControls() {
-  GeometryOptions& o = options_;
+bool CGeometryDlg::ReadControls(GeometryOptions* options, bool crossChecks,
+                                FieldProblem* problem) {
+  GeometryOptions& o = *options;
   ParameterFile& parameters = o.parameters;
   o.geometryType = typeGroup_->checkedId();
   const int degree = degreeGroup_->checkedId();
@@ -427,40 +540,110 @@ bool CGeometryDlg::ExchangeFromControls() {
   o.thicknessFile = Edit(kThicknessFileId)->text().toStdString();
   o.optimizeCamber = Button(kOptimizeCamberId)->isChecked();
   o.optimizeThickness = Button(kOptimizeThicknessId)->isChecked();
-  if (!ReadNumber(kPitchChordId, 0.0, 100.0, &o.pitchChord)) return false;
-  if (!ReadNumber(kStaggerId, -90.0, 90.0, &o.stagger)) return false;
-  if (!ReadNumber(kPanelLengthId, 0.001, 1.0, &o.maxPanelLength)) return false;
+  if (!ReadNumberField(Edit(kPitchChordId), 0.0, 100.0, &o.pitchChord, problem)) return false;
+  if (!ReadNumberField(Edit(kStaggerId), -90.0, 90.0, &o.stagger, problem)) return false;
+  if (!ReadNumberField(Edit(kPanelLengthId), 0.001, 1.0, &o.maxPanelLength, problem)) return false;
   for (size_t row = 0; row < kRows.size(); ++row) {
     const RowSpec& spec = kRows[row];
     ParameterFileRow& values = parameters.rows[row];
-    if (!ReadNumber(spec.initialId, spec.valueLowest, spec.valueHighest, &values.initial)) {
+    if (!ReadNumberField(Edit(spec.initialId), spec.valueLowest, spec.valueHighest, &values.initial,
+                         problem)) {
       return false;
     }
     values.flag = Button(spec.optimizeId)->isChecked() ? 1 : 0;
-    if (!ReadNumber(spec.lowerId, spec.boundLowest, spec.boundHighest, &values.lower)) return false;
-    if (!ReadNumber(spec.upperId, spec.boundLowest, spec.boundHighest, &values.upper)) return false;
+    if (!ReadNumberField(Edit(spec.lowerId), spec.boundLowest, spec.boundHighest, &values.lower,
+                         problem) ||
+        !ReadNumberField(Edit(spec.upperId), spec.boundLowest, spec.boundHighest, &values.upper,
+                         problem)) {
+      return false;
+    }
+  }
+  if (!crossChecks) return true;
+
+  // The initial population of an optimized parameter is drawn between its
+  // bounds: a lower bound above the upper one leaves nothing to draw from.
+  // Rows the current choice does not use are not checked.
+  for (size_t row = 0; row < kRows.size(); ++row) {
+    const RowSpec& spec = kRows[row];
+    const ParameterFileRow& values = parameters.rows[row];
+    QLineEdit* lower = Edit(spec.lowerId);
+    if (values.flag == 0 || !lower->isEnabled() || values.lower <= values.upper) continue;
+    *problem = {lower, FieldMessage(lower, AcceptedNumbers(spec.boundLowest, values.upper),
+                                    "The lower bound may not lie above the upper bound.")};
+    return false;
   }
   return true;
 }
 
+bool CGeometryDlg::Exchange(bool crossChecks) {
+  FieldProblem problem;
+  if (ReadControls(&options_, crossChecks, &problem)) return true;
+  RefuseField(services_, problem);
+  return false;
+}
+
+bool CGeometryDlg::ExchangeFromControls() { return Exchange(false); }
+
 void CGeometryDlg::accept() {
-  if (!ExchangeFromControls()) return;
+  if (!Exchange(true)) return;
+  // After a preview button, the design is built once in the case folder,
+  // which the previews in the scratch folder left untouched.
+  if (requested_ != Requested::kNothing) {
+    std::string message;
+    if (!BuildAcceptedDesign(state_, services_, options_, requested_ == Requested::kPressure,
+                             &message) &&
+        !message.empty()) {
+      services_.ShowMessage(message);
+    }
+  }
   QDialog::accept();
 }
 
+void CGeometryDlg::done(int result) {
+  previewTimer_->stop();
+  QDialog::done(result);
+}
+
 void CGeometryDlg::Preview(bool pressure) {
-  if (state_.runActive.load()) {
-    services_.ShowMessage(kPreviewRefusedMessage);
-    return;
-  }
+  previewTimer_->stop();
   if (!ExchangeFromControls()) return;
-  std::string message;
-  if (!PreviewInitialDesign(state_, services_, options_, pressure, &message)) {
-    services_.ShowMessage(message);
+  pressurePreview_ = pressure;
+  if (pressure) {
+    requested_ = Requested::kPressure;
+  } else if (requested_ == Requested::kNothing) {
+    requested_ = Requested::kBlade;
+  }
+  const PreviewResult result = preview_->Build(options_, pressure);
+  pane_->ShowResult(result);
+  if (!result.built) {
+    services_.ShowMessage(CouldNotBuildMessage(result.error));
   }
 }
 
 void CGeometryDlg::OnPreviewBlade() { Preview(false); }
 void CGeometryDlg::OnPreviewPressure() { Preview(true); }
+
+void CGeometryDlg::SchedulePreview() { previewTimer_->start(); }
+
+void CGeometryDlg::SetPreviewPause(int milliseconds) { previewTimer_->setInterval(milliseconds); }
+
+const std::filesystem::path& CGeometryDlg::PreviewFolder() const { return preview_->Dir(); }
+
+void CGeometryDlg::RefreshPreview() {
+  previewTimer_->stop();
+  // The pane follows what the fields hold now; the dialog's record changes
+  // only through OK and the preview buttons.
+  GeometryOptions entries = options_;
+  FieldProblem problem;
+  if (!ReadControls(&entries, false, &problem)) {
+    pane_->ShowStale(QString::fromStdString(problem.message));
+    return;
+  }
+  if (entries.geometryType == kNoGeometryType) {
+    pane_->ShowStale(QStringLiteral("Choose a parameterization to see the initial blade."));
+    return;
+  }
+  pane_->ShowResult(preview_->Build(entries, pressurePreview_));
+}
 
 }  // namespace korvane

@@ -1,10 +1,12 @@
 #include "app/optimization_command.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "run/classic_drivers.h"
+#include "run/drivers.h"
 #include "run/initial_blade.h"
 #include "base/case_files.h"
 #include "base/option_files.h"
@@ -23,13 +25,15 @@ constexpr StrategyHint kStrategyHints[] = {{2, " (try F=.7, CR=.5)"}, {3, " (try
 constexpr double kPercentToFraction = 0.01;
 constexpr double kFractionToPercent = 100.0;
 
-struct OptimizerWord {
-  const char* name;
-  const char* keyword;
-};
-constexpr OptimizerWord kOptimizerWords[] = {{"Downhill Simplex", "DownSimp"},
-                                             {"Differential Evolution", "DE"},
-                                             {"Simulated Annealing", "SimAnneal"}};
+// The highest member index r1..r5 that each mutation formula of the engine
+// uses (formula 1 to 5: best/1, rand/1, rand-to-best/1, best/2, rand/2),
+// and the number of members it combines.
+constexpr int kHighestMemberUsed[] = {3, 3, 2, 4, 5};
+constexpr int kMembersCombined[] = {2, 3, 2, 4, 5};
+
+// The formula (1..5) of strategy 1..10; the bin strategies follow the exp
+// ones in the same order.
+int FormulaOf(int strategy) { return strategy > 5 ? strategy - 5 : strategy; }
 
 // The list item for a code digit (1-based); "" outside the list.
 template <size_t N>
@@ -142,36 +146,14 @@ void WriteOptimizerFile(const CaseFolder& folder, const char* keyword, int n, Co
 
 void WriteDeFiles(const CaseFolder& folder, const OptimizationFilesRead& read,
                   const OptimizationDialogValues& v, Console& console) {
-  int strategy = StrategyNumberOf(v.strategyName);
-  if (strategy == 0) strategy = read.strategy;
   WriteNameAndFlag(folder, "DEin.r", "InterDE.r", 0, console);
-  DeSettings s;
-  s.strategy = strategy;
-  s.genmax = v.genmax;
-  s.refresh = v.refresh;
-  s.D = v.D;
-  s.NP = v.NP;
-  s.inibound_h = v.upperBound;
-  s.inibound_l = v.lowerBound;
-  s.F = v.F;
-  s.CR = v.CR;
-  s.seed = v.seed;
-  s.BR = v.BR;
-  s.iade = v.iade ? 1 : 0;
-  s.PBA = v.PBA * kPercentToFraction;
-  s.PEA = v.PEA * kPercentToFraction;
-  s.PGA = v.PGA * kPercentToFraction;
-  WriteDeDataFile(folder, "InterDE.r", s, console);
+  WriteDeDataFile(folder, "InterDE.r", DeSettingsToWrite(read, v), console);
 }
 
 void WriteDsFiles(const CaseFolder& folder, const OptimizationFilesRead& read,
                   const OptimizationDialogValues& v, Console& console) {
   WriteNameAndFlag(folder, "DSin.r", "InterHDE.r", 0, console);
-  DeSettings s;
-  s.hybridization = HybridizationCode(read, v);
-  s.frequency = v.frequency;
-  s.simplexIterations = v.simplexIterations;
-  WriteDsDataFile(folder, "InterHDE.r", s, console);
+  WriteDsDataFile(folder, "InterHDE.r", DeSettingsToWrite(read, v), console);
 }
 
 void WriteAnnealingFiles(const CaseFolder& folder, const OptimizationDialogValues& v,
@@ -192,6 +174,16 @@ std::string StrategyNameOf(int strategy) {
   return name;
 }
 
+int SmallestPopulation(int strategy) {
+  if (strategy < 1 || strategy > kStrategyCount) return 0;
+  return kHighestMemberUsed[FormulaOf(strategy) - 1] + 1;
+}
+
+int MembersDrawn(int strategy) {
+  if (strategy < 1 || strategy > kStrategyCount) return 0;
+  return kMembersCombined[FormulaOf(strategy) - 1];
+}
+
 int StrategyNumberOf(std::string_view name) {
   for (int strategy = 1; strategy <= kStrategyCount; ++strategy) {
     if (name == StrategyNameOf(strategy)) return strategy;
@@ -208,16 +200,25 @@ const std::array<std::string, kStrategyCount>& StrategyListNames() {
   return names;
 }
 
+std::vector<std::string> OptimizerListNames() {
+  std::vector<std::string> names;
+  for (const OptimizerEntry& entry : OptimizerDrivers()) {
+    if (entry.driver != nullptr) names.emplace_back(entry.name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 const char* OptimizerKeyword(std::string_view name) {
-  for (const OptimizerWord& word : kOptimizerWords) {
-    if (name == word.name) return word.keyword;
+  for (const OptimizerEntry& entry : OptimizerDrivers()) {
+    if (entry.driver != nullptr && name == entry.name) return entry.keyword;
   }
   return nullptr;
 }
 
 const char* OptimizerNameOf(std::string_view keyword) {
-  for (const OptimizerWord& word : kOptimizerWords) {
-    if (keyword == word.keyword) return word.name;
+  for (const OptimizerEntry& entry : OptimizerDrivers()) {
+    if (entry.driver != nullptr && keyword == entry.keyword) return entry.name;
   }
   return "";
 }
@@ -231,6 +232,30 @@ int HybridizationCode(const OptimizationFilesRead& read, const OptimizationDialo
   int replacement = DigitOfItem(kReplacementListNames, v.replacementName);
   if (replacement == 0) replacement = read.hybridization % 10;
   return simplex * 10 + replacement;
+}
+
+DeSettings DeSettingsToWrite(const OptimizationFilesRead& read, const OptimizationDialogValues& v) {
+  DeSettings s;
+  s.strategy = StrategyNumberOf(v.strategyName);
+  if (s.strategy == 0) s.strategy = read.strategy;
+  s.genmax = v.genmax;
+  s.refresh = v.refresh;
+  s.D = v.D;
+  s.NP = v.NP;
+  s.inibound_h = v.upperBound;
+  s.inibound_l = v.lowerBound;
+  s.F = v.F;
+  s.CR = v.CR;
+  s.seed = v.seed;
+  s.BR = v.BR;
+  s.iade = v.iade ? 1 : 0;
+  s.PBA = v.PBA * kPercentToFraction;
+  s.PEA = v.PEA * kPercentToFraction;
+  s.PGA = v.PGA * kPercentToFraction;
+  s.hybridization = HybridizationCode(read, v);
+  s.frequency = v.frequency;
+  s.simplexIterations = v.simplexIterations;
+  return s;
 }
 
 OptimizationOptions ReadOptimizationOptions(const AppState& state, Console& console) {
@@ -259,18 +284,18 @@ void WriteOptimizationOptions(AppState& state, const OptimizationFilesRead& read
   state.settings.minimumValue = values.minimumValue;
 
   const char* keyword = OptimizerKeyword(values.optimizerName);
-  // A keyword the list does not offer (such as "Powell", written by hand)
-  // stays when no optimizer was chosen, instead of being lost.
+  // A keyword the list does not offer (written by hand) stays when no
+  // optimizer was chosen, instead of being lost.
   if (keyword == nullptr && values.optimizerName.empty() && !read.optimizerKeyword.empty()) {
     keyword = read.optimizerKeyword.c_str();
   }
   WriteOptimizerFile(state.folder, keyword, values.toleranceInverse, console);
 
-  if (values.optimizerName == "Differential Evolution") {
+  if (values.optimizerName == kDeOptimizerName) {
     WriteDeFiles(state.folder, read, values, console);
   }
   WriteDsFiles(state.folder, read, values, console);
-  if (values.optimizerName == "Simulated Annealing") {
+  if (values.optimizerName == kAnnealingOptimizerName) {
     WriteAnnealingFiles(state.folder, values, console);
   }
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/app_state.h"
 #include "optim/de_settings.h"
@@ -14,11 +15,16 @@
 
 namespace korvane {
 
-// The items of the dialog's drop-down lists, in list order. The simplex
-// choices are the engine's kSimplexChoiceNames, item d - 1 for digit d of the
-// hybridization code.
-inline constexpr std::array<const char*, 3> kOptimizerNames = {
-    "Differential Evolution", "Downhill Simplex", "Simulated Annealing"};
+// The optimizers whose fields the dialog ties to the choice.
+inline constexpr const char* kDeOptimizerName = "Differential Evolution";
+inline constexpr const char* kAnnealingOptimizerName = "Simulated Annealing";
+
+// The items of the dialog's drop-down lists, in list order. The optimizers
+// are those a run can dispatch to (run/drivers.h), by the names and with
+// the keywords of its dispatch table, in alphabetical order as the sorted
+// list shows them. The simplex choices are the engine's
+// kSimplexChoiceNames, item d - 1 for digit d of the hybridization code.
+std::vector<std::string> OptimizerListNames();
 // The replacement choices, item d - 1 for digit d: the engine's names,
 // except that the dialog calls the fifth "1 random".
 inline constexpr std::array<const char*, kReplacementChoiceNames.size()> kReplacementListNames =
@@ -38,12 +44,21 @@ const std::array<std::string, kStrategyCount>& StrategyListNames();
 // The name the dialog gives DE strategy 1 to 10: the engine's name, for
 // strategies 2 and 3 with the F and CR to try first; "" for any other number.
 std::string StrategyNameOf(int strategy);
+// The smallest population with which strategy 1 to 10 finds all the
+// members it combines: the engine draws members r1, r2, ... in turn, each
+// different from the member being replaced and from those drawn before, so
+// a strategy whose mutation uses member rk needs k + 1 members. DE/rand/2
+// (r1 to r5) needs 6; 0 for any other number.
+int SmallestPopulation(int strategy);
+// The number of members besides the one replaced that strategy 1 to 10
+// combines (2 to 5).
+int MembersDrawn(int strategy);
 // The number of a strategy name of the dialog (exact comparison); 0 when
 // none matches.
 int StrategyNumberOf(std::string_view name);
 
 // The keyword of "Optimizr.r" for an optimizer name of the list
-// ("DE", "DownSimp", "SimAnneal"); nullptr for any other name.
+// ("DE", "DownSimp", "Powell", "SimAnneal"); nullptr for any other name.
 const char* OptimizerKeyword(std::string_view name);
 // The list name of an optimizer keyword; "" for a keyword the list lacks.
 const char* OptimizerNameOf(std::string_view keyword);
@@ -112,5 +127,11 @@ void WriteOptimizationOptions(AppState& state, const OptimizationFilesRead& read
 // off, else the digit of each chosen list item, or the digit read when its
 // list has no choice.
 int HybridizationCode(const OptimizationFilesRead& read, const OptimizationDialogValues& values);
+
+// The settings OK writes into the DE and DS data files for the values:
+// the strategy of the chosen name (or the one read), the immune
+// percentages as fractions, the hybridization code.
+DeSettings DeSettingsToWrite(const OptimizationFilesRead& read,
+                             const OptimizationDialogValues& values);
 
 }  // namespace korvane

@@ -8,18 +8,25 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
-#include <cstdio>
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "app/dialog_fields.h"
+#include "app/dialog_layout.h"
+#include "optim/de_settings.h"
 
 namespace korvane {
 namespace {
 
 // The largest evaluation budget of one annealing stage the dialog accepts.
 constexpr int kMaxStageEvaluations = 1000000;
+// The immune acceleration takes at least this many members as antibodies.
+constexpr int kImmuneMembers = 3;
 
 QString Name(const char* kind, int id) {
   return QStringLiteral("%1%2").arg(QLatin1String(kind)).arg(id);
@@ -28,12 +35,6 @@ QString Name(const char* kind, int id) {
 // Numbers are shown with enough digits to give back the value they came
 // from when they are read again.
 QString FormatNumber(double value) { return QString::number(value, 'g', 15); }
-
-std::string FormatBound(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
-}
 
 QString ItemText(const char* item) { return QString::fromUtf8(item); }
 QString ItemText(const std::string& item) { return QString::fromStdString(item); }
@@ -70,6 +71,16 @@ std::string ChosenName(const QComboBox* combo) {
   return combo->currentIndex() < 0 ? std::string() : combo->currentText().toStdString();
 }
 
+// A field with its name for messages and its tooltip; the label beside it
+// shows the same tooltip.
+void Describe(QWidget* field, QLabel* label, const char* name, const char* tooltip) {
+  DescribeField(field, QString::fromUtf8(name), QString::fromUtf8(tooltip));
+  if (label != nullptr) {
+    label->setToolTip(field->toolTip());
+    label->setBuddy(field);
+  }
+}
+
 }  // namespace
 
 COptimizationDlg::COptimizationDlg(WindowServices& services, QWidget* parent)
@@ -77,111 +88,199 @@ COptimizationDlg::COptimizationDlg(WindowServices& services, QWidget* parent)
   setWindowTitle(QStringLiteral("Optimization options"));
   setObjectName(QStringLiteral("COptimizationDlg"));
 
+  // The groups scroll when the screen is too small for them; OK and Cancel
+  // stay in view.
+  auto* content = new QWidget(this);
+  content->setObjectName(QStringLiteral("optimizationFields"));
+
   // Choose optimizer -------------------------------------------------------
-  auto* optimizerGroup = new QGroupBox(QStringLiteral("Choose optimizer"), this);
-  QComboBox* optimizer = MakeList(optimizerGroup, kOptimizerId, kOptimizerNames);
+  auto* optimizerGroup = new QGroupBox(QStringLiteral("Choose optimizer"), content);
+  QComboBox* optimizer = MakeList(optimizerGroup, kOptimizerId, OptimizerListNames());
   QLineEdit* tolerance = MakeEdit(optimizerGroup, kToleranceId);
   QLineEdit* minimum = MakeEdit(optimizerGroup, kMinimumValueId);
+  QLabel* optimizerLabel = MakeLabel(optimizerGroup, "Optimizer:");
+  QLabel* toleranceLabel = MakeLabel(optimizerGroup, "N = 1/Tol:");
+  QLabel* minimumLabel = MakeLabel(optimizerGroup, "Minimum function value");
   auto* optimizerLayout = new QGridLayout(optimizerGroup);
-  optimizerLayout->addWidget(MakeLabel(optimizerGroup, "Optimizer:"), 0, 0);
+  optimizerLayout->addWidget(optimizerLabel, 0, 0);
   optimizerLayout->addWidget(optimizer, 1, 0);
-  optimizerLayout->addWidget(MakeLabel(optimizerGroup, "N = 1/Tol:"), 0, 1);
+  optimizerLayout->addWidget(toleranceLabel, 0, 1);
   optimizerLayout->addWidget(tolerance, 1, 1);
-  optimizerLayout->addWidget(MakeLabel(optimizerGroup, "Minimum function value"), 0, 2);
+  optimizerLayout->addWidget(minimumLabel, 0, 2);
   optimizerLayout->addWidget(minimum, 1, 2);
+  Describe(optimizer, optimizerLabel, "Optimizer", "The optimizer a run uses.");
+  Describe(tolerance, toleranceLabel, "N = 1/Tol",
+           "The inverse of the tolerance: Downhill Simplex, Powell's method and annealing stop "
+           "at the tolerance 1/N, Differential Evolution asks whether to go on when the error "
+           "variance of its population falls below it; a whole number of at least 1.");
+  Describe(minimum, minimumLabel, "Minimum function value",
+           "Differential Evolution asks whether to go on once the error falls below this value "
+           "(kept in memory only).");
+  deOnly_ = {minimum, minimumLabel};
 
   // DE: Differential Evolution parameters ----------------------------------
-  auto* deGroup = new QGroupBox(QStringLiteral("DE: Differential Evolution parameters"), this);
-  QComboBox* strategy = MakeList(deGroup, kStrategyId, StrategyListNames());
-  QLineEdit* d = MakeEdit(deGroup, kDId);
+  deGroup_ = new QGroupBox(QStringLiteral("DE: Differential Evolution parameters"), content);
+  QComboBox* strategy = MakeList(deGroup_, kStrategyId, StrategyListNames());
+  QLineEdit* d = MakeEdit(deGroup_, kDId);
   d->setEnabled(false);  // the case's design-variable count
-  QLineEdit* np = MakeEdit(deGroup, kNPId);
-  QLineEdit* upper = MakeEdit(deGroup, kUpperBoundId);
-  QLineEdit* lower = MakeEdit(deGroup, kLowerBoundId);
-  QLineEdit* f = MakeEdit(deGroup, kFId);
-  QLineEdit* cr = MakeEdit(deGroup, kCRId);
-  QLineEdit* seed = MakeEdit(deGroup, kSeedId);
-  QLineEdit* genmax = MakeEdit(deGroup, kGenmaxId);
-  QLineEdit* refresh = MakeEdit(deGroup, kRefreshId);
-  auto* deLayout = new QGridLayout(deGroup);
-  deLayout->addWidget(MakeLabel(deGroup, "Strategy: DE/perturbed/# difference/crossover"), 0, 0,
-                      1, 3);
+  QLineEdit* np = MakeEdit(deGroup_, kNPId);
+  QLineEdit* upper = MakeEdit(deGroup_, kUpperBoundId);
+  QLineEdit* lower = MakeEdit(deGroup_, kLowerBoundId);
+  QLineEdit* f = MakeEdit(deGroup_, kFId);
+  QLineEdit* cr = MakeEdit(deGroup_, kCRId);
+  QLineEdit* seed = MakeEdit(deGroup_, kSeedId);
+  QLineEdit* genmax = MakeEdit(deGroup_, kGenmaxId);
+  QLineEdit* refresh = MakeEdit(deGroup_, kRefreshId);
+  auto* deLayout = new QGridLayout(deGroup_);
+  QLabel* strategyLabel = MakeLabel(deGroup_, "Strategy: DE/perturbed/# difference/crossover");
+  deLayout->addWidget(strategyLabel, 0, 0, 1, 3);
   deLayout->addWidget(strategy, 1, 0, 1, 3);
-  const std::pair<const char*, QLineEdit*> deRows[] = {
-      {"Number of parameters D:", d},      {"Population size NP (~=10D):", np},
-      {"Parameter upper bound:", upper},   {"Parameter lower bound:", lower},
-      {"weighting factor F:", f},          {"Crossover factor CR:", cr},
-      {"Random number seed:", seed},       {"Max # of generations:", genmax}};
+  Describe(strategy, strategyLabel, "Strategy",
+           "How a trial member is made: the member perturbed (best, rand or rand-to-best), the "
+           "number of difference vectors and the crossover (exponential or binomial).");
+  struct DeRow {
+    const char* label;
+    QLineEdit* edit;
+    const char* name;
+    const char* tooltip;
+  };
+  const DeRow deRows[] = {
+      {"Number of parameters D:", d, "Number of parameters D",
+       "The design variables of the case, as the geometry and target options give them."},
+      {"Population size NP (~=10D):", np, "Population size NP",
+       "Members of the population, about ten times D; at most 500, and at least what the "
+       "strategy, the hybridization and the immune acceleration take."},
+      {"Parameter upper bound:", upper, "Parameter upper bound",
+       "Kept in the DE data file and only compared with the lower bound: the initial "
+       "population lies between the bounds of the geometry options."},
+      {"Parameter lower bound:", lower, "Parameter lower bound",
+       "Kept in the DE data file; not above the upper bound."},
+      {"weighting factor F:", f, "Weighting factor F",
+       "Weight of the difference vectors in a mutation, usually 0.5 to 1."},
+      {"Crossover factor CR:", cr, "Crossover factor CR",
+       "Probability that a variable is taken from the mutation; 0 to 1."},
+      {"Random number seed:", seed, "Random number seed",
+       "Start of the random sequence of the run; a whole number of at least 1."},
+      {"Max # of generations:", genmax, "Max # of generations",
+       "Generations before the run asks whether to go on; at least 1."}};
   int row = 2;
-  for (const auto& [text, edit] : deRows) {
-    deLayout->addWidget(MakeLabel(deGroup, text), row, 0);
-    deLayout->addWidget(edit, row, 1);
+  for (const DeRow& r : deRows) {
+    QLabel* label = MakeLabel(deGroup_, r.label);
+    deLayout->addWidget(label, row, 0);
+    deLayout->addWidget(r.edit, row, 1);
+    Describe(r.edit, label, r.name, r.tooltip);
     ++row;
   }
-  deLayout->addWidget(MakeLabel(deGroup, "Refresh output every"), row, 0);
+  QLabel* refreshLabel = MakeLabel(deGroup_, "Refresh output every");
+  deLayout->addWidget(refreshLabel, row, 0);
   deLayout->addWidget(refresh, row, 1);
-  deLayout->addWidget(MakeLabel(deGroup, "generations."), row, 2);
+  deLayout->addWidget(MakeLabel(deGroup_, "generations."), row, 2);
+  Describe(refresh, refreshLabel, "Refresh interval",
+           "Generations between two progress reports in the window; at least 1.");
   deLayout->setRowStretch(row + 1, 1);
 
   // SA: the annealing schedule ---------------------------------------------
-  auto* saGroup = new QGroupBox(QStringLiteral("SA: Simulated Annealing schedule"), this);
-  QLineEdit* saM = MakeEdit(saGroup, kAnnealingMId);
-  QLineEdit* saEpsilon = MakeEdit(saGroup, kAnnealingEpsilonId);
-  QLineEdit* saK = MakeEdit(saGroup, kAnnealingKId);
-  auto* saLayout = new QGridLayout(saGroup);
-  saLayout->addWidget(MakeLabel(saGroup, "Evaluations per temperature, m:"), 0, 0);
-  saLayout->addWidget(saM, 0, 1);
-  saLayout->addWidget(MakeLabel(saGroup, "Cooling rate, epsilon:"), 1, 0);
-  saLayout->addWidget(saEpsilon, 1, 1);
-  saLayout->addWidget(MakeLabel(saGroup, "Start temperature factor, k:"), 2, 0);
-  saLayout->addWidget(saK, 2, 1);
+  annealingGroup_ = new QGroupBox(QStringLiteral("SA: Simulated Annealing schedule"), content);
+  QLineEdit* saM = MakeEdit(annealingGroup_, kAnnealingMId);
+  QLineEdit* saEpsilon = MakeEdit(annealingGroup_, kAnnealingEpsilonId);
+  QLineEdit* saK = MakeEdit(annealingGroup_, kAnnealingKId);
+  auto* saLayout = new QGridLayout(annealingGroup_);
+  const DeRow saRows[] = {
+      {"Evaluations per temperature, m:", saM, "Evaluations per temperature m",
+       "Function evaluations at each temperature; 0 to 1000000."},
+      {"Cooling rate, epsilon:", saEpsilon, "Cooling rate epsilon",
+       "Fraction by which the temperature falls after each stage; 0 to 1."},
+      {"Start temperature factor, k:", saK, "Start temperature factor k",
+       "The start temperature is k times the lowest error of the first simplex."}};
+  row = 0;
+  for (const DeRow& r : saRows) {
+    QLabel* label = MakeLabel(annealingGroup_, r.label);
+    saLayout->addWidget(label, row, 0);
+    saLayout->addWidget(r.edit, row, 1);
+    Describe(r.edit, label, r.name, r.tooltip);
+    ++row;
+  }
 
   // HDE: Hybridized Differential Evolution ---------------------------------
-  auto* hdeGroup = new QGroupBox(QStringLiteral("HDE: Hybridized Differential Evolution"), this);
-  auto* hybridize = new QCheckBox(QStringLiteral("&Hybridize DE with Downhill Simplex"), hdeGroup);
+  hdeGroup_ = new QGroupBox(QStringLiteral("HDE: Hybridized Differential Evolution"), content);
+  auto* hybridize = new QCheckBox(QStringLiteral("&Hybridize DE with Downhill Simplex"), hdeGroup_);
   hybridize->setObjectName(Name("check", kHybridizeId));
-  QComboBox* simplex = MakeList(hdeGroup, kSimplexChoiceId, kSimplexChoiceNames);
-  QComboBox* replacement = MakeList(hdeGroup, kReplacementChoiceId, kReplacementListNames);
-  QLineEdit* frequency = MakeEdit(hdeGroup, kFrequencyId);
-  QLineEdit* iterations = MakeEdit(hdeGroup, kSimplexIterationsId);
-  auto* hdeLayout = new QGridLayout(hdeGroup);
+  QComboBox* simplex = MakeList(hdeGroup_, kSimplexChoiceId, kSimplexChoiceNames);
+  QComboBox* replacement = MakeList(hdeGroup_, kReplacementChoiceId, kReplacementListNames);
+  QLineEdit* frequency = MakeEdit(hdeGroup_, kFrequencyId);
+  QLineEdit* iterations = MakeEdit(hdeGroup_, kSimplexIterationsId);
+  QLabel* simplexLabel = MakeLabel(hdeGroup_, "Simplex choice:");
+  QLabel* replacementLabel = MakeLabel(hdeGroup_, "Replacement choice:");
+  QLabel* frequencyLabel = MakeLabel(hdeGroup_, "Frequency:      Every");
+  QLabel* frequencyUnit = MakeLabel(hdeGroup_, "generations.");
+  QLabel* iterationsLabel = MakeLabel(hdeGroup_, "# simplex iterations:");
+  auto* hdeLayout = new QGridLayout(hdeGroup_);
   hdeLayout->addWidget(hybridize, 0, 0, 1, 3);
-  hdeLayout->addWidget(MakeLabel(hdeGroup, "Simplex choice:"), 1, 0);
+  hdeLayout->addWidget(simplexLabel, 1, 0);
   hdeLayout->addWidget(simplex, 1, 1, 1, 2);
-  hdeLayout->addWidget(MakeLabel(hdeGroup, "Replacement choice:"), 2, 0);
+  hdeLayout->addWidget(replacementLabel, 2, 0);
   hdeLayout->addWidget(replacement, 2, 1, 1, 2);
-  hdeLayout->addWidget(MakeLabel(hdeGroup, "Frequency:      Every"), 3, 0);
+  hdeLayout->addWidget(frequencyLabel, 3, 0);
   hdeLayout->addWidget(frequency, 3, 1);
-  hdeLayout->addWidget(MakeLabel(hdeGroup, "generations."), 3, 2);
-  hdeLayout->addWidget(MakeLabel(hdeGroup, "# simplex iterations:"), 4, 0);
+  hdeLayout->addWidget(frequencyUnit, 3, 2);
+  hdeLayout->addWidget(iterationsLabel, 4, 0);
   hdeLayout->addWidget(iterations, 4, 1);
+  Describe(hybridize, nullptr, "Hybridize DE with Downhill Simplex",
+           "Every few generations a Downhill Simplex search starts from members of the "
+           "population.");
+  Describe(simplex, simplexLabel, "Simplex choice",
+           "Which members span the simplex of the hybrid step.");
+  Describe(replacement, replacementLabel, "Replacement choice",
+           "Which members the vertices of the simplex replace after its search.");
+  Describe(frequency, frequencyLabel, "Frequency",
+           "Generations between two hybrid steps; at least 1.");
+  Describe(iterations, iterationsLabel, "# simplex iterations",
+           "Iteration limit of each simplex search.");
+  frequencyUnit->setToolTip(frequency->toolTip());
+  simplexFields_ = {simplex,   simplexLabel,  replacement, replacementLabel, frequency,
+                    frequencyLabel, frequencyUnit, iterations, iterationsLabel};
 
   // VBDE: Variable Birthrate Differential Evolution ------------------------
-  auto* vbdeGroup =
-      new QGroupBox(QStringLiteral("VBDE: Variable Birthrate Differential Evolution"), this);
-  QLineEdit* br = MakeEdit(vbdeGroup, kBRId);
-  auto* vbdeLayout = new QGridLayout(vbdeGroup);
-  vbdeLayout->addWidget(MakeLabel(vbdeGroup, "(NB: for fixed birthrate, set BR = 0)"), 0, 0, 1, 2);
-  vbdeLayout->addWidget(MakeLabel(vbdeGroup, "Birthrate, BR:"), 1, 0);
+  vbdeGroup_ =
+      new QGroupBox(QStringLiteral("VBDE: Variable Birthrate Differential Evolution"), content);
+  QLineEdit* br = MakeEdit(vbdeGroup_, kBRId);
+  auto* vbdeLayout = new QGridLayout(vbdeGroup_);
+  QLabel* brLabel = MakeLabel(vbdeGroup_, "Birthrate, BR:");
+  vbdeLayout->addWidget(MakeLabel(vbdeGroup_, "(NB: for fixed birthrate, set BR = 0)"), 0, 0, 1, 2);
+  vbdeLayout->addWidget(brLabel, 1, 0);
   vbdeLayout->addWidget(br, 1, 1);
+  Describe(br, brLabel, "Birthrate BR",
+           "Share of the population born again each generation; 0 to 1, 0 for a fixed "
+           "birthrate.");
 
   // IADE: Immune Accelerated Differential Evolution ------------------------
-  auto* iadeGroup =
-      new QGroupBox(QStringLiteral("IADE: Immune Accelerated Differential Evolution"), this);
+  iadeGroup_ =
+      new QGroupBox(QStringLiteral("IADE: Immune Accelerated Differential Evolution"), content);
   auto* iade =
-      new QCheckBox(QStringLiteral("&Accelerate DE with simulated immune system"), iadeGroup);
+      new QCheckBox(QStringLiteral("&Accelerate DE with simulated immune system"), iadeGroup_);
   iade->setObjectName(Name("check", kIadeId));
-  QLineEdit* pga = MakeEdit(iadeGroup, kPGAId);
-  QLineEdit* pba = MakeEdit(iadeGroup, kPBAId);
-  QLineEdit* pea = MakeEdit(iadeGroup, kPEAId);
-  auto* iadeLayout = new QGridLayout(iadeGroup);
+  QLineEdit* pga = MakeEdit(iadeGroup_, kPGAId);
+  QLineEdit* pba = MakeEdit(iadeGroup_, kPBAId);
+  QLineEdit* pea = MakeEdit(iadeGroup_, kPEAId);
+  QLabel* pgaLabel = MakeLabel(iadeGroup_, "Percent antiGen for Accel, PGA:");
+  QLabel* pbaLabel = MakeLabel(iadeGroup_, "Percent antiBody for Accel, PBA:");
+  QLabel* peaLabel = MakeLabel(iadeGroup_, "Percent Exposure for Accel, PEA:");
+  auto* iadeLayout = new QGridLayout(iadeGroup_);
   iadeLayout->addWidget(iade, 0, 0, 1, 2);
-  iadeLayout->addWidget(MakeLabel(iadeGroup, "Percent antiGen for Accel, PGA:"), 1, 0);
+  iadeLayout->addWidget(pgaLabel, 1, 0);
   iadeLayout->addWidget(pga, 1, 1);
-  iadeLayout->addWidget(MakeLabel(iadeGroup, "Percent antiBody for Accel, PBA:"), 2, 0);
+  iadeLayout->addWidget(pbaLabel, 2, 0);
   iadeLayout->addWidget(pba, 2, 1);
-  iadeLayout->addWidget(MakeLabel(iadeGroup, "Percent Exposure for Accel, PEA:"), 3, 0);
+  iadeLayout->addWidget(peaLabel, 3, 0);
   iadeLayout->addWidget(pea, 3, 1);
+  Describe(iade, nullptr, "Accelerate DE with simulated immune system",
+           "The best members act as antigens that the others, as antibodies, are moved towards.");
+  Describe(pga, pgaLabel, "PGA", "Share of the population taken as antigens, percent; 0 to 100.");
+  Describe(pba, pbaLabel, "PBA",
+           "Share of the population taken as antibodies, percent; 0 to 100.");
+  Describe(pea, peaLabel, "PEA",
+           "Share of each antibody exposed to an antigen, percent; 0 to 100.");
+  immuneFields_ = {pga, pgaLabel, pba, pbaLabel, pea, peaLabel};
 
   // OK and Cancel at the top right ------------------------------------------
   okButton_ = new QPushButton(QStringLiteral("OK"), this);
@@ -192,27 +291,27 @@ COptimizationDlg::COptimizationDlg(WindowServices& services, QWidget* parent)
   cancelButton_->setAutoDefault(false);
 
   auto* leftColumn = new QVBoxLayout;
-  leftColumn->addWidget(deGroup, 1);
-  leftColumn->addWidget(saGroup);
+  leftColumn->addWidget(deGroup_, 1);
+  leftColumn->addWidget(annealingGroup_);
   auto* rightColumn = new QVBoxLayout;
-  rightColumn->addWidget(hdeGroup);
-  rightColumn->addWidget(vbdeGroup);
-  rightColumn->addWidget(iadeGroup);
+  rightColumn->addWidget(hdeGroup_);
+  rightColumn->addWidget(vbdeGroup_);
+  rightColumn->addWidget(iadeGroup_);
   rightColumn->addStretch(1);
   auto* columns = new QHBoxLayout;
   columns->addLayout(leftColumn, 1);
   columns->addLayout(rightColumn, 1);
-  auto* content = new QVBoxLayout;
-  content->addWidget(optimizerGroup);
-  content->addLayout(columns, 1);
+  auto* fields = new QVBoxLayout(content);
+  fields->setContentsMargins(0, 0, 0, 0);
+  fields->addWidget(optimizerGroup);
+  fields->addLayout(columns, 1);
   auto* buttons = new QVBoxLayout;
   buttons->addWidget(okButton_);
   buttons->addWidget(cancelButton_);
   buttons->addStretch(1);
   auto* layout = new QHBoxLayout(this);
-  layout->addLayout(content, 1);
+  layout->addWidget(ScrollingContent(content, this), 1);
   layout->addLayout(buttons);
-  layout->setSizeConstraint(QLayout::SetMinimumSize);
 
   // Tab order: the groups from top to bottom, the left column before the
   // right one, then OK and Cancel.
@@ -225,8 +324,12 @@ COptimizationDlg::COptimizationDlg(WindowServices& services, QWidget* parent)
 
   connect(okButton_, &QPushButton::clicked, this, &COptimizationDlg::accept);
   connect(cancelButton_, &QPushButton::clicked, this, &COptimizationDlg::reject);
+  connect(optimizer, &QComboBox::currentIndexChanged, this, &COptimizationDlg::ApplyEnabling);
+  connect(hybridize, &QCheckBox::toggled, this, &COptimizationDlg::ApplyEnabling);
+  connect(iade, &QCheckBox::toggled, this, &COptimizationDlg::ApplyEnabling);
 
   UpdateData(false);
+  FitToScreen(this);
 }
 
 QComboBox* COptimizationDlg::Combo(int id) const {
@@ -244,46 +347,38 @@ void COptimizationDlg::SetValues(const OptimizationDialogValues& values) {
   UpdateData(false);
 }
 
-void COptimizationDlg::Refuse(QLineEdit* edit, const std::string& text) {
-  services_.ShowMessage(text);
-  edit->setFocus();
-  edit->selectAll();
+void COptimizationDlg::ApplyEnabling() {
+  const std::string optimizer = ChosenName(Combo(kOptimizerId));
+  const bool de = optimizer == kDeOptimizerName;
+  for (QGroupBox* group : {deGroup_, hdeGroup_, vbdeGroup_, iadeGroup_}) group->setEnabled(de);
+  for (QWidget* widget : deOnly_) widget->setEnabled(de);
+  annealingGroup_->setEnabled(optimizer == kAnnealingOptimizerName);
+  const bool hybridize = Check(kHybridizeId)->isChecked();
+  for (QWidget* widget : simplexFields_) widget->setEnabled(hybridize);
+  const bool immune = Check(kIadeId)->isChecked();
+  for (QWidget* widget : immuneFields_) widget->setEnabled(immune);
 }
 
 bool COptimizationDlg::ExchangeInt(int id, int* value) {
-  QLineEdit* edit = Edit(id);
-  bool ok = false;
-  const int parsed = edit->text().trimmed().toInt(&ok);
-  if (!ok) {
-    Refuse(edit, "Please enter an integer.");
-    return false;
-  }
-  *value = parsed;
-  return true;
+  return ExchangeInt(id, kNoLowerCount, kNoUpperCount, value);
+}
+
+bool COptimizationDlg::ExchangeInt(int id, int low, int high, int* value) {
+  FieldProblem problem;
+  if (ReadIntegerField(Edit(id), low, high, value, &problem)) return true;
+  RefuseField(services_, problem);
+  return false;
 }
 
 bool COptimizationDlg::ExchangeDouble(int id, double* value) {
-  QLineEdit* edit = Edit(id);
-  bool ok = false;
-  const double parsed = edit->text().trimmed().toDouble(&ok);
-  if (!ok) {
-    Refuse(edit, "Please enter a number.");
-    return false;
-  }
-  *value = parsed;
-  return true;
+  return ExchangeDouble(id, kNoLowerLimit, kNoUpperLimit, value);
 }
 
 bool COptimizationDlg::ExchangeDouble(int id, double low, double high, double* value) {
-  double parsed = 0.0;
-  if (!ExchangeDouble(id, &parsed)) return false;
-  if (parsed < low || parsed > high) {
-    Refuse(Edit(id),
-           "Please enter a number between " + FormatBound(low) + " and " + FormatBound(high) + ".");
-    return false;
-  }
-  *value = parsed;
-  return true;
+  FieldProblem problem;
+  if (ReadNumberField(Edit(id), low, high, value, &problem)) return true;
+  RefuseField(services_, problem);
+  return false;
 }
 
 bool COptimizationDlg::UpdateData(bool saveAndValidate) {
@@ -315,6 +410,7 @@ bool COptimizationDlg::UpdateData(bool saveAndValidate) {
     Edit(kAnnealingMId)->setText(QString::number(v.annealingStageEvaluations));
     Edit(kAnnealingEpsilonId)->setText(FormatNumber(v.annealingCooling));
     Edit(kAnnealingKId)->setText(FormatNumber(v.annealingStartFactor));
+    ApplyEnabling();
     return true;
   }
 
@@ -341,22 +437,132 @@ bool COptimizationDlg::UpdateData(bool saveAndValidate) {
   if (!ExchangeDouble(kPGAId, 0.0, 100.0, &v.PGA)) return false;
   v.iade = Check(kIadeId)->isChecked();
   if (!ExchangeDouble(kMinimumValueId, &v.minimumValue)) return false;
-
-  int m = 0;
-  if (!ExchangeInt(kAnnealingMId, &m)) return false;
-  if (m < 0 || m > kMaxStageEvaluations) {
-    Refuse(Edit(kAnnealingMId), "Please enter an integer between 0 and " +
-                                    std::to_string(kMaxStageEvaluations) + ".");
+  if (!ExchangeInt(kAnnealingMId, 0, kMaxStageEvaluations, &v.annealingStageEvaluations)) {
     return false;
   }
-  v.annealingStageEvaluations = m;
   if (!ExchangeDouble(kAnnealingEpsilonId, 0.0, 1.0, &v.annealingCooling)) return false;
   if (!ExchangeDouble(kAnnealingKId, &v.annealingStartFactor)) return false;
   return true;
 }
 
+bool COptimizationDlg::CheckChoices(FieldProblem* problem) const {
+  const OptimizationDialogValues& v = values_;
+  // Every optimizer uses the tolerance 1/N: the classic ones stop at it,
+  // DE tests its population's error variance against it.
+  if (!v.optimizerName.empty() && v.toleranceInverse < 1) {
+    QLineEdit* edit = Edit(kToleranceId);
+    *problem = {edit, FieldMessage(edit, AcceptedWholeNumbers(1, kNoUpperCount),
+                                   "The optimizer's tolerance is 1/N.")};
+    return false;
+  }
+  if (v.optimizerName == kDeOptimizerName) return CheckDifferentialEvolution(problem);
+  return true;
+}
+
+// The checks the engine makes when a run starts (optim/de_settings.h),
+// each on the field it concerns, and the choices the files cannot do
+// without.
+bool COptimizationDlg::CheckDifferentialEvolution(FieldProblem* problem) const {
+  const OptimizationDialogValues& v = values_;
+  const int strategy = StrategyNumberOf(v.strategyName);
+  if (strategy == 0) {
+    QComboBox* combo = Combo(kStrategyId);
+    *problem = {combo, ChoiceMessage(combo, "one of the ten strategies")};
+    return false;
+  }
+
+  // The population must hold the members that the strategy, the simplex
+  // of the hybridization and the immune acceleration take.
+  int smallest = SmallestPopulation(strategy);
+  std::string why = v.strategyName + " combines " + std::to_string(MembersDrawn(strategy)) +
+                    " members besides the one it replaces, drawn one after the other.";
+  if (v.iade && kImmuneMembers > smallest) {
+    smallest = kImmuneMembers;
+    why = "The immune acceleration takes " + std::to_string(kImmuneMembers) + " members.";
+  }
+  if (v.hybridize && v.D + 2 > smallest) {
+    smallest = v.D + 2;
+    why = "The hybridization draws the D + 1 = " + std::to_string(v.D + 1) +
+          " members of its simplex from all members but one.";
+  }
+  if (v.NP < smallest || v.NP > MAXPOP) {
+    QLineEdit* edit = Edit(kNPId);
+    *problem = {edit, FieldMessage(edit, AcceptedWholeNumbers(smallest, MAXPOP),
+                                   v.NP > MAXPOP ? std::string() : why)};
+    return false;
+  }
+  if (v.lowerBound > v.upperBound) {
+    QLineEdit* edit = Edit(kLowerBoundId);
+    *problem = {edit, FieldMessage(edit, AcceptedNumbers(kNoLowerLimit, v.upperBound),
+                                   "The lower bound may not lie above the upper bound.")};
+    return false;
+  }
+  if (v.CR < 0.0 || v.CR > 1.0) {
+    QLineEdit* edit = Edit(kCRId);
+    *problem = {edit, FieldMessage(edit, AcceptedNumbers(0.0, 1.0))};
+    return false;
+  }
+  const std::pair<int, int> counts[] = {
+      {kSeedId, v.seed}, {kGenmaxId, v.genmax}, {kRefreshId, v.refresh}};
+  for (const auto& [id, count] : counts) {
+    if (count >= 1) continue;
+    QLineEdit* edit = Edit(id);
+    *problem = {edit, FieldMessage(edit, AcceptedWholeNumbers(1, kNoUpperCount))};
+    return false;
+  }
+
+  if (v.hybridize) {
+    QComboBox* simplex = Combo(kSimplexChoiceId);
+    QComboBox* replacement = Combo(kReplacementChoiceId);
+    if (v.simplexName.empty()) {
+      *problem = {simplex, ChoiceMessage(simplex, "which members span the simplex",
+                                         "Hybridization needs a simplex choice.")};
+      return false;
+    }
+    if (v.replacementName.empty()) {
+      *problem = {replacement, ChoiceMessage(replacement, "which members the simplex replaces",
+                                             "Hybridization needs a replacement choice.")};
+      return false;
+    }
+    // The simplex round the best member is made of no members, so none
+    // can take its vertices back.
+    const int code = HybridizationCode({}, v);
+    const int replacementDigit = code % 10;
+    if (code / 10 == 4 && (replacementDigit == 1 || replacementDigit == 5)) {
+      *problem = {replacement, ChoiceMessage(replacement,
+                                             "\"D+1 worst\", \"D+1 random\", \"1 best\" or \"none\"",
+                                             "\"mutate on best\" takes no members that could take "
+                                             "back the simplex's vertices.")};
+      return false;
+    }
+    if (v.frequency < 1) {
+      QLineEdit* edit = Edit(kFrequencyId);
+      *problem = {edit, FieldMessage(edit, AcceptedWholeNumbers(1, kNoUpperCount))};
+      return false;
+    }
+  }
+
+  // Whatever else the engine would refuse (with D of at least 1: the count
+  // comes from the geometry options, not from this dialog).
+  DeSettings settings = DeSettingsToWrite({}, v);
+  settings.D = std::clamp(settings.D, 1, MAXDIM);
+  if (const std::string refused = CheckDeSettings(settings); !refused.empty()) {
+    QComboBox* combo = Combo(kStrategyId);
+    std::string message = "Differential Evolution cannot run with these options: " + refused;
+    while (message.back() == '\n') message.pop_back();
+    *problem = {combo, message};
+    return false;
+  }
+  return true;
+}
+
 void COptimizationDlg::accept() {
   if (!UpdateData(true)) return;
+  FieldProblem problem;
+  if (!CheckChoices(&problem)) {
+    RefuseField(services_, problem);
+    return;
+  }
   QDialog::accept();
 }
 

@@ -3,20 +3,33 @@
 // variable birthrate (VBDE) and the immune acceleration (IADE), the
 // simulated-annealing schedule and the minimum function value. It holds
 // values only: the optimization command fills it from the option files and
-// writes them after OK. No control enables or disables another.
+// writes them after OK.
+//
+// Only the fields of the chosen options are enabled: the DE groups and the
+// minimum function value with Differential Evolution, the annealing
+// schedule with Simulated Annealing, the simplex fields with the
+// hybridization box and the three percentages with the immune acceleration
+// box. OK checks the chosen options against each other as a run would
+// (the population against the strategy, the bounds, the simplex choices)
+// and keeps the dialog open on the field at fault.
 #pragma once
 
 #include <QDialog>
+
+#include <vector>
 
 #include "app/optimization_command.h"
 #include "base/window_services.h"
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
 
 namespace korvane {
+
+struct FieldProblem;
 
 class COptimizationDlg : public QDialog {
   Q_OBJECT
@@ -64,8 +77,12 @@ class COptimizationDlg : public QDialog {
   // contents. Returns false when a field was refused.
   bool UpdateData(bool saveAndValidate);
 
-  // OK: closes only when every value is valid.
+  // OK: closes only when every value is valid and the chosen options can
+  // run together.
   void accept() override;
+
+  // Enables the fields of the chosen options and disables the others.
+  void ApplyEnabling();
 
   // The controls by identifier (nullptr for another kind or an unknown id).
   QComboBox* Combo(int id) const;
@@ -76,14 +93,26 @@ class COptimizationDlg : public QDialog {
 
  private:
   bool ExchangeInt(int id, int* value);
+  bool ExchangeInt(int id, int low, int high, int* value);
   bool ExchangeDouble(int id, double* value);
   bool ExchangeDouble(int id, double low, double high, double* value);
-  void Refuse(QLineEdit* edit, const std::string& text);
+  // The checks between the exchanged values; the first that fails names
+  // its field in *problem.
+  bool CheckChoices(FieldProblem* problem) const;
+  bool CheckDifferentialEvolution(FieldProblem* problem) const;
 
   WindowServices& services_;
   OptimizationDialogValues values_;
   QPushButton* okButton_ = nullptr;
   QPushButton* cancelButton_ = nullptr;
+  QGroupBox* deGroup_ = nullptr;
+  QGroupBox* annealingGroup_ = nullptr;
+  QGroupBox* hdeGroup_ = nullptr;
+  QGroupBox* vbdeGroup_ = nullptr;
+  QGroupBox* iadeGroup_ = nullptr;
+  std::vector<QWidget*> deOnly_;         // outside the DE groups: the minimum function value
+  std::vector<QWidget*> simplexFields_;  // enabled with the hybridization box
+  std::vector<QWidget*> immuneFields_;   // enabled with the immune acceleration box
 };
 
 }  // namespace korvane

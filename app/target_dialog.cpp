@@ -9,11 +9,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include <cstdarg>
-#include <cstdio>
+#include <string>
+
+#include "app/dialog_fields.h"
+#include "app/dialog_layout.h"
 
 namespace korvane {
 namespace {
@@ -24,19 +27,9 @@ QString Id(const char* kind, int id) { return QStringLiteral("%1%2").arg(QLatin1
 // from when they are read again.
 QString FormatNumber(double value) { return QString::number(value, 'g', 15); }
 
-bool ParseDouble(const QLineEdit* edit, double* value) {
-  bool ok = false;
-  const double parsed = edit->text().trimmed().toDouble(&ok);
-  if (ok) *value = parsed;
-  return ok;
-}
-
-bool ParseInt(const QLineEdit* edit, int* value) {
-  bool ok = false;
-  const int parsed = edit->text().trimmed().toInt(&ok);
-  if (ok) *value = parsed;
-  return ok;
-}
+// The flow quantities the dialog accepts.
+constexpr double kAngleLimit = 180.0;   // degrees either way
+constexpr double kHighestVelocity = 180.0;
 
 }  // namespace
 
@@ -46,8 +39,13 @@ CTargetDlg::CTargetDlg(AppState& state, WindowServices& services, Console& conso
   setWindowTitle(QStringLiteral("Aerodynamic target for design"));
   setObjectName(QStringLiteral("CTargetDlg"));
 
+  // The two groups scroll when the screen is too small for them; OK and
+  // Cancel stay in view.
+  auto* content = new QWidget(this);
+  content->setObjectName(QStringLiteral("targetFields"));
+
   // Match the following target ---------------------------------------------
-  auto* targetGroup = new QGroupBox(QStringLiteral("Match the following target"), this);
+  auto* targetGroup = new QGroupBox(QStringLiteral("Match the following target"), content);
   pressureButton_ = new QRadioButton(QStringLiteral("&Pressure distribution"), targetGroup);
   pressureButton_->setObjectName(Id("radio", kPressureDistributionId));
   profileButton_ = new QRadioButton(QStringLiteral("&Blade profile"), targetGroup);
@@ -101,7 +99,7 @@ CTargetDlg::CTargetDlg(AppState& state, WindowServices& services, Console& conso
   targetLayout->addLayout(previewRow);
 
   // Match the following flow quantities ------------------------------------
-  flowGroup_ = new QGroupBox(QStringLiteral("Match the following flow quantities"), this);
+  flowGroup_ = new QGroupBox(QStringLiteral("Match the following flow quantities"), content);
   flowGroup_->setObjectName(Id("group", kFlowGroupId));
   velocityLabel_ = new QLabel(QStringLiteral("Inlet flow velocity:"), flowGroup_);
   velocityLabel_->setObjectName(QStringLiteral("label1039"));
@@ -140,17 +138,46 @@ CTargetDlg::CTargetDlg(AppState& state, WindowServices& services, Console& conso
   cancelButton_->setObjectName(QStringLiteral("button2"));
   cancelButton_->setAutoDefault(false);
 
-  auto* groups = new QVBoxLayout;
+  auto* groups = new QVBoxLayout(content);
+  groups->setContentsMargins(0, 0, 0, 0);
   groups->addWidget(targetGroup);
   groups->addWidget(flowGroup_);
+  groups->addStretch(1);
   auto* buttons = new QVBoxLayout;
   buttons->addWidget(okButton_);
   buttons->addWidget(cancelButton_);
   buttons->addStretch(1);
   auto* layout = new QHBoxLayout(this);
-  layout->addLayout(groups, 1);
+  layout->addWidget(ScrollingContent(content, this), 1);
   layout->addLayout(buttons);
-  layout->setSizeConstraint(QLayout::SetMinimumSize);
+
+  DescribeField(pressureButton_, QStringLiteral("Pressure distribution"),
+                QStringLiteral("Match a surface pressure distribution: the file holds x/c and Cp "
+                               "in two columns; the flow quantities below are matched too."));
+  DescribeField(profileButton_, QStringLiteral("Blade profile"),
+                QStringLiteral("Match a blade profile: the file holds the contour, x/c and y/c."));
+  DescribeField(nacaBox_, QStringLiteral("NACA"),
+                QStringLiteral("Blade profile targets: the file is in the NACA layout (header, "
+                               "then each surface in percent of the chord)."));
+  DescribeField(fileNameEdit_, QStringLiteral("Target file name"),
+                QStringLiteral("The target data file in the case folder; at most 15 characters, "
+                               "no spaces."));
+  DescribeField(pointCountEdit_, QStringLiteral("Number of points"),
+                QStringLiteral("The points found in the target file by Preview target."));
+  DescribeField(previewButton_, QStringLiteral("Preview target"),
+                QStringLiteral("Reads the target file and draws the target in the main window."));
+  DescribeField(velocityEdit_, QStringLiteral("Inlet flow velocity"),
+                QStringLiteral("Velocity of the flow entering the cascade, in the units of the "
+                               "target (1 for pressure coefficients); above 0, at most 180."));
+  DescribeField(inletAngleEdit_, QStringLiteral("Inlet flow angle"),
+                QStringLiteral("Angle of the inlet flow to the cascade axis, degrees; -180 to "
+                               "180."));
+  DescribeField(outletAngleEdit_, QStringLiteral("Outlet flow angle"),
+                QStringLiteral("Outlet flow angle the design has to reach, degrees; -180 to "
+                               "180."));
+  velocityLabel_->setToolTip(velocityEdit_->toolTip());
+  inletAngleLabel_->setToolTip(inletAngleEdit_->toolTip());
+  outletAngleLabel_->setToolTip(outletAngleEdit_->toolTip());
 
   setTabOrder(pressureButton_, profileButton_);
   setTabOrder(profileButton_, nacaBox_);
@@ -170,6 +197,7 @@ CTargetDlg::CTargetDlg(AppState& state, WindowServices& services, Console& conso
   connect(cancelButton_, &QPushButton::clicked, this, &CTargetDlg::reject);
 
   UpdateData(false);
+  FitToScreen(this);
 }
 
 void CTargetDlg::SetValues(const TargetDialogValues& values) {
@@ -186,29 +214,15 @@ void CTargetDlg::showEvent(QShowEvent* event) {
   if (values_.targetKind == 1) OnBladeProfile();
 }
 
-void CTargetDlg::Refuse(QLineEdit* edit, const char* format, ...) {
-  char text[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  services_.ShowMessage(text);
-  edit->setFocus();
-  edit->selectAll();
+void CTargetDlg::Refuse(QLineEdit* edit, const std::string& message) {
+  RefuseField(services_, FieldProblem{edit, message});
 }
 
 bool CTargetDlg::ExchangeDouble(QLineEdit* edit, double low, double high, double* value) {
-  double parsed = 0.0;
-  if (!ParseDouble(edit, &parsed)) {
-    Refuse(edit, "Please enter a number.");
-    return false;
-  }
-  if (parsed < low || parsed > high) {
-    Refuse(edit, "Please enter a number between %g and %g.", low, high);
-    return false;
-  }
-  *value = parsed;
-  return true;
+  FieldProblem problem;
+  if (ReadNumberField(edit, low, high, value, &problem)) return true;
+  RefuseField(services_, problem);
+  return false;
 }
 
 bool CTargetDlg::UpdateData(bool saveAndValidate) {
@@ -234,27 +248,33 @@ bool CTargetDlg::UpdateData(bool saveAndValidate) {
 
   const QString name = fileNameEdit_->text();
   if (name.size() > kTargetFileNameLength) {
-    Refuse(fileNameEdit_, "Please enter no more than %d characters.", kTargetFileNameLength);
+    Refuse(fileNameEdit_,
+           FieldMessage(fileNameEdit_, "a file name of at most " +
+                                           std::to_string(kTargetFileNameLength) + " characters"));
     return false;
   }
   for (const QChar c : name) {
     if (c.isSpace()) {
       // The pointer file holds one word: a name with blanks could not be
       // read back.
-      Refuse(fileNameEdit_, "Please enter a file name without spaces.");
+      Refuse(fileNameEdit_, FieldMessage(fileNameEdit_, "a file name without spaces"));
       return false;
     }
   }
   values_.fileName = name.toStdString();
-  if (!ExchangeDouble(inletAngleEdit_, -180.0, 180.0, &values_.inletAngle)) return false;
-  int count = 0;
-  if (!ParseInt(pointCountEdit_, &count)) {
-    Refuse(pointCountEdit_, "Please enter an integer.");
+  if (!ExchangeDouble(inletAngleEdit_, -kAngleLimit, kAngleLimit, &values_.inletAngle)) {
     return false;
   }
-  values_.pointCount = count;
-  if (!ExchangeDouble(outletAngleEdit_, -180.0, 180.0, &values_.outletAngle)) return false;
-  if (!ExchangeDouble(velocityEdit_, 0.0, 180.0, &values_.inletVelocity)) return false;
+  FieldProblem problem;
+  if (!ReadIntegerField(pointCountEdit_, kNoLowerCount, kNoUpperCount, &values_.pointCount,
+                        &problem)) {
+    RefuseField(services_, problem);
+    return false;
+  }
+  if (!ExchangeDouble(outletAngleEdit_, -kAngleLimit, kAngleLimit, &values_.outletAngle)) {
+    return false;
+  }
+  if (!ExchangeDouble(velocityEdit_, 0.0, kHighestVelocity, &values_.inletVelocity)) return false;
   values_.targetKind = kindGroup_->checkedId();  // -1 when neither is selected
   values_.naca = nacaBox_->isChecked();
   return true;
@@ -291,8 +311,20 @@ void CTargetDlg::OnPreviewTarget() {
   pointCountEdit_->setText(QString::number(values_.pointCount));
 }
 
+bool CTargetDlg::CheckFlowQuantities() {
+  // The flow of a pressure-distribution target is solved with this
+  // velocity: it must be above 0 (the field alone accepts 0). A profile
+  // target does not use it.
+  if (!velocityEdit_->isEnabled() || values_.inletVelocity > 0.0) return true;
+  Refuse(velocityEdit_,
+         FieldMessage(velocityEdit_, "a number greater than 0 and at most " +
+                                         FormatFieldNumber(kHighestVelocity),
+                      "The flow of a pressure-distribution target needs an inlet velocity."));
+  return false;
+}
+
 void CTargetDlg::accept() {
-  if (!UpdateData(true)) return;
+  if (!UpdateData(true) || !CheckFlowQuantities()) return;
   QDialog::accept();
 }
 

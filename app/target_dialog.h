@@ -8,6 +8,8 @@
 
 #include <QDialog>
 
+#include <string>
+
 #include "app/app_state.h"
 #include "app/target_command.h"
 #include "base/console.h"
@@ -60,7 +62,8 @@ class CTargetDlg : public QDialog {
   void OnBladeProfile();
   void OnPreviewTarget();
 
-  // OK: closes only when every value is valid.
+  // OK: closes only when every value is valid and, while the flow group is
+  // enabled, the inlet velocity is above 0.
   void accept() override;
 
   QRadioButton* PressureDistributionButton() const { return pressureButton_; }
@@ -82,8 +85,11 @@ class CTargetDlg : public QDialog {
  private:
   void EnableFlowGroup(bool enable);
   // Shows the message of a refused field and puts the focus on it.
-  void Refuse(QLineEdit* edit, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  void Refuse(QLineEdit* edit, const std::string& message);
   bool ExchangeDouble(QLineEdit* edit, double low, double high, double* value);
+  // OK's check between fields: a pressure-distribution target needs a
+  // positive inlet velocity.
+  bool CheckFlowQuantities();
 
   AppState& state_;
   WindowServices& services_;

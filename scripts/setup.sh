@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libeigen3-dev libcli11-dev qt6-base-dev qt6-svg-dev libgl-dev clang)
+          libeigen3-dev libcli11-dev qt6-base-dev qt6-svg-dev libgl-dev clang
+          libqcustomplot-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

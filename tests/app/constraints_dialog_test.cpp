@@ -205,24 +205,30 @@ TEST_F(ConstraintsDialogTest, RangeViolationsKeepTheDialogOpenOnTheField) {
   };
   const std::vector<Case> cases = {
       {0, Dlg::kPgId, "100", nullptr},
-      {0, Dlg::kPgId, "100.5", "Please enter a number between 0 and 100."},
-      {0, Dlg::kPbId, "-1", "Please enter a number between 0 and 100."},
-      {0, Dlg::kPeId, "x", "Please enter a number."},
+      {0, Dlg::kPgId, "100.5", "Antigens (PG): enter a number between 0 and 100."},
+      {0, Dlg::kPbId, "-1", "Antibodies (PB): enter a number between 0 and 100."},
+      {0, Dlg::kPeId, "x", "Exposure (PE): enter a number between 0 and 100."},
       {11, 1, "100", nullptr},
-      {11, 1, "101", "Please enter a number between 0 and 100."},
-      {15, 0, "2.5", "Please enter a number between 0 and 2."},
+      {11, 1, "101", "rle upper bound: enter a number between 0 and 100."},
+      {15, 0, "2.5", "yt lower bound: enter a number between 0 and 2."},
       {4, 1, "1.5", nullptr},
-      {4, 1, "1.6", "Please enter a number between 0 and 1.5."},
+      {4, 1, "1.6", "b15 upper bound: enter a number between 0 and 1.5."},
       {6, 0, "-0.5", nullptr},
-      {6, 0, "-0.6", "Please enter a number between -0.5 and 1."},
+      {6, 0, "-0.6", "b2 lower bound: enter a number between -0.5 and 1."},
       {20, 1, "1000", nullptr},
-      {17, 0, "1001", "Please enter a number between 0 and 1000."},
+      {17, 0, "1001", "curvature at xc lower bound: enter a number between 0 and 1000."},
       {22, 1, "5", nullptr},
-      {22, 1, "6", "Please enter an integer between 0 and 5."},
-      {19, 0, "2.5", "Please enter an integer."},
-      {19, 0, "-1", "Please enter an integer between 0 and 5."},
+      {22, 1, "6",
+       "number of inflection points (t.e.), thickness, upper bound: enter a whole number between "
+       "0 and 5."},
+      {19, 0, "2.5",
+       "number of inflection points (t.e.), camber, lower bound: enter a whole number between 0 "
+       "and 5."},
+      {19, 0, "-1",
+       "number of inflection points (t.e.), camber, lower bound: enter a whole number between 0 "
+       "and 5."},
       {2, 2, "1000", nullptr},
-      {2, 2, "1000.1", "Please enter a number between 0 and 1000."},
+      {2, 2, "1000.1", "alpha_te weight: enter a number between 0 and 1000."},
   };
   // A disabled percentage cannot take the focus; the message names it.
   {
@@ -232,8 +238,8 @@ TEST_F(ConstraintsDialogTest, RangeViolationsKeepTheDialogOpenOnTheField) {
     dialog->Button(Dlg::kOkId)->click();
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(services.Messages().back(),
-              "Please enter a number between 0 and 100.\nThe field is Antibodies (PB), disabled "
-              "for the current choice.");
+              "Antibodies (PB): enter a number between 0 and 100.\nThe field is disabled for the "
+              "current choice.");
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.fileRow) + "/" + std::to_string(c.id) + " = \"" + c.text + "\"");
@@ -258,6 +264,67 @@ TEST_F(ConstraintsDialogTest, RangeViolationsKeepTheDialogOpenOnTheField) {
       EXPECT_TRUE(dialog->isVisible());
       EXPECT_EQ(dialog->focusWidget(), edit);
     }
+  }
+}
+
+// A constrained quantity's lower bound may not lie above its upper bound;
+// an unconstrained row is not checked.
+TEST_F(ConstraintsDialogTest, LowerBoundAboveUpperBoundKeepsTheDialogOpen) {
+  CopyExample(folder, "pd-parsec4-immune");
+  struct Case {
+    int fileRow;
+    bool constrain;
+    const char* lower;
+    const char* upper;
+    const char* message;  // nullptr: accepted
+  };
+  const std::vector<Case> cases = {
+      {11, true, "0.02", "0.01",
+       "rle lower bound: enter a number between 0 and 0.01. The lower bound may not lie above "
+       "the upper bound."},
+      {11, true, "0.01", "0.01", nullptr},
+      {11, false, "0.02", "0.01", nullptr},
+      {22, true, "3", "2",
+       "number of inflection points (t.e.), thickness, lower bound: enter a whole number between "
+       "0 and 2. The lower bound may not lie above the upper bound."},
+      {2, true, "1.2", "0.3",
+       "alpha_te lower bound: enter a number between 0 and 0.3. The lower bound may not lie "
+       "above the upper bound."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.fileRow) + " " + c.lower + " > " + c.upper);
+    auto dialog = OpenDialog();
+    const Dlg::RowSpec& spec = RowOfFile(c.fileRow);
+    dialog->Button(spec.checkId)->setChecked(c.constrain);
+    dialog->Edit(spec.lowerId)->setText(QString::fromLatin1(c.lower));
+    dialog->Edit(spec.upperId)->setText(QString::fromLatin1(c.upper));
+    const size_t before = services.Messages().size();
+    dialog->Button(Dlg::kOkId)->click();
+    if (c.message == nullptr) {
+      EXPECT_EQ(services.Messages().size(), before);
+      EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    } else {
+      ASSERT_EQ(services.Messages().size(), before + 1);
+      EXPECT_EQ(services.Messages().back(), c.message);
+      EXPECT_TRUE(dialog->isVisible());
+      EXPECT_EQ(dialog->focusWidget(), dialog->Edit(spec.lowerId));
+    }
+  }
+}
+
+TEST_F(ConstraintsDialogTest, EveryFieldHasANameAndATooltip) {
+  auto dialog = OpenDialog();
+  std::set<std::string> names;
+  for (const Dlg::RowSpec& spec : Dlg::kRows) {
+    for (int id : {spec.checkId, spec.lowerId, spec.upperId, spec.weightId}) {
+      QWidget* field = dialog->Control(id);
+      EXPECT_FALSE(field->toolTip().isEmpty()) << id;
+      EXPECT_TRUE(names.insert(field->accessibleName().toStdString()).second)
+          << "two fields named " << field->accessibleName().toStdString();
+    }
+  }
+  for (int id : {Dlg::kPgId, Dlg::kPbId, Dlg::kPeId, Dlg::kImmuneId, Dlg::kPenaltyId}) {
+    EXPECT_FALSE(dialog->Control(id)->toolTip().isEmpty()) << id;
   }
 }
 
@@ -297,6 +364,7 @@ TEST_F(ConstraintsDialogTest, OkWritesThePointerAndTheDataFile) {
     const Dlg::RowSpec& zte = RowOfFile(16);
     d.Button(zte.checkId)->click();
     d.Edit(zte.upperId)->setText("0.0123456");
+    d.Edit(zte.lowerId)->setText("0.01");  // not above the upper bound
     d.Button(Dlg::kOkId)->click();
   });
   const Files after = Snapshot(folder);
@@ -310,7 +378,7 @@ TEST_F(ConstraintsDialogTest, OkWritesThePointerAndTheDataFile) {
     expected.replace(begin, expected.find('\n', begin) - begin, text);
   };
   replaceLine(1, "1 12.500000 50.000000 7.250000");
-  replaceLine(16, "1 0.012346 0.160000 16.000000");
+  replaceLine(16, "1 0.012346 0.010000 16.000000");
   replaceLine(22, "0 5 0 22.000000");
   EXPECT_EQ(after.at("InterCon.r"), expected);
   EXPECT_TRUE(services.Messages().empty());

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 
 #include "app/geometry_dialog.h"
 #include "app/korvane_doc.h"
+#include "app/preview_pane.h"
 #include "app/app_state.h"
 #include "app/geometry_command.h"
 #include "tests/support/scripted_services.h"
@@ -27,6 +29,7 @@
 namespace korvane {
 namespace {
 
+using testing::ReadWholeFile;
 using testing::ScriptedServices;
 using testing::TempCase;
 
@@ -256,35 +259,40 @@ TEST_F(GeometryDialogTest, RangeViolationsKeepTheDialogOpenOnTheField) {
   };
   const auto& rows = CGeometryDlg::kRows;
   const std::vector<Case> cases = {
-      {CGeometryDlg::kPitchChordId, "150", "Please enter a number between 0 and 100."},
-      {CGeometryDlg::kPitchChordId, "-0.1", "Please enter a number between 0 and 100."},
-      {CGeometryDlg::kPitchChordId, "abc", "Please enter a number."},
-      {CGeometryDlg::kPitchChordId, "", "Please enter a number."},
+      {CGeometryDlg::kPitchChordId, "150",
+       "Initial pitch/chord ratio: enter a number between 0 and 100."},
+      {CGeometryDlg::kPitchChordId, "-0.1",
+       "Initial pitch/chord ratio: enter a number between 0 and 100."},
+      {CGeometryDlg::kPitchChordId, "abc",
+       "Initial pitch/chord ratio: enter a number between 0 and 100."},
+      {CGeometryDlg::kPitchChordId, "", "Initial pitch/chord ratio: enter a number between 0 and 100."},
       {CGeometryDlg::kPitchChordId, "100", nullptr},
       {CGeometryDlg::kStaggerId, "-90", nullptr},
       {CGeometryDlg::kStaggerId, "90", nullptr},
-      {CGeometryDlg::kStaggerId, "90.5", "Please enter a number between -90 and 90."},
-      {CGeometryDlg::kPanelLengthId, "0.0005", "Please enter a number between 0.001 and 1."},
-      {CGeometryDlg::kPanelLengthId, "1.5", "Please enter a number between 0.001 and 1."},
+      {CGeometryDlg::kStaggerId, "90.5",
+       "Initial stagger angle (degrees): enter a number between -90 and 90."},
+      {CGeometryDlg::kPanelLengthId, "0.0005",
+       "Maximum panel length: enter a number between 0.001 and 1."},
+      {CGeometryDlg::kPanelLengthId, "1.5", "Maximum panel length: enter a number between 0.001 and 1."},
       {rows[0].initialId, "-0.5", nullptr},
-      {rows[0].lowerId, "-0.6", "Please enter a number between -0.5 and 1.507."},
-      {rows[0].upperId, "1.6", "Please enter a number between -0.5 and 1.507."},
+      {rows[0].lowerId, "-0.6", "alpha_te lower bound: enter a number between -0.5 and 1.507."},
+      {rows[0].upperId, "1.6", "alpha_te upper bound: enter a number between -0.5 and 1.507."},
       {rows[3].initialId, "1000", nullptr},
-      {rows[3].initialId, "1000.5", "Please enter a number between 0 and 1000."},
-      {rows[3].upperId, "1.5", "Please enter a number between 0 and 1."},
+      {rows[3].initialId, "1000.5", "b17 initial value: enter a number between 0 and 1000."},
+      {rows[3].upperId, "1.5", "b17 upper bound: enter a number between 0 and 1."},
       {rows[6].initialId, "1.507", nullptr},
-      {rows[6].lowerId, "-0.1", "Please enter a number between 0 and 1.507."},
+      {rows[6].lowerId, "-0.1", "beta_te lower bound: enter a number between 0 and 1.507."},
       {rows[8].initialId, "-0.5", nullptr},
-      {rows[8].lowerId, "-0.5", "Please enter a number between 0 and 1.507."},
-      {rows[9].initialId, "1.01", "Please enter a number between 0 and 1."},
+      {rows[8].lowerId, "-0.5", "gamma_le lower bound: enter a number between 0 and 1.507."},
+      {rows[9].initialId, "1.01", "rle initial value: enter a number between 0 and 1."},
       {rows[16].upperId, "-10", nullptr},
-      // The kc and kt rows are disabled for PARSEC: the message names the field.
+      // The kc and kt rows are disabled for PARSEC: the message says so.
       {rows[15].initialId, "0.5",
-       "Please enter a number between -10 and 0.\nThe field is kc: initial value, disabled for "
-       "the current choice."},
-      {rows[16].lowerId, "-10.5",
-       "Please enter a number between -10 and 0.\nThe field is kt: lower bound, disabled for the "
+       "kc initial value: enter a number between -10 and 0.\nThe field is disabled for the "
        "current choice."},
+      {rows[16].lowerId, "-10.5",
+       "kt lower bound: enter a number between -10 and 0.\nThe field is disabled for the current "
+       "choice."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + " = \"" + c.text + "\"");
@@ -512,9 +520,13 @@ TEST_F(GeometryDialogTest, DegreeTwoRowsAreWrittenThoughDisabled) {
   EXPECT_EQ(folder.Read("InterPAR.r"), parameters);
 }
 
-TEST_F(GeometryDialogTest, BladePreviewWritesTheDesignFilesAndShowsTheBlade) {
+// The preview buttons draw the initial design in the pane, built in a
+// scratch copy of the case with the entries written there; the case
+// folder and the main window's view stay as they were.
+TEST_F(GeometryDialogTest, BladePreviewShowsTheBladeInThePane) {
   CopyExample(folder, "pd-bp3333-de");
   folder.Write("GeomType.r", "BEZIER\n0");
+  const Files before = Snapshot(folder);
   const std::string spacing = folder.Read("InterInF.r");
   state.monitor.Update([](MonitorState& m) { m.pressureCount = 7; });
   auto dialog = OpenDialog();
@@ -525,25 +537,63 @@ TEST_F(GeometryDialogTest, BladePreviewWritesTheDesignFilesAndShowsTheBlade) {
   dialog->Button(CGeometryDlg::kPreviewBladeId)->click();
 
   EXPECT_TRUE(services.Messages().empty()) << services.Messages().front();
+  const CPreviewPane& pane = *dialog->Pane();
+  EXPECT_GT(pane.BladePoints(), 0);
+  EXPECT_EQ(pane.PressurePoints(), 0);
+  EXPECT_FALSE(pane.IsStale());
+  EXPECT_EQ(pane.Status().left(6), "BP3333");
+  EXPECT_TRUE(dialog->isVisible());
+
+  // What a preview writes, it writes into the scratch copy.
+  ASSERT_FALSE(dialog->PreviewFolder().empty());
+  EXPECT_NE(dialog->PreviewFolder(), folder.Dir());
+  EXPECT_EQ(ReadWholeFile(dialog->PreviewFolder() / "GeomType.r"), "BP3333\n0");
+  EXPECT_NE(ReadWholeFile(dialog->PreviewFolder() / "InterPAR.r").find("1 0.004500 0.005000 0.003000\n"),
+            std::string::npos);
+  EXPECT_EQ(ReadWholeFile(dialog->PreviewFolder() / "InterInF.r"), spacing);  // no spacing needed
+  EXPECT_TRUE(std::filesystem::exists(dialog->PreviewFolder() / "BP33data.prn"));
+  EXPECT_FALSE(std::filesystem::exists(dialog->PreviewFolder() / "PresDist.prn"));
+
+  // The case folder, the panel length and the view are untouched.
+  EXPECT_EQ(Snapshot(folder), before);
+  EXPECT_DOUBLE_EQ(state.settings.maxPanelLength, 0.04);
+  EXPECT_EQ(services.Repaints(), 0);
+  EXPECT_EQ(state.monitor.Snapshot().pressureCount, 7);
+
+  dialog->CancelButton()->click();
+  EXPECT_EQ(Snapshot(folder), before);
+}
+
+// OK after a preview button leaves in the case folder what the preview
+// used to leave there, and shows the design in the main window.
+TEST_F(GeometryDialogTest, OkAfterABladePreviewBuildsTheDesignInTheCase) {
+  CopyExample(folder, "pd-bp3333-de");
+  folder.Write("GeomType.r", "BEZIER\n0");
+  state.monitor.Update([](MonitorState& m) { m.pressureCount = 7; });
+  auto dialog = OpenDialog();
+  dialog->Button(CGeometryDlg::kBp3333Id)->click();
+  dialog->Edit(CGeometryDlg::kPitchChordId)->setText("0.9");
+  dialog->Edit(CGeometryDlg::kPanelLengthId)->setText("0.03");
+  dialog->Edit(CGeometryDlg::kRows[9].initialId)->setText("0.0045");  // rle
+  dialog->Button(CGeometryDlg::kPreviewBladeId)->click();
+  dialog->OkButton()->click();
+
+  EXPECT_TRUE(services.Messages().empty()) << services.Messages().front();
+  EXPECT_FALSE(dialog->isVisible());
   EXPECT_EQ(services.Repaints(), 1);
   EXPECT_EQ(folder.Read("GeomType.r"), "BP3333\n0");
   EXPECT_NE(folder.Read("InterPAR.r").find("1 0.004500 0.005000 0.003000\n"), std::string::npos);
-  EXPECT_EQ(folder.Read("InterInF.r"), spacing);  // the blade alone needs no spacing
+  EXPECT_EQ(folder.Read("InterInF.r"), "0.900000\n0.000000\n0.000000\n");  // OK writes it
   EXPECT_TRUE(folder.Exists("BP33data.prn"));
   EXPECT_FALSE(folder.Exists("PresDist.prn"));
-  EXPECT_DOUBLE_EQ(state.settings.maxPanelLength, 0.03);
   const MonitorState m = state.monitor.Snapshot();
   EXPECT_GT(m.bladeCount, 0);
   EXPECT_EQ(m.pressureCount, 0);
-  EXPECT_TRUE(dialog->isVisible());
-
-  // What the preview wrote stays written when the dialog is cancelled.
-  dialog->CancelButton()->click();
-  EXPECT_EQ(folder.Read("GeomType.r"), "BP3333\n0");
 }
 
 TEST_F(GeometryDialogTest, PressurePreviewSolvesTheFlowWithTheSpacingEntered) {
   CopyExample(folder, "pd-parsec4-de");
+  const Files before = Snapshot(folder);
   auto dialog = OpenDialog();
   dialog->Edit(CGeometryDlg::kPitchChordId)->setText("0.85");
   dialog->Edit(CGeometryDlg::kStaggerId)->setText("2");
@@ -551,34 +601,144 @@ TEST_F(GeometryDialogTest, PressurePreviewSolvesTheFlowWithTheSpacingEntered) {
 
   EXPECT_TRUE(services.Messages().empty()) << services.Messages().front();
   EXPECT_TRUE(services.Questions().empty());
-  EXPECT_EQ(services.Repaints(), 1);
+  const std::filesystem::path scratch = dialog->PreviewFolder();
+  EXPECT_EQ(ReadWholeFile(scratch / "InterInF.r"), "0.850000\n2.000000\n0.000000\n");
+  EXPECT_TRUE(std::filesystem::exists(scratch / "BP34data.prn"));
+  EXPECT_TRUE(std::filesystem::exists(scratch / "PresDist.prn"));
+  EXPECT_FALSE(std::filesystem::exists(scratch / "stream.prn"));  // streamlines: "no"
+  const CPreviewPane& pane = *dialog->Pane();
+  EXPECT_GT(pane.BladePoints(), 0);
+  EXPECT_GT(pane.PressurePoints(), 0);
+  EXPECT_GT(pane.TargetPoints(), 0);  // the case's target beside it
+  EXPECT_NE(pane.Status().indexOf("outlet flow angle"), -1);
+  EXPECT_EQ(Snapshot(folder), before);
+  EXPECT_EQ(services.Repaints(), 0);
+
+  // OK then leaves the flow report in the case folder, as the preview did.
+  dialog->OkButton()->click();
   EXPECT_EQ(folder.Read("InterInF.r"), "0.850000\n2.000000\n0.000000\n");
   EXPECT_TRUE(folder.Exists("BP34data.prn"));
   EXPECT_TRUE(folder.Exists("PresDist.prn"));
-  EXPECT_FALSE(folder.Exists("stream.prn"));  // the streamline question is answered "no"
+  EXPECT_FALSE(folder.Exists("stream.prn"));
+  EXPECT_TRUE(services.Questions().empty());
+  EXPECT_EQ(services.Repaints(), 1);
   const MonitorState m = state.monitor.Snapshot();
   EXPECT_GT(m.bladeCount, 0);
   EXPECT_GT(m.pressureCount, 0);
 }
 
-TEST_F(GeometryDialogTest, PreviewsAreCheckedAndRefusedDuringARun) {
+// The pane follows the entries a pause after the last edit; an entry that
+// cannot be read greys the picture and says which field it is.
+TEST_F(GeometryDialogTest, PaneFollowsTheEntriesAfterAPause) {
+  CopyExample(folder, "pd-parsec4-de");
+  const Files before = Snapshot(folder);
+  auto dialog = OpenDialog();
+  QTimer* timer = dialog->PreviewTimer();
+  EXPECT_EQ(timer->interval(), CGeometryDlg::kPreviewPauseMs);
+  EXPECT_TRUE(timer->isSingleShot());
+  const CPreviewPane& pane = *dialog->Pane();
+  EXPECT_EQ(pane.BladePoints(), 0);  // nothing is built before the pause ends
+
+  // Each edit restarts the pause; the pane is drawn once it ends.
+  dialog->SetPreviewPause(20);
+  QLineEdit* yt = dialog->Edit(CGeometryDlg::kRows[13].initialId);
+  yt->setText("0.05");
+  EXPECT_TRUE(timer->isActive());
+  QTRY_VERIFY_WITH_TIMEOUT(pane.BladePoints() > 0, 5000);
+  EXPECT_FALSE(timer->isActive());
+  const QString first = pane.Status();
+
+  // Another thickness, called at once: the pane shows what the fields hold.
+  auto bladeData = [&] { return ReadWholeFile(dialog->PreviewFolder() / "BP34data.prn"); };
+  const std::string thick = bladeData();
+  yt->setText("0.07");
+  dialog->RefreshPreview();
+  EXPECT_NE(bladeData(), thick);
+  EXPECT_FALSE(pane.IsStale());
+
+  // An entry out of range keeps the picture, greyed, with the field's message.
+  yt->setText("1.5");
+  dialog->RefreshPreview();
+  EXPECT_TRUE(pane.IsStale());
+  EXPECT_EQ(pane.Status(), "yt initial value: enter a number between 0 and 1.");
+  EXPECT_GT(pane.BladePoints(), 0);
+  EXPECT_TRUE(services.Messages().empty());  // no message box while typing
+  yt->setText("0.06");
+  dialog->RefreshPreview();
+  EXPECT_FALSE(pane.IsStale());
+
+  // A design the geometry rejects: said in the pane, the picture kept.
+  dialog->Button(CGeometryDlg::kScaleId)->setChecked(false);
+  dialog->Edit(CGeometryDlg::kRows[5].initialId)->setText("0.9");  // b8 above yt
+  dialog->RefreshPreview();
+  EXPECT_TRUE(pane.IsStale());
+  EXPECT_EQ(pane.Status().left(39), "The initial design could not be built: ");
+  EXPECT_TRUE(services.Messages().empty());
+  EXPECT_EQ(Snapshot(folder), before);
+  EXPECT_FALSE(first.isEmpty());
+}
+
+// Whatever the pane and the preview buttons built, Cancel leaves every file
+// of the case folder byte for byte as it was.
+TEST_F(GeometryDialogTest, CancelAfterPreviewsLeavesTheCaseFolderAsItWas) {
+  for (const char* example : {"pd-parsec4-de", "pd-bezier-de", "profile-naca-de"}) {
+    SCOPED_TRACE(example);
+    TempCase copy;
+    CopyExample(copy, example);
+    const Files before = Snapshot(copy);
+    AppState caseState(copy.Folder());
+    ScriptedServices caseServices;
+    CKorvaneDoc caseDocument(caseState, caseServices);
+    std::filesystem::path scratch;
+    QTimer::singleShot(0, [&] {
+      auto* d = qobject_cast<CGeometryDlg*>(QApplication::activeModalWidget());
+      ASSERT_NE(d, nullptr);
+      d->Edit(CGeometryDlg::kPitchChordId)->setText("0.75");
+      d->Button(CGeometryDlg::kPreviewPressureId)->click();
+      d->Edit(CGeometryDlg::kStaggerId)->setText("5");
+      d->RefreshPreview();
+      d->Button(CGeometryDlg::kPreviewBladeId)->click();
+      EXPECT_GT(d->Pane()->BladePoints(), 0);
+      scratch = d->PreviewFolder();
+      d->CancelButton()->click();
+    });
+    caseDocument.OnGeometryOptions();
+    EXPECT_TRUE(caseServices.Messages().empty()) << caseServices.Messages().front();
+    EXPECT_EQ(Snapshot(copy), before);
+    EXPECT_EQ(caseServices.Repaints(), 0);
+    // The scratch copy goes with the dialog.
+    EXPECT_FALSE(scratch.empty());
+    EXPECT_FALSE(std::filesystem::exists(scratch));
+  }
+}
+
+// Previews touch neither the case folder nor the run state, so they work
+// while a run works; OK then builds nothing in the folder the run uses.
+TEST_F(GeometryDialogTest, PreviewsAreCheckedAndWorkDuringARun) {
   CopyExample(folder, "pd-parsec4-de");
   const Files before = Snapshot(folder);
   auto dialog = OpenDialog();
 
   dialog->Edit(CGeometryDlg::kPitchChordId)->setText("150");
   dialog->Button(CGeometryDlg::kPreviewBladeId)->click();
-  EXPECT_EQ(services.Messages(), std::vector<std::string>{"Please enter a number between 0 and 100."});
+  EXPECT_EQ(services.Messages(), std::vector<std::string>{
+                                     "Initial pitch/chord ratio: enter a number between 0 and 100."});
   EXPECT_EQ(dialog->focusWidget(), dialog->Edit(CGeometryDlg::kPitchChordId));
+  EXPECT_EQ(dialog->Pane()->BladePoints(), 0);
 
   dialog->Edit(CGeometryDlg::kPitchChordId)->setText("0.8");
   state.runActive = true;
   for (int id : {CGeometryDlg::kPreviewBladeId, CGeometryDlg::kPreviewPressureId}) {
     dialog->Button(id)->click();
-    EXPECT_EQ(services.Messages().back(), kPreviewRefusedMessage);
+    EXPECT_EQ(services.Messages().size(), 1u);
+    EXPECT_GT(dialog->Pane()->BladePoints(), 0);
   }
-  state.runActive = false;
   EXPECT_EQ(Snapshot(folder), before);
+  dialog->OkButton()->click();
+  state.runActive = false;
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_FALSE(folder.Exists("BP34data.prn"));
+  EXPECT_FALSE(folder.Exists("PresDist.prn"));
   EXPECT_EQ(services.Repaints(), 0);
 }
 
@@ -590,6 +750,71 @@ TEST_F(GeometryDialogTest, FailedPreviewSaysWhy) {
   ASSERT_EQ(services.Messages().size(), 1u);
   EXPECT_EQ(services.Messages()[0].rfind("The initial design could not be built: ", 0), 0u);
   EXPECT_EQ(services.Repaints(), 0);
+  EXPECT_TRUE(dialog->Pane()->IsStale());
+}
+
+// An optimized parameter's lower bound may not lie above its upper bound:
+// OK names the field and keeps the dialog open on it.
+TEST_F(GeometryDialogTest, LowerBoundAboveUpperBoundKeepsTheDialogOpen) {
+  CopyExample(folder, "pd-parsec4-de");
+  const auto& rows = CGeometryDlg::kRows;
+  struct Case {
+    size_t row;
+    bool optimize;
+    const char* lower;
+    const char* upper;
+    const char* message;  // nullptr: accepted
+  };
+  const std::vector<Case> cases = {
+      {13, true, "0.07", "0.05",
+       "yt lower bound: enter a number between 0 and 0.05. The lower bound may not lie above the "
+       "upper bound."},
+      {13, true, "0.05", "0.05", nullptr},
+      {13, false, "0.07", "0.05", nullptr},  // not optimized: the bounds are not used
+      {0, true, "0.3", "-0.2",
+       "alpha_te lower bound: enter a number between -0.5 and -0.2. The lower bound may not lie "
+       "above the upper bound."},
+      {15, true, "-1", "-2", nullptr},  // kc: not used by PARSEC
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(rows[c.row].label) + " " + c.lower + " > " + c.upper);
+    auto dialog = OpenDialog();
+    const CGeometryDlg::RowSpec& spec = rows[c.row];
+    dialog->Button(spec.optimizeId)->setChecked(c.optimize);
+    dialog->Edit(spec.lowerId)->setText(QString::fromLatin1(c.lower));
+    dialog->Edit(spec.upperId)->setText(QString::fromLatin1(c.upper));
+    const size_t before = services.Messages().size();
+    dialog->OkButton()->click();
+    if (c.message == nullptr) {
+      EXPECT_EQ(services.Messages().size(), before);
+      EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    } else {
+      ASSERT_EQ(services.Messages().size(), before + 1);
+      EXPECT_EQ(services.Messages().back(), c.message);
+      EXPECT_TRUE(dialog->isVisible());
+      EXPECT_EQ(dialog->focusWidget(), dialog->Edit(spec.lowerId));
+    }
+  }
+}
+
+TEST_F(GeometryDialogTest, EveryFieldHasANameAndATooltip) {
+  auto dialog = OpenDialog();
+  std::set<std::string> names;
+  for (const CGeometryDlg::RowSpec& spec : CGeometryDlg::kRows) {
+    for (int id : {spec.initialId, spec.optimizeId, spec.lowerId, spec.upperId}) {
+      QWidget* field = dialog->Control(id);
+      EXPECT_FALSE(field->toolTip().isEmpty()) << id;
+      EXPECT_TRUE(names.insert(field->accessibleName().toStdString()).second)
+          << field->accessibleName().toStdString();
+    }
+  }
+  for (int id : {CGeometryDlg::kPitchChordId, CGeometryDlg::kStaggerId, CGeometryDlg::kPanelLengthId,
+                 CGeometryDlg::kCamberFileId, CGeometryDlg::kThicknessFileId}) {
+    EXPECT_FALSE(dialog->Control(id)->toolTip().isEmpty()) << id;
+    EXPECT_FALSE(dialog->Control(id)->accessibleName().isEmpty()) << id;
+  }
+  EXPECT_NE(dialog->Control(CGeometryDlg::kRows[0].initialId)->toolTip().indexOf("radians"), -1);
+  EXPECT_NE(dialog->Control(CGeometryDlg::kStaggerId)->toolTip().indexOf("degrees"), -1);
 }
 
 TEST_F(GeometryDialogTest, TabOrderFollowsTheArrangement) {

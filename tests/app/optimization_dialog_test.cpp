@@ -24,7 +24,9 @@
 #include "app/app_state.h"
 #include "app/optimization_command.h"
 #include "optim/annealing.h"
+#include "base/option_files.h"
 #include "run/classic_drivers.h"
+#include "run/drivers.h"
 #include "run/initial_blade.h"
 #include "tests/support/scripted_services.h"
 #include "tests/support/temp_case.h"
@@ -32,6 +34,7 @@
 namespace korvane {
 namespace {
 
+using testing::ReadWholeFile;
 using testing::ScriptedServices;
 using testing::TempCase;
 using Dlg = COptimizationDlg;
@@ -180,7 +183,7 @@ TEST_F(OptimizationTest, KeywordsAndCodesGiveTheListNames) {
   } keywords[] = {{"DE", "Differential Evolution"},
                   {"DownSimp", "Downhill Simplex"},
                   {"SimAnneal", "Simulated Annealing"},
-                  {"Powell", ""},
+                  {"Powell", "Powell"},
                   {"de", ""}};
   for (const auto& k : keywords) {
     folder.Write("Optimizr.r", std::string(k.keyword) + "\n250");
@@ -317,11 +320,12 @@ TEST_F(OptimizationTest, NoOptimizerChosenWritesOnlyTheTolerance) {
   EXPECT_TRUE(folder.Exists("InterHDE.r"));
 
   // A keyword the list does not offer stays as it was read.
-  folder.Write("Optimizr.r", "Powell\n1000");
+  folder.Write("Optimizr.r", "Genetic\n1000");
   const OptimizationOptions options = Read();
+  EXPECT_EQ(options.values.optimizerName, "");
   console.Clear();
   WriteOptimizationOptions(state, options.read, options.values, console);
-  EXPECT_EQ(folder.Read("Optimizr.r"), "Powell\n1000");
+  EXPECT_EQ(folder.Read("Optimizr.r"), "Genetic\n1000");
   EXPECT_EQ(console.Text(), "");
 }
 
@@ -432,7 +436,8 @@ TEST_F(OptimizationTest, ListsHoldOnlyTheirItems) {
     int id;
     std::vector<std::string> items;
   } lists[] = {
-      {Dlg::kOptimizerId, {"Differential Evolution", "Downhill Simplex", "Simulated Annealing"}},
+      {Dlg::kOptimizerId,
+       {"Differential Evolution", "Downhill Simplex", "Powell", "Simulated Annealing"}},
       {Dlg::kStrategyId,
        {"DE/rand-to-best/1/exp (try F=.85, CR=1)", "DE/rand/1/exp (try F=.7, CR=.5)",
         "DE/best/1/exp", "DE/rand/2/exp", "DE/best/2/exp", "DE/rand-to-best/1/bin",
@@ -526,7 +531,7 @@ TEST_F(OptimizationTest, ValuesPassThroughTheControlsUnchanged) {
   // A name the lists do not hold shows no choice and reads back as none.
   OptimizationDialogValues unknown = sample;
   unknown.strategyName = "DE/other/1/exp";
-  unknown.optimizerName = "Powell";
+  unknown.optimizerName = "Newton's method";
   Dlg& other = Open(unknown);
   EXPECT_EQ(other.Combo(Dlg::kStrategyId)->currentIndex(), -1);
   EXPECT_EQ(other.Combo(Dlg::kOptimizerId)->currentIndex(), -1);
@@ -540,27 +545,33 @@ TEST_F(OptimizationTest, OutOfRangeValueKeepsTheDialogOpenOnIt) {
     int id;
     const char* text;
     const char* message;  // nullptr: accepted
+    const char* optimizer = "Differential Evolution";
   };
   const Case cases[] = {
-      {Dlg::kBRId, "1.5", "Please enter a number between 0 and 1."},
-      {Dlg::kBRId, "-0.1", "Please enter a number between 0 and 1."},
+      {Dlg::kBRId, "1.5", "Birthrate BR: enter a number between 0 and 1."},
+      {Dlg::kBRId, "-0.1", "Birthrate BR: enter a number between 0 and 1."},
       {Dlg::kBRId, "1", nullptr},
-      {Dlg::kPBAId, "100.5", "Please enter a number between 0 and 100."},
-      {Dlg::kPEAId, "-1", "Please enter a number between 0 and 100."},
-      {Dlg::kPGAId, "101", "Please enter a number between 0 and 100."},
+      {Dlg::kPBAId, "100.5", "PBA: enter a number between 0 and 100."},
+      {Dlg::kPEAId, "-1", "PEA: enter a number between 0 and 100."},
+      {Dlg::kPGAId, "101", "PGA: enter a number between 0 and 100."},
       {Dlg::kPGAId, "100", nullptr},
-      {Dlg::kAnnealingEpsilonId, "1.01", "Please enter a number between 0 and 1."},
-      {Dlg::kAnnealingMId, "-1", "Please enter an integer between 0 and 1000000."},
-      {Dlg::kNPId, "6.5", "Please enter an integer."},
-      {Dlg::kSeedId, "", "Please enter an integer."},
-      {Dlg::kCRId, "high", "Please enter a number."},
+      {Dlg::kAnnealingEpsilonId, "1.01", "Cooling rate epsilon: enter a number between 0 and 1.",
+       "Simulated Annealing"},
+      {Dlg::kAnnealingMId, "-1",
+       "Evaluations per temperature m: enter a whole number between 0 and 1000000.",
+       "Simulated Annealing"},
+      {Dlg::kNPId, "6.5", "Population size NP: enter a whole number."},
+      {Dlg::kSeedId, "", "Random number seed: enter a whole number."},
+      {Dlg::kCRId, "high", "Crossover factor CR: enter a number."},
       {Dlg::kMinimumValueId, "1e-4", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.id) + " " + c.text);
     ScriptedServices answers;
     Dlg d(answers);
-    d.SetValues(SampleValues());
+    OptimizationDialogValues values = SampleValues();
+    values.optimizerName = c.optimizer;
+    d.SetValues(values);
     d.show();
     d.Edit(c.id)->setText(c.text);
     d.OkButton()->click();
@@ -573,6 +584,180 @@ TEST_F(OptimizationTest, OutOfRangeValueKeepsTheDialogOpenOnIt) {
       EXPECT_EQ(d.focusWidget(), d.Edit(c.id));
     }
   }
+
+  // A field of an option not chosen is still exchanged; a value it cannot
+  // hold is refused with a word on why it cannot take the focus.
+  ScriptedServices answers;
+  Dlg d(answers);
+  d.SetValues(SampleValues());
+  d.show();
+  d.Edit(Dlg::kAnnealingEpsilonId)->setText("2");
+  d.OkButton()->click();
+  EXPECT_EQ(answers.Messages(),
+            std::vector<std::string>{"Cooling rate epsilon: enter a number between 0 and 1.\nThe "
+                                     "field is disabled for the current choice."});
+  EXPECT_TRUE(d.isVisible());
+}
+
+// The checks between fields at OK: each names its field with what it
+// accepts, and keeps the dialog open with the focus on that field.
+TEST_F(OptimizationTest, ChecksBetweenFieldsKeepTheDialogOpenOnTheField) {
+  struct Case {
+    const char* name;
+    std::function<void(OptimizationDialogValues&)> change;
+    int field;            // the control that gets the focus
+    const char* message;  // nullptr: accepted
+  };
+  const std::vector<Case> cases = {
+      {"the sample", [](OptimizationDialogValues&) {}, 0, nullptr},
+      {"negative NP", [](OptimizationDialogValues& v) { v.NP = -4; v.hybridize = false; },
+       Dlg::kNPId,
+       "Population size NP: enter a whole number between 4 and 500. DE/rand/1/bin combines 3 "
+       "members besides the one it replaces, drawn one after the other."},
+      {"NP of 5 for rand/2", [](OptimizationDialogValues& v) {
+         v.strategyName = "DE/rand/2/exp";
+         v.NP = 5;
+         v.hybridize = false;
+         v.iade = false;
+       },
+       Dlg::kNPId,
+       "Population size NP: enter a whole number between 6 and 500. DE/rand/2/exp combines 5 "
+       "members besides the one it replaces, drawn one after the other."},
+      {"NP of 6 for rand/2", [](OptimizationDialogValues& v) {
+         v.strategyName = "DE/rand/2/bin";
+         v.NP = 6;
+         v.hybridize = false;
+         v.iade = false;
+       },
+       0, nullptr},
+      {"NP of 3 for rand-to-best/1", [](OptimizationDialogValues& v) {
+         v.strategyName = "DE/rand-to-best/1/bin";
+         v.NP = 3;
+         v.hybridize = false;
+       },
+       0, nullptr},
+      {"NP above the storage", [](OptimizationDialogValues& v) { v.NP = 501; }, Dlg::kNPId,
+       "Population size NP: enter a whole number between 19 and 500."},
+      {"NP too small for the simplex", [](OptimizationDialogValues& v) { v.NP = 18; }, Dlg::kNPId,
+       "Population size NP: enter a whole number between 19 and 500. The hybridization draws "
+       "the D + 1 = 18 members of its simplex from all members but one."},
+      {"lower bound above upper", [](OptimizationDialogValues& v) { v.lowerBound = 2.0; },
+       Dlg::kLowerBoundId,
+       "Parameter lower bound: enter a number of at most 1.5. The lower bound may not lie above "
+       "the upper bound."},
+      {"CR above 1", [](OptimizationDialogValues& v) { v.CR = 1.5; }, Dlg::kCRId,
+       "Crossover factor CR: enter a number between 0 and 1."},
+      {"seed 0", [](OptimizationDialogValues& v) { v.seed = 0; }, Dlg::kSeedId,
+       "Random number seed: enter a whole number of at least 1."},
+      {"no generations", [](OptimizationDialogValues& v) { v.genmax = 0; }, Dlg::kGenmaxId,
+       "Max # of generations: enter a whole number of at least 1."},
+      {"no refresh", [](OptimizationDialogValues& v) { v.refresh = 0; }, Dlg::kRefreshId,
+       "Refresh interval: enter a whole number of at least 1."},
+      {"no strategy", [](OptimizationDialogValues& v) { v.strategyName = ""; }, Dlg::kStrategyId,
+       "Strategy: choose one of the ten strategies."},
+      {"hybridization without a simplex choice",
+       [](OptimizationDialogValues& v) { v.simplexName = ""; }, Dlg::kSimplexChoiceId,
+       "Simplex choice: choose which members span the simplex. Hybridization needs a simplex "
+       "choice."},
+      {"hybridization without a replacement choice",
+       [](OptimizationDialogValues& v) { v.replacementName = ""; }, Dlg::kReplacementChoiceId,
+       "Replacement choice: choose which members the simplex replaces. Hybridization needs a "
+       "replacement choice."},
+      {"mutate on best returning to D+1 best",
+       [](OptimizationDialogValues& v) {
+         v.simplexName = "mutate on best";
+         v.replacementName = "D+1 best";
+       },
+       Dlg::kReplacementChoiceId,
+       "Replacement choice: choose \"D+1 worst\", \"D+1 random\", \"1 best\" or \"none\". "
+       "\"mutate on best\" takes no members that could take back the simplex's vertices."},
+      {"mutate on best replacing none",
+       [](OptimizationDialogValues& v) {
+         v.simplexName = "mutate on best";
+         v.replacementName = "none";
+       },
+       0, nullptr},
+      {"no hybrid step", [](OptimizationDialogValues& v) { v.frequency = 0; }, Dlg::kFrequencyId,
+       "Frequency: enter a whole number of at least 1."},
+      {"hybridization off ignores its choices",
+       [](OptimizationDialogValues& v) {
+         v.hybridize = false;
+         v.simplexName = "";
+         v.frequency = 0;
+       },
+       0, nullptr},
+      {"tolerance 0", [](OptimizationDialogValues& v) { v.toleranceInverse = 0; }, Dlg::kToleranceId,
+       "N = 1/Tol: enter a whole number of at least 1. The optimizer's tolerance is 1/N."},
+      {"simplex with tolerance 0",
+       [](OptimizationDialogValues& v) {
+         v.optimizerName = "Downhill Simplex";
+         v.toleranceInverse = 0;
+       },
+       Dlg::kToleranceId,
+       "N = 1/Tol: enter a whole number of at least 1. The optimizer's tolerance is 1/N."},
+      {"simplex ignores the DE fields",
+       [](OptimizationDialogValues& v) {
+         v.optimizerName = "Downhill Simplex";
+         v.NP = -4;
+         v.lowerBound = 5.0;
+         v.simplexName = "";
+       },
+       0, nullptr},
+      {"no optimizer, no tolerance",
+       [](OptimizationDialogValues& v) {
+         v.optimizerName = "";
+         v.toleranceInverse = 0;
+       },
+       0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedServices answers;
+    Dlg d(answers);
+    OptimizationDialogValues values = SampleValues();
+    c.change(values);
+    d.SetValues(values);
+    d.show();
+    d.OkButton()->click();
+    if (c.message == nullptr) {
+      EXPECT_TRUE(answers.Messages().empty()) << answers.Messages().front();
+      EXPECT_EQ(d.result(), QDialog::Accepted);
+    } else {
+      EXPECT_EQ(answers.Messages(), std::vector<std::string>{c.message});
+      EXPECT_TRUE(d.isVisible());
+      QWidget* field = d.Edit(c.field) != nullptr ? static_cast<QWidget*>(d.Edit(c.field))
+                                                  : static_cast<QWidget*>(d.Combo(c.field));
+      EXPECT_EQ(d.focusWidget(), field);
+    }
+  }
+}
+
+TEST_F(OptimizationTest, PowellIsOfferedAndWrittenAsTheRunReadsIt) {
+  CopyExample(folder, "pd-bezier-de");
+  const OptimizationOptions options = Read();
+  Dlg& d = Open(options.values);
+  QComboBox* optimizer = d.Combo(Dlg::kOptimizerId);
+  optimizer->setCurrentIndex(optimizer->findText("Powell"));
+  ASSERT_GE(optimizer->currentIndex(), 0);
+  // Powell's method uses the tolerance alone.
+  EXPECT_TRUE(d.Edit(Dlg::kToleranceId)->isEnabled());
+  EXPECT_FALSE(d.Edit(Dlg::kNPId)->isEnabled());
+  d.OkButton()->click();
+  ASSERT_EQ(d.result(), QDialog::Accepted);
+  const std::string deFile = folder.Read("InterDE.r");
+  WriteOptimizationOptions(state, options.read, d.Values(), console);
+  EXPECT_EQ(folder.Read("InterDE.r"), deFile);  // not the DE optimizer: left alone
+
+  // The keyword is the one the run dispatches on, as the Powell example has it.
+  std::string keyword;
+  int n = 0;
+  ASSERT_TRUE(ReadNameAndFlag(folder.Folder(), "Optimizr.r", &keyword, &n, console));
+  EXPECT_EQ(folder.Read("Optimizr.r"), ReadWholeFile(kExamples / "pd-bezier-powell" / "Optimizr.r"));
+  bool dispatched = false;
+  for (const OptimizerEntry& entry : OptimizerDrivers()) {
+    if (keyword == entry.keyword) dispatched = entry.driver == &OptimizePowell;
+  }
+  EXPECT_TRUE(dispatched) << keyword;
 }
 
 TEST_F(OptimizationTest, ValuesBeforeTheRefusedOneKeepTheirNewContents) {
@@ -591,18 +776,75 @@ TEST_F(OptimizationTest, ValuesBeforeTheRefusedOneKeepTheirNewContents) {
   EXPECT_TRUE(d.isVisible());
 }
 
-TEST_F(OptimizationTest, NoControlEnablesAnother) {
-  Dlg& d = Open({});
-  auto enabledStates = [&] {
-    std::vector<bool> states;
-    for (const QWidget* w : d.findChildren<QWidget*>()) states.push_back(w->isEnabled());
-    return states;
+// Only the fields of the chosen options are enabled.
+TEST_F(OptimizationTest, FieldsOfOptionsNotChosenAreDisabled) {
+  Dlg& d = Open(SampleValues());
+  const std::vector<int> deFields = {Dlg::kStrategyId, Dlg::kNPId,       Dlg::kUpperBoundId,
+                                     Dlg::kLowerBoundId, Dlg::kFId,      Dlg::kCRId,
+                                     Dlg::kSeedId,     Dlg::kGenmaxId,   Dlg::kRefreshId,
+                                     Dlg::kHybridizeId, Dlg::kBRId,      Dlg::kIadeId,
+                                     Dlg::kMinimumValueId};
+  const std::vector<int> simplexFields = {Dlg::kSimplexChoiceId, Dlg::kReplacementChoiceId,
+                                          Dlg::kFrequencyId, Dlg::kSimplexIterationsId};
+  const std::vector<int> immuneFields = {Dlg::kPGAId, Dlg::kPBAId, Dlg::kPEAId};
+  const std::vector<int> annealingFields = {Dlg::kAnnealingMId, Dlg::kAnnealingEpsilonId,
+                                            Dlg::kAnnealingKId};
+  auto control = [&](int id) -> QWidget* {
+    if (QLineEdit* edit = d.Edit(id)) return edit;
+    if (QComboBox* combo = d.Combo(id)) return combo;
+    return d.Check(id);
   };
-  const std::vector<bool> before = enabledStates();
-  d.Check(Dlg::kHybridizeId)->click();
-  d.Check(Dlg::kIadeId)->click();
-  d.Combo(Dlg::kOptimizerId)->setCurrentIndex(2);
-  EXPECT_EQ(enabledStates(), before);
+  auto expectEnabled = [&](const std::vector<int>& ids, bool enabled) {
+    for (int id : ids) EXPECT_EQ(control(id)->isEnabled(), enabled) << id;
+  };
+
+  struct Case {
+    const char* optimizer;
+    bool hybridize;
+    bool iade;
+    bool de, simplex, immune, annealing;
+  };
+  const Case cases[] = {
+      {"Differential Evolution", true, true, true, true, true, false},
+      {"Differential Evolution", false, true, true, false, true, false},
+      {"Differential Evolution", true, false, true, true, false, false},
+      {"Downhill Simplex", true, true, false, false, false, false},
+      {"Powell", true, true, false, false, false, false},
+      {"Simulated Annealing", true, true, false, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.optimizer) + (c.hybridize ? " hybrid" : "") + (c.iade ? " iade" : ""));
+    QComboBox* optimizer = d.Combo(Dlg::kOptimizerId);
+    optimizer->setCurrentIndex(optimizer->findText(c.optimizer));
+    d.Check(Dlg::kHybridizeId)->setChecked(c.hybridize);
+    d.Check(Dlg::kIadeId)->setChecked(c.iade);
+    EXPECT_TRUE(d.Edit(Dlg::kToleranceId)->isEnabled());
+    EXPECT_FALSE(d.Edit(Dlg::kDId)->isEnabled());
+    expectEnabled(deFields, c.de);
+    expectEnabled(simplexFields, c.simplex);
+    expectEnabled(immuneFields, c.immune);
+    expectEnabled(annealingFields, c.annealing);
+  }
+  // With no optimizer chosen only the choice and the tolerance are open.
+  Dlg& none = Open({});
+  EXPECT_TRUE(none.Combo(Dlg::kOptimizerId)->isEnabled());
+  EXPECT_TRUE(none.Edit(Dlg::kToleranceId)->isEnabled());
+  EXPECT_FALSE(none.Edit(Dlg::kNPId)->isEnabled());
+  EXPECT_FALSE(none.Edit(Dlg::kAnnealingMId)->isEnabled());
+}
+
+// Every field says in its tooltip what it means, and goes by a name in
+// messages.
+TEST_F(OptimizationTest, EveryFieldHasANameAndATooltip) {
+  Dlg& d = Open({});
+  for (QWidget* field : d.findChildren<QWidget*>()) {
+    if (qobject_cast<QLineEdit*>(field) == nullptr && qobject_cast<QComboBox*>(field) == nullptr &&
+        qobject_cast<QCheckBox*>(field) == nullptr) {
+      continue;
+    }
+    EXPECT_FALSE(field->accessibleName().isEmpty()) << field->objectName().toStdString();
+    EXPECT_FALSE(field->toolTip().isEmpty()) << field->objectName().toStdString();
+  }
 }
 
 TEST_F(OptimizationTest, TabOrderFollowsTheArrangement) {

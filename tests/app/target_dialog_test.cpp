@@ -406,23 +406,27 @@ TEST_F(TargetTest, OutOfRangeValueKeepsTheDialogOpenOnIt) {
     const char* message;  // nullptr: accepted
   };
   const Case cases[] = {
-      {&CTargetDlg::InletAngleEdit, "180.5", "Please enter a number between -180 and 180."},
-      {&CTargetDlg::InletAngleEdit, "-181", "Please enter a number between -180 and 180."},
+      {&CTargetDlg::InletAngleEdit, "180.5", "Inlet flow angle: enter a number between -180 and 180."},
+      {&CTargetDlg::InletAngleEdit, "-181", "Inlet flow angle: enter a number between -180 and 180."},
       {&CTargetDlg::InletAngleEdit, "-180", nullptr},
-      {&CTargetDlg::OutletAngleEdit, "200", "Please enter a number between -180 and 180."},
+      {&CTargetDlg::OutletAngleEdit, "200", "Outlet flow angle: enter a number between -180 and 180."},
       {&CTargetDlg::OutletAngleEdit, "180", nullptr},
-      {&CTargetDlg::InletVelocityEdit, "-0.5", "Please enter a number between 0 and 180."},
-      {&CTargetDlg::InletVelocityEdit, "180.01", "Please enter a number between 0 and 180."},
-      {&CTargetDlg::InletVelocityEdit, "0", nullptr},
-      {&CTargetDlg::InletVelocityEdit, "fast", "Please enter a number."},
-      {&CTargetDlg::InletAngleEdit, "", "Please enter a number."},
-      {&CTargetDlg::FileNameEdit, "my target.dat", "Please enter a file name without spaces."},
+      {&CTargetDlg::InletVelocityEdit, "-0.5", "Inlet flow velocity: enter a number between 0 and 180."},
+      {&CTargetDlg::InletVelocityEdit, "180.01",
+       "Inlet flow velocity: enter a number between 0 and 180."},
+      {&CTargetDlg::InletVelocityEdit, "180", nullptr},
+      {&CTargetDlg::InletVelocityEdit, "fast", "Inlet flow velocity: enter a number between 0 and 180."},
+      {&CTargetDlg::InletAngleEdit, "", "Inlet flow angle: enter a number between -180 and 180."},
+      {&CTargetDlg::FileNameEdit, "my target.dat",
+       "Target file name: enter a file name without spaces."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     ScriptedServices answers;
     CTargetDlg d(state, answers, console);
-    d.SetValues({});
+    TargetDialogValues values;
+    values.inletVelocity = 1.0;
+    d.SetValues(values);
     d.show();
     QLineEdit* edit = (d.*c.edit)();
     edit->setText(c.text);
@@ -437,6 +441,51 @@ TEST_F(TargetTest, OutOfRangeValueKeepsTheDialogOpenOnIt) {
       EXPECT_EQ(d.focusWidget(), edit);
     }
   }
+}
+
+// A pressure-distribution target is solved with the inlet velocity: OK
+// wants it above 0 while the flow group is enabled.
+TEST_F(TargetTest, PressureTargetNeedsAPositiveInletVelocity) {
+  const char* const refused =
+      "Inlet flow velocity: enter a number greater than 0 and at most 180. The flow of a "
+      "pressure-distribution target needs an inlet velocity.";
+  struct Case {
+    int kind;
+    const char* velocity;
+    const char* message;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {0, "0", refused}, {-1, "0", refused}, {0, "0.001", nullptr}, {1, "0", nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + " " + c.velocity);
+    ScriptedServices answers;
+    CTargetDlg d(state, answers, console);
+    TargetDialogValues values;
+    values.targetKind = c.kind;
+    d.SetValues(values);
+    d.show();
+    d.InletVelocityEdit()->setText(c.velocity);
+    d.OkButton()->click();
+    if (c.message == nullptr) {
+      EXPECT_TRUE(answers.Messages().empty());
+      EXPECT_EQ(d.result(), QDialog::Accepted);
+    } else {
+      EXPECT_EQ(answers.Messages(), std::vector<std::string>{c.message});
+      EXPECT_TRUE(d.isVisible());
+      EXPECT_EQ(d.focusWidget(), d.InletVelocityEdit());
+    }
+  }
+}
+
+TEST_F(TargetTest, EveryFieldHasANameAndATooltip) {
+  CTargetDlg& d = Open({});
+  for (QWidget* field : std::vector<QWidget*>{
+           d.PressureDistributionButton(), d.BladeProfileButton(), d.NacaBox(), d.FileNameEdit(),
+           d.PointCountEdit(), d.InletVelocityEdit(), d.InletAngleEdit(), d.OutletAngleEdit()}) {
+    EXPECT_FALSE(field->accessibleName().isEmpty()) << field->objectName().toStdString();
+    EXPECT_FALSE(field->toolTip().isEmpty()) << field->objectName().toStdString();
+  }
+  EXPECT_NE(d.InletAngleEdit()->toolTip().indexOf("degrees"), -1);
 }
 
 TEST_F(TargetTest, ValuesBeforeTheRefusedOneKeepTheirNewContents) {
@@ -478,7 +527,7 @@ TEST_F(TargetTest, PreviewButtonShowsTheCountAndCancelKeepsIt) {
   d.PreviewButton()->click();
   const std::vector<std::string> messages = services.Messages();
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0], "Please enter a number between -180 and 180.");
+  EXPECT_EQ(messages[0], "Inlet flow angle: enter a number between -180 and 180.");
   const int points = PointsIn(folder, "target.dat", false);
   EXPECT_EQ(d.PointCountEdit()->text(), QString::number(points));
   EXPECT_EQ(d.InletAngleEdit()->text(), "999");  // what the user typed stays
