@@ -7,7 +7,7 @@
 #include "app/constraints_dialog.h"
 #include "app/geometry_dialog.h"
 #include "app/history_dialog.h"
-#include "app/korvane_view.h"
+#include "app/view_stack.h"
 #include "app/optimization_dialog.h"
 #include "app/target_dialog.h"
 #include "app/constraints_command.h"
@@ -137,7 +137,7 @@ void CKorvaneDoc::OnConvergenceHistory() {
         "A run is working. The convergence history can be viewed when it has ended.");
     return;
   }
-  CKorvaneView* view = view_;
+  CViewStack* view = view_;
   CHistoryDlg dialog(
       state_, services_,
       [view](std::vector<std::pair<int, double>> points) {

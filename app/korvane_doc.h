@@ -16,7 +16,7 @@ class QWidget;
 
 namespace korvane {
 
-class CKorvaneView;
+class CViewStack;
 
 // The document template: window title, document name, new-document name,
 // file filter, extension, registered type and type description, one per line.
@@ -43,7 +43,7 @@ class CKorvaneDoc : public QObject {
   CKorvaneDoc(AppState& state, WindowServices& services, QObject* parent = nullptr);
 
   // The view New resets and the replay draws in; the parent of the dialogs.
-  void SetView(CKorvaneView* view) { view_ = view; }
+  void SetView(CViewStack* view) { view_ = view; }
   void SetDialogParent(QWidget* parent) { dialogParent_ = parent; }
 
   // New: resets the run state (not the NACA option and the panel length).
@@ -67,7 +67,7 @@ class CKorvaneDoc : public QObject {
 
   AppState& state_;
   WindowServices& services_;
-  CKorvaneView* view_ = nullptr;
+  CViewStack* view_ = nullptr;
   QWidget* dialogParent_ = nullptr;
   NullConsole console_;
   bool minimumValueResetPending_ = false;

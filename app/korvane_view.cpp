@@ -35,8 +35,6 @@ constexpr double kCpUnits = 40.0;
 // every 100 units.
 constexpr int kPlotWidth = 1000;
 constexpr int kPlotHeight = 700;
-// Flow calculations added to the axis when a point passes its right end.
-constexpr int kNfeAxisStep = 500;
 
 // The stored stagger is scaled to [0, 1] over -15..15 degrees.
 constexpr double kStaggerScale = 30.0;
@@ -67,20 +65,26 @@ void Curve(ViewSurface& s, int count, XFn x, YFn y) {
   }
 }
 
-// A column of text lines, each placed 18 units below the previous one.
+// A column of text lines as listed; a blank line is an empty string.
 class TextColumn {
  public:
-  explicit TextColumn(ViewSurface& surface) : surface_(surface) {}
-  void Line(const std::string& text) {
-    position_ -= kLineStep;
-    surface_.TextOut(0, position_, text);
-  }
-  void Blank() { position_ -= kLineStep; }
+  void Line(const std::string& text) { lines_.push_back(text); }
+  void Blank() { lines_.emplace_back(); }
+  std::vector<std::string> Take() { return std::move(lines_); }
 
  private:
-  ViewSurface& surface_;
-  int position_ = 0;
+  std::vector<std::string> lines_;
 };
+
+// Draws a column of lines, each placed 18 units below the previous one; a
+// blank line only moves the position down.
+void DrawTextColumn(ViewSurface& s, const std::vector<std::string>& lines) {
+  int position = 0;
+  for (const std::string& line : lines) {
+    position -= kLineStep;
+    if (!line.empty()) s.TextOut(0, position, line);
+  }
+}
 
 size_t At(int i) { return static_cast<size_t>(i); }
 
@@ -322,17 +326,15 @@ void Parsec4Listing(ParameterLines& p, const ViewInputs& in) {
   }
 }
 
-void DrawStatusColumn(ViewSurface& s, const ViewInputs& in) {
+std::vector<std::string> StatusLines(const ViewInputs& in) {
   const MonitorState& m = in.monitor;
-  s.SetWindowOrigin(-580, 0);
-  s.SelectFont(kTextFont);
-  TextColumn column(s);
+  TextColumn column;
   if (m.replayShown) {
     ReplayBlock(column, in);
   } else if (m.deVariableCount != 0) {
     DeStatusBlock(column, in);
   }
-  if (m.bladeCount == 0) return;
+  if (m.bladeCount == 0) return column.Take();
   ParameterLines lines(column, in);
   if (in.geometryKind == GeometryKind::kBP3333) {
     Bp3333Listing(lines, in);
@@ -343,16 +345,21 @@ void DrawStatusColumn(ViewSurface& s, const ViewInputs& in) {
       Parsec4Listing(lines, in);
     }
   }
+  return column.Take();
 }
 
-void DrawOptionsColumn(ViewSurface& s, const ViewInputs& in) {
+void DrawStatusColumn(ViewSurface& s, const ViewInputs& in) {
+  s.SetWindowOrigin(-580, 0);
+  s.SelectFont(kTextFont);
+  DrawTextColumn(s, StatusLines(in));
+}
+
+std::vector<std::string> OptionsLines(const ViewInputs& in) {
   const MonitorState& m = in.monitor;
-  if (!m.runStarted) return;
+  if (!m.runStarted) return {};
   const ViewRunOptions& o = in.options;
   const DeSettingsView& de = m.deSettings;
-  s.SetWindowOrigin(-810, 0);
-  s.SelectFont(kTextFont);
-  TextColumn c(s);
+  TextColumn c;
   c.Line("Aerodynamic Target:");
   c.Line(PressureTarget(in) ? StringPrintf(" Match p.d. %s", m.targetFile.c_str())
                             : StringPrintf(" Match blade %s", m.targetFile.c_str()));
@@ -422,6 +429,14 @@ void DrawOptionsColumn(ViewSurface& s, const ViewInputs& in) {
   } else {
     c.Line("  Penalty function");
   }
+  return c.Take();
+}
+
+void DrawOptionsColumn(ViewSurface& s, const ViewInputs& in) {
+  if (!in.monitor.runStarted) return;
+  s.SetWindowOrigin(-810, 0);
+  s.SelectFont(kTextFont);
+  DrawTextColumn(s, OptionsLines(in));
 }
 
 void DrawConvergencePlot(ViewSurface& s, const ViewInputs& in, const ConvergencePlot& plot) {
@@ -466,96 +481,11 @@ void DrawConvergencePlot(ViewSurface& s, const ViewInputs& in, const Convergence
 
 }  // namespace
 
-// Convergence plot ------------------------------------------------------------
-
-void ConvergencePlot::Reset() {
-  count = 0;
-  yMax = 0.0;
-  yMin = 0.0;
-  xMax = 0;
-}
-
-void ConvergencePlot::Append(int flowCalculations, double deviation) {
-  if (count >= kConvergencePlotPoints) {
-    const int kept = (count + 1) / 2;
-    for (int k = 0; k < kept; ++k) {
-      nfe[At(k)] = nfe[At(2 * k)];
-      error[At(k)] = error[At(2 * k)];
-    }
-    count = kept;
-  }
-  if (count == 0) {
-    yMax = deviation;
-    yMin = 0.5 * yMax;
-    xMax = kNfeAxisStep;
-  }
-  nfe[At(count)] = flowCalculations;
-  error[At(count)] = deviation;
-  ++count;
-  Rescale(flowCalculations, deviation, static_cast<int>(0.2 * count));
-}
-
-void ConvergencePlot::Rebuild(const std::vector<std::pair<int, double>>& points) {
-  count = 0;
-  for (const auto& [flowCalculations, deviation] : points) Append(flowCalculations, deviation);
-}
-
-void ConvergencePlot::Rescale(int flowCalculations, double deviation, int j0) {
-  if (flowCalculations > xMax) xMax += kNfeAxisStep;
-  if (!(deviation < yMin)) return;
-  yMin = deviation - 0.25 * (yMax - yMin);
-  if (yMin < 0.0) yMin = 0.5 * deviation;
-  // The point recorded nearest the first fifth of the run sets the top.
-  const int threshold = static_cast<int>(0.2 * flowCalculations);
-  int j = std::clamp(j0, 0, count - 1);
-  if (nfe[At(j)] < threshold) {
-    while (j < count - 1 && nfe[At(j)] < threshold) ++j;
-  } else {
-    while (j > 0 && nfe[At(j)] > threshold) --j;
-  }
-  yMax = error[At(j)] * 3.5 / 1.5;
-}
-
 // Paint ------------------------------------------------------------------------
 
-ViewRunOptions RunOptionsOf(const RunState& run) {
-  ViewRunOptions o;
-  o.optimizeCamber = run.bezier.optimizeCamber;
-  o.optimizeThickness = run.bezier.optimizeThickness;
-  o.leCamberPoints = run.shapeTable.leCamberPoints;
-  o.freeLeadingParameter = run.shapeTable.freeLeadingParameter;
-  o.scaleFlag = run.shapeTable.scaleFlag;
-  o.constraintMethod = run.constraints.method;
-  o.PG = run.constraints.PG;
-  o.PB = run.constraints.PB;
-  o.PE = run.constraints.PE;
-  return o;
-}
+std::vector<std::string> StatusColumnLines(const ViewInputs& inputs) { return StatusLines(inputs); }
 
-MonitorState TakeViewSnapshot(RunMonitor& monitor) {
-  MonitorState seen;
-  monitor.Update([&](MonitorState& m) {
-    seen = m;
-    m.newRun = false;
-    if (m.runStarted && !m.replayShown) m.newBest = false;
-  });
-  return seen;
-}
-
-void UpdateConvergencePlot(ConvergencePlot& plot, const MonitorState& seen,
-                           const std::vector<std::pair<int, double>>& replay) {
-  if (seen.newRun) plot.Clear();
-  if (!seen.runStarted) return;
-  if (seen.replayShown) {
-    plot.Rebuild(replay);
-    return;
-  }
-  if (!seen.newBest) return;
-  // The objective clears newRun itself at a run's first improvement, so a
-  // paint may never see it; flow calculations only grow within one run.
-  if (plot.count > 0 && seen.nfe < plot.nfe[At(plot.count - 1)]) plot.Clear();
-  plot.Append(seen.nfe, seen.bestDeviation);
-}
+std::vector<std::string> OptionsColumnLines(const ViewInputs& inputs) { return OptionsLines(inputs); }
 
 void DrawKorvaneView(ViewSurface& surface, const ViewInputs& inputs, const ConvergencePlot& plot) {
   surface.SaveSelection();
@@ -594,72 +524,78 @@ void PaintViewPicture(QPainter& painter, const QRect& target, const ViewInputs& 
 // The widget --------------------------------------------------------------------
 
 CKorvaneView::CKorvaneView(AppState& state, QWidget* parent)
-    : QWidget(parent), state_(state), plot_(std::make_unique<ConvergencePlot>()) {
+    : QWidget(parent), ownModel_(std::make_unique<ViewModel>(state)), model_(ownModel_.get()) {
   setAttribute(Qt::WA_OpaquePaintEvent, true);
+}
+
+CKorvaneView::CKorvaneView(ViewModel& model, QWidget* parent) : QWidget(parent), model_(&model) {
+  setAttribute(Qt::WA_OpaquePaintEvent, true);
+  connect(model_, &ViewModel::changed, this, qOverload<>(&QWidget::update));
 }
 
 CKorvaneView::~CKorvaneView() = default;
 
 void CKorvaneView::SetReplayPlot(std::vector<std::pair<int, double>> points) {
-  replay_ = std::move(points);
+  model_->SetReplayPlot(std::move(points));
 }
 
-void CKorvaneView::ClearReplayPlot() { replay_.clear(); }
+void CKorvaneView::ClearReplayPlot() { model_->ClearReplayPlot(); }
 
-void CKorvaneView::ResetPlots() {
-  replay_.clear();
-  plot_->Reset();
+void CKorvaneView::ResetPlots() { model_->ResetPlots(); }
+
+void CKorvaneView::RefreshIfOwned(bool workerWaiting) {
+  if (ownModel_ != nullptr) ownModel_->Refresh(workerWaiting);
 }
 
 void CKorvaneView::RepaintForWorker() {
   workerWaiting_ = true;
+  // A shared model is refreshed here too: the worker waits for this paint.
+  if (ownModel_ == nullptr) model_->Refresh(true);
   repaint();
   workerWaiting_ = false;
 }
 
+void CKorvaneView::SetZoom(double factor) {
+  zoom_ = factor > 0.0 ? factor : 0.0;
+  updateGeometry();
+  update();
+}
+
+double CKorvaneView::ShownScale() const {
+  if (zoom_ > 0.0) return zoom_;
+  const double trueScale = std::max(logicalDpiX(), 1) / 100.0;
+  const double fit = std::min(width() / (kViewPictureWidth * trueScale),
+                              height() / (kViewPictureHeight * trueScale));
+  return fit > 0.0 ? fit : 1.0;
+}
+
 QSize CKorvaneView::sizeHint() const {
-  const double scale = std::max(logicalDpiX(), 1) / 100.0;
+  const double scale = std::max(logicalDpiX(), 1) / 100.0 * (zoom_ > 0.0 ? zoom_ : 1.0);
   return QSize(static_cast<int>(kViewPictureWidth * scale),
                static_cast<int>(kViewPictureHeight * scale));
 }
 
-std::unique_ptr<ViewInputs> CKorvaneView::PrepareInputs() {
-  auto inputs = std::make_unique<ViewInputs>();
-  inputs->monitor = TakeViewSnapshot(state_.monitor);
-  UpdateConvergencePlot(*plot_, inputs->monitor, replay_);
-  // The run state belongs to the worker while a run is active: then the
-  // options come from what the run published.
-  if (!state_.runActive.load() || workerWaiting_) {
-    runOptions_ = RunOptionsOf(*state_.run);
-  } else {
-    runOptions_ = inputs->monitor.runOptions;
-  }
-  inputs->options = runOptions_;
-  inputs->targetLoaded = state_.shell.targetLoaded;
-  inputs->targetKind = state_.shell.KnownTargetKind();
-  inputs->geometryKind = state_.shell.KnownGeometryKind();
-  inputs->target = state_.shell.target;
-  return inputs;
-}
-
 void CKorvaneView::PaintOn(QPainter& painter, const QRect& target) {
-  const std::unique_ptr<ViewInputs> inputs = PrepareInputs();
-  PaintViewPicture(painter, target, *inputs, *plot_);
+  RefreshIfOwned();
+  PaintViewPicture(painter, target, model_->Inputs(), model_->Plot());
 }
 
 void CKorvaneView::PaintOn(ViewSurface& surface) {
-  const std::unique_ptr<ViewInputs> inputs = PrepareInputs();
-  DrawKorvaneView(surface, *inputs, *plot_);
+  RefreshIfOwned();
+  DrawKorvaneView(surface, model_->Inputs(), model_->Plot());
 }
 
 void CKorvaneView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.fillRect(event->rect(), Qt::white);
-  const std::unique_ptr<ViewInputs> inputs = PrepareInputs();
-  // The window shows the picture at its true size; printing fits it to the
-  // page (PaintOn).
-  PainterSurface surface(painter, QPointF(0.0, 0.0), TrueScale(painter));
-  DrawKorvaneView(surface, *inputs, *plot_);
+  RefreshIfOwned(workerWaiting_);
+  // At a zoom factor the picture starts at the top-left corner; fitted to
+  // the widget it is centred across it.
+  const double scale = TrueScale(painter) * ShownScale();
+  QPointF topLeft(0.0, 0.0);
+  if (zoom_ <= 0.0) topLeft.setX(std::max(0.0, (width() - kViewPictureWidth * scale) / 2.0));
+  PainterSurface surface(painter, topLeft, scale);
+  DrawKorvaneView(surface, model_->Inputs(), model_->Plot());
 }
 
 }  // namespace korvane

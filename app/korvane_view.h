@@ -2,8 +2,8 @@
 // pressure distribution, the run status with the best shape parameters, the
 // options of the run and the convergence history.
 //
-// Every paint starts from a copy of the published state taken under the
-// monitor's lock; the picture is drawn through a ViewSurface, so the same
+// The picture is drawn to its fixed layout from a model's copy of the
+// published state (app/view_model.h) through a ViewSurface, so the same
 // drawing serves the window, printing and the rendering of a finished case.
 #pragma once
 
@@ -11,79 +11,28 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/view_model.h"
 #include "app/view_surface.h"
 
 class QPainter;
 
 namespace korvane {
 
-// Points the convergence plot holds, like the improvement history.
-inline constexpr int kConvergencePlotPoints = 5000;
-
 // The extent of the whole picture in logical units (0.01 inch): the
 // convergence plot with its labels reaches furthest right and down.
 inline constexpr int kViewPictureWidth = 1100;
 inline constexpr int kViewPictureHeight = 800;
 
-// The convergence plot: the error of the best design against the flow
-// calculations, with the axis ranges that follow the run.
-struct ConvergencePlot {
-  ConvergencePlot() : nfe(kConvergencePlotPoints), error(kConvergencePlotPoints) {}
-
-  int count = 0;
-  std::vector<int> nfe;
-  std::vector<double> error;
-  double yMax = 0.0;  // error at the top of the axis
-  double yMin = 0.0;  // error at the bottom
-  int xMax = 0;       // flow calculations at the right end; 0 until the first point
-
-  // Empties the curve; the axis ranges stay until the next first point.
-  void Clear() { count = 0; }
-  // Back to the state at program start.
-  void Reset();
-  // A new best design: the first point of a run sets the ranges, every
-  // point widens them as needed. When the plot is full every second point
-  // is dropped, so a long run stays whole at half the resolution.
-  void Append(int flowCalculations, double deviation);
-  // The plot of a replayed history, built point by point as a run builds it.
-  void Rebuild(const std::vector<std::pair<int, double>>& points);
-
- private:
-  void Rescale(int flowCalculations, double deviation, int j0);
-};
-
-// The options of the run that the monitor does not carry: they stay in the
-// run state, which the view may read only while no worker is changing it.
-using ViewRunOptions = RunOptionsView;
-
-ViewRunOptions RunOptionsOf(const RunState& run);
-
-// Everything one paint draws from.
-struct ViewInputs {
-  MonitorState monitor;
-  bool targetLoaded = false;
-  // Empty when no kind is chosen, and for a lift-drag target, which the
-  // view draws as neither a pressure distribution nor a profile.
-  std::optional<TargetKind> targetKind = TargetKind::kPressureDistribution;
-  std::optional<GeometryKind> geometryKind = GeometryKind::kParsec;  // empty: none chosen
-  TargetSpec target;
-  ViewRunOptions options;
-};
-
-// Copies the published state under the monitor's lock and consumes the
-// view's flags there: newRun always, newBest only when the convergence plot
-// takes it (a run is shown and no replay is). Returns the state as found.
-MonitorState TakeViewSnapshot(RunMonitor& monitor);
-
-// The convergence-plot update of one paint, driven by the flags found in
-// the snapshot. A new best design whose flow-calculation count lies below
-// the last point belongs to a new run, whose start the plot then missed.
-void UpdateConvergencePlot(ConvergencePlot& plot, const MonitorState& seen,
-                           const std::vector<std::pair<int, double>>& replay);
+// The lines of the status column and of the options column, as the picture
+// lists them; an empty string stands for a blank line. The options column
+// is empty until a run has started.
+std::vector<std::string> StatusColumnLines(const ViewInputs& inputs);
+std::vector<std::string> OptionsColumnLines(const ViewInputs& inputs);
 
 // Draws the whole picture from the inputs and the plot as they stand.
 void DrawKorvaneView(ViewSurface& surface, const ViewInputs& inputs, const ConvergencePlot& plot);
@@ -94,11 +43,15 @@ void DrawKorvaneView(ViewSurface& surface, const ViewInputs& inputs, const Conve
 void PaintViewPicture(QPainter& painter, const QRect& target, const ViewInputs& inputs,
                       const ConvergencePlot& plot);
 
+// The picture as a widget. Standing alone it owns its model and takes the
+// monitor's snapshot at every paint; inside the main window's view stack it
+// draws from the shared model, which the stack refreshes.
 class CKorvaneView : public QWidget {
   Q_OBJECT
 
  public:
   explicit CKorvaneView(AppState& state, QWidget* parent = nullptr);
+  explicit CKorvaneView(ViewModel& model, QWidget* parent = nullptr);
   ~CKorvaneView() override;
 
   // The history replay's points (flow calculations, deviation); the plot is
@@ -119,7 +72,16 @@ class CKorvaneView : public QWidget {
   // waits, the options of its run are read from the run state.
   void RepaintForWorker();
 
-  const ConvergencePlot& Plot() const { return *plot_; }
+  // The size on screen: 0 scales the picture to fit the widget (keeping its
+  // proportions), any other factor shows it at that multiple of its true
+  // size (0.01 inch per unit). Standing alone the view shows the true size.
+  void SetZoom(double factor);
+  double Zoom() const { return zoom_; }
+  // The factor of the true size at which the picture is drawn now.
+  double ShownScale() const;
+
+  const ConvergencePlot& Plot() const { return model_->Plot(); }
+  ViewModel& Model() const { return *model_; }
 
   QSize sizeHint() const override;
 
@@ -127,14 +89,12 @@ class CKorvaneView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  // The snapshot, the flags it consumed and the plot update of one paint.
-  std::unique_ptr<ViewInputs> PrepareInputs();
+  // Standing alone, every paint takes its own snapshot.
+  void RefreshIfOwned(bool workerWaiting = false);
 
-  AppState& state_;
-  std::unique_ptr<ConvergencePlot> plot_;
-  std::vector<std::pair<int, double>> replay_;
-  // The last copy of the run's options read while that was safe.
-  ViewRunOptions runOptions_;
+  std::unique_ptr<ViewModel> ownModel_;
+  ViewModel* model_ = nullptr;
+  double zoom_ = 1.0;
   bool workerWaiting_ = false;
 };
 

@@ -1,12 +1,12 @@
 // korvane: the window program.
 //
 //   korvane [--threads N] [CASE_DIR]
-//   korvane --render OUT.png|OUT.svg|OUT.pdf [CASE_DIR]
+//   korvane --render OUT.png|OUT.svg|OUT.pdf [--layout workspace|classic] [CASE_DIR]
 //
 // The case folder (default: the current folder) holds the option files that
 // the dialogs write and a run reads, and receives the run's result files.
 // --render draws the view of the case's finished run into a file, without a
-// window.
+// window: the classic picture (the default) or the working view.
 
 #include <algorithm>
 #include <cstdio>
@@ -30,9 +30,13 @@ namespace {
 
 constexpr int kExitUsage = 2;
 
+// An option given as "--name" or "--name=value".
 bool HasArgument(int argc, char** argv, const char* name) {
+  const size_t length = std::strlen(name);
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], name) == 0) return true;
+    if (std::strncmp(argv[i], name, length) == 0 && (argv[i][length] == '\0' || argv[i][length] == '=')) {
+      return true;
+    }
   }
   return false;
 }
@@ -41,8 +45,9 @@ bool HasArgument(int argc, char** argv, const char* name) {
 
 int main(int argc, char** argv) {
   // Rendering needs no display: unless a platform was chosen, draw offscreen.
-  if (HasArgument(argc, argv, "--render") && std::getenv("QT_QPA_PLATFORM") == nullptr &&
-      !HasArgument(argc, argv, "-platform")) {
+  // A layout belongs to rendering only, and is refused below without it.
+  const bool rendering = HasArgument(argc, argv, "--render") || HasArgument(argc, argv, "--layout");
+  if (rendering && std::getenv("QT_QPA_PLATFORM") == nullptr && !HasArgument(argc, argv, "-platform")) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }
 
@@ -64,7 +69,13 @@ int main(int argc, char** argv) {
       QStringLiteral("threads"),
       QStringLiteral("Evaluations of a run use this many threads (default: all cores)."),
       QStringLiteral("N"));
+  const QCommandLineOption layout(
+      QStringLiteral("layout"),
+      QStringLiteral("With --render: draw the working view (workspace) or the classic picture "
+                     "(classic, the default)."),
+      QStringLiteral("workspace|classic"));
   parser.addOption(render);
+  parser.addOption(layout);
   parser.addOption(threads);
   parser.addPositionalArgument(QStringLiteral("CASE_DIR"),
                                QStringLiteral("Folder of the design case (default: the current folder)."),
@@ -82,9 +93,24 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
+  korvane::ViewLayout renderLayout = korvane::ViewLayout::kClassic;
+  if (parser.isSet(layout)) {
+    const QString word = parser.value(layout);
+    if (word == QStringLiteral("workspace")) {
+      renderLayout = korvane::ViewLayout::kWorkspace;
+    } else if (word != QStringLiteral("classic")) {
+      std::fprintf(stderr, "korvane: unknown layout '%s' (use workspace or classic)\n", qPrintable(word));
+      return kExitUsage;
+    }
+    if (!parser.isSet(render)) {
+      std::fprintf(stderr, "korvane: --layout goes with --render\n");
+      return kExitUsage;
+    }
+  }
+
   if (parser.isSet(render)) {
     QString error;
-    const int status = korvane::RenderCaseView(parser.value(render), caseDir, &error);
+    const int status = korvane::RenderCaseView(parser.value(render), caseDir, &error, renderLayout);
     if (status != 0) {
       std::fprintf(stderr, "korvane: %s\n",
                    error.isEmpty() ? "the view could not be rendered" : qPrintable(error));

@@ -36,12 +36,16 @@
 
 #include "app/about_dialog.h"
 #include "app/korvane_doc.h"
+#include "app/history_replay.h"
 #include "app/korvane_view.h"
+#include "app/view_stack.h"
 #include "app/log_panel.h"
 #include "app/question_bar.h"
 #include "base/folder_lock.h"
 #include "base/option_files.h"
 #include "run/case_view.h"
+#include "run/history_files.h"
+#include "run/initial_blade.h"
 #include "run/run_driver.h"
 
 namespace korvane {
@@ -198,10 +202,10 @@ CMainFrame::CMainFrame(AppState& state, QWidget* parent)
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   questionBar_ = new CQuestionBar(centre);
-  view_ = new CKorvaneView(state_, centre);
+  views_ = new CViewStack(state_, centre);
   column->addWidget(questionBar_);
-  column->addWidget(view_, 1);
-  document_->SetView(view_);
+  column->addWidget(views_, 1);
+  document_->SetView(views_);
   setCentralWidget(centre);
 
   CreateActions();
@@ -221,9 +225,9 @@ CMainFrame::CMainFrame(AppState& state, QWidget* parent)
   services_.SetPainter([this](bool forWorker) {
     UpdateFlowCalculationsPane();
     if (forWorker) {
-      view_->RepaintForWorker();
+      views_->RepaintForWorker();
     } else {
-      view_->repaint();
+      views_->repaint();
     }
   });
   // A run's messages and questions wait in the question bar, not in boxes.
@@ -288,7 +292,22 @@ void CMainFrame::CreateActions() {
     Action(id)->setCheckable(true);
     layouts->addAction(Action(id));
   }
-  Action(kViewClassic)->setChecked(true);
+  Action(kViewWorkspace)->setChecked(true);
+  connect(Action(kViewWorkspace), &QAction::triggered, this,
+          [this] { views_->SetLayout(ViewLayout::kWorkspace); });
+  connect(Action(kViewClassic), &QAction::triggered, this,
+          [this] { views_->SetLayout(ViewLayout::kClassic); });
+  connect(views_, &CViewStack::layoutChanged, this, [this](ViewLayout layout) {
+    Action(layout == ViewLayout::kClassic ? command::kViewClassic : command::kViewWorkspace)
+        ->setChecked(true);
+    ShellSettings()->setValue(QStringLiteral("view/layout"),
+                              layout == ViewLayout::kClassic ? QStringLiteral("classic")
+                                                             : QStringLiteral("workspace"));
+  });
+  connect(Action(kEditCopy), &QAction::triggered, this, [this] { views_->CopyToClipboard(); });
+  connect(Action(kFileExportPicture), &QAction::triggered, this, &CMainFrame::OnExportPicture);
+  connect(Action(kFileExportData), &QAction::triggered, this, &CMainFrame::OnExportData);
+  connect(views_, &CViewStack::replayRequested, this, &CMainFrame::OnReplayRequested);
 
   connect(Action(kFileNew), &QAction::triggered, this, [this] { document_->OnNewDocument(); });
   connect(Action(kFileOpen), &QAction::triggered, this, &CMainFrame::OnOpenCase);
@@ -555,7 +574,11 @@ void CMainFrame::OnWorkerEnded() {
   lastOutcome_ = outcome;
   logPanel_->Poll();
   UpdateRunState();
-  view_->update();
+  // The run's improvements, for the replay slider.
+  std::vector<std::pair<int, double>> history;
+  ReadImprovements(state_.folder, &history);
+  views_->SetRecordedHistory(std::move(history));
+  views_->update();
   // An option-file stop and an optimizer that did not run have reported
   // themselves (message, run console); any other ending but completion is
   // an error, and the window stays.
@@ -722,6 +745,9 @@ void CMainFrame::RestoreSettings() {
   if (!geometry.isEmpty()) restoreGeometry(geometry);
   const QByteArray layout = settings->value(QStringLiteral("window/state")).toByteArray();
   if (!layout.isEmpty()) restoreState(layout);
+  const bool classic = settings->value(QStringLiteral("view/layout")).toString() == QLatin1String("classic");
+  views_->SetLayout(classic ? ViewLayout::kClassic : ViewLayout::kWorkspace);
+  Action(classic ? command::kViewClassic : command::kViewWorkspace)->setChecked(true);
 }
 
 void CMainFrame::SaveSettings() {
@@ -739,14 +765,76 @@ void CMainFrame::ShowCaseContents() {
     LoadTarget(state_, shellConsole_);
     state_.shell.targetLoaded = state_.shell.target.count > 0;
   }
-  view_->update();
+  // The initial blade, built for a look: nothing is written into the case.
+  std::vector<FilePoint> initial;
+  BladeProfile blade;
+  if (BuildInitialContour(state_.folder, state_.settings.maxPanelLength, &blade)) {
+    initial.reserve(static_cast<size_t>(blade.count));
+    for (int j = 0; j < blade.count; ++j) {
+      initial.push_back(FilePoint{blade.x[static_cast<size_t>(j)], blade.y[static_cast<size_t>(j)]});
+    }
+  }
+  views_->SetInitialBlade(std::move(initial));
+  // The improvements the case's last run recorded, for the replay slider.
+  std::vector<std::pair<int, double>> history;
+  ReadImprovements(state_.folder, &history);
+  views_->SetRecordedHistory(std::move(history));
+  views_->update();
+}
+
+CKorvaneView* CMainFrame::View() const { return views_->ClassicView(); }
+
+void CMainFrame::OnExportPicture() {
+  const QString start = QString::fromStdString((state_.folder.Dir() / "Korvane.png").string());
+  QString filter;
+  const QString path = QFileDialog::getSaveFileName(
+      this, QStringLiteral("Export Picture"), start,
+      QStringLiteral("PNG picture (*.png);;SVG drawing (*.svg);;PDF document (*.pdf)"), &filter);
+  if (path.isEmpty()) return;
+  QString error;
+  if (!views_->ExportPicture(path, views_->Layout(), &error)) {
+    services_.ShowMessage("The picture could not be written: " + error.toStdString());
+  } else {
+    statusBar()->showMessage(QStringLiteral("Picture written to %1").arg(path), 5000);
+  }
+}
+
+void CMainFrame::OnExportData() {
+  const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("Export Data into Folder"),
+                                                        ShownFolder(state_.folder));
+  if (dir.isEmpty()) return;
+  QString error;
+  if (!views_->ExportData(dir, &error)) {
+    services_.ShowMessage("The data could not be written: " + error.toStdString());
+  } else {
+    statusBar()->showMessage(QStringLiteral("Data written to %1").arg(dir), 5000);
+  }
+}
+
+void CMainFrame::OnReplayRequested(int improvement) {
+  // The replay rebuilds designs in the run state that a working run uses.
+  if (state_.runActive.load()) {
+    services_.ShowMessage(
+        "A run is working. The convergence history can be viewed when it has ended.");
+    return;
+  }
+  CViewStack* views = views_;
+  ReplayRecordedDesign(state_, services_, shellConsole_, &improvement,
+                       [views](std::vector<std::pair<int, double>> points) {
+                         if (points.empty()) {
+                           views->ClearReplayPlot();
+                         } else {
+                           views->SetReplayPlot(std::move(points));
+                         }
+                       });
+  views_->repaint();
 }
 
 bool CMainFrame::PrintTo(QPrinter& printer) {
   QPainter painter;
   if (!painter.begin(&printer)) return false;
   const QRect page(QPoint(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size());
-  view_->PaintOn(painter, page);
+  views_->PaintOn(painter, page);
   return painter.end();
 }
 

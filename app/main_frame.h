@@ -32,6 +32,7 @@ namespace korvane {
 
 class CKorvaneDoc;
 class CKorvaneView;
+class CViewStack;
 class CLogPanel;
 class CQuestionBar;
 
@@ -93,7 +94,9 @@ class CMainFrame : public QMainWindow {
   QAction* Action(int command) const;
 
   CKorvaneDoc& Document() { return *document_; }
-  CKorvaneView* View() const { return view_; }
+  // The classic picture, and the stack of both views around it.
+  CKorvaneView* View() const;
+  CViewStack* Views() const { return views_; }
   QtWindowServices& Services() { return services_; }
   QToolBar* ToolBar() const { return toolBar_; }
   QLabel* MessagePane() const { return messagePane_; }
@@ -153,6 +156,9 @@ class CMainFrame : public QMainWindow {
   void ShowCaseContents();
   void OnOpenCase();
   void OnSaveCaseAs();
+  void OnExportPicture();
+  void OnExportData();
+  void OnReplayRequested(int improvement);
   void OnWorkerEnded();
   void OnPrint();
   void OnPrintPreview();
@@ -163,7 +169,7 @@ class CMainFrame : public QMainWindow {
   AppState& state_;
   QtWindowServices services_;
   CKorvaneDoc* document_ = nullptr;
-  CKorvaneView* view_ = nullptr;
+  CViewStack* views_ = nullptr;
   std::map<int, QAction*> actions_;
   QToolBar* toolBar_ = nullptr;
   QLabel* messagePane_ = nullptr;

@@ -18,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "app/work_view.h"
 #include "base/text_format.h"
+#include "run/initial_blade.h"
 
 namespace korvane {
 
@@ -101,7 +103,79 @@ QString Message(const std::string& text) { return QString::fromStdString(text); 
 
 }  // namespace
 
-int RenderCaseView(const QString& outPath, const QString& caseDir, QString* error) {
+bool WritePictureFile(const QString& path, const PictureSpec& spec, const PicturePainter& paint,
+                      QString* error) {
+  auto fail = [&](const QString& why) {
+    if (error != nullptr) *error = QStringLiteral("Cannot write %1: %2").arg(path, why);
+    return false;
+  };
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  if (suffix != "png" && suffix != "svg" && suffix != "pdf") {
+    return fail(QStringLiteral("the file type must be .png, .svg or .pdf."));
+  }
+  {
+    // Every writer below fails quietly on an unwritable path; find out first.
+    QFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly)) return fail(probe.errorString());
+  }
+  auto pixels = [&](int dpi) {
+    return QSize(static_cast<int>(std::lround(spec.inches.width() * dpi)),
+                 static_cast<int>(std::lround(spec.inches.height() * dpi)));
+  };
+
+  if (suffix == "png") {
+    QImage image(pixels(spec.pngDpi), QImage::Format_ARGB32_Premultiplied);
+    const int dotsPerMeter = static_cast<int>(std::lround(spec.pngDpi / kMetresPerInch));
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    image.fill(Qt::white);
+    if (!paint(image, image.rect(), false)) return fail(QStringLiteral("the image could not be drawn."));
+    if (!image.save(path, "PNG")) return fail(QStringLiteral("the image was not saved."));
+    return true;
+  }
+
+  if (suffix == "svg") {
+    QSvgGenerator generator;
+    generator.setFileName(path);
+    generator.setResolution(spec.svgDpi);
+    const QSize size = pixels(spec.svgDpi);
+    generator.setSize(size);
+    generator.setViewBox(QRect(QPoint(0, 0), size));
+    generator.setTitle(QStringLiteral("Korvane"));
+    if (!paint(generator, QRect(QPoint(0, 0), size), true)) {
+      return fail(QStringLiteral("the SVG file was not opened."));
+    }
+    return true;
+  }
+
+  QPdfWriter writer(path);
+  writer.setResolution(spec.pdfDpi);
+  writer.setPageSize(QPageSize(spec.inches, QPageSize::Inch));
+  writer.setPageMargins(QMarginsF(0.0, 0.0, 0.0, 0.0));
+  writer.setTitle(QStringLiteral("Korvane"));
+  if (!paint(writer, QRect(QPoint(0, 0), pixels(spec.pdfDpi)), true)) {
+    return fail(QStringLiteral("the PDF file was not opened."));
+  }
+  return true;
+}
+
+bool WriteClassicPicture(const QString& path, const ViewInputs& inputs, const ConvergencePlot& plot,
+                         QString* error) {
+  const PictureSpec spec{QSizeF(kViewPictureWidth / 100.0, kViewPictureHeight / 100.0), kImageDpi, kSvgDpi,
+                         kPdfDpi};
+  return WritePictureFile(
+      path, spec,
+      [&](QPaintDevice& device, const QRect& target, bool) {
+        QPainter painter;
+        if (!painter.begin(&device)) return false;
+        painter.fillRect(target, Qt::white);
+        PaintViewPicture(painter, target, inputs, plot);
+        return painter.end();
+      },
+      error);
+}
+
+int RenderCaseView(const QString& outPath, const QString& caseDir, QString* error, ViewLayout layout) {
   auto view = std::make_unique<CaseView>();
   std::string why;
   if (!ReadCaseView(std::filesystem::path(caseDir.toStdString()), view.get(), &why)) {
@@ -111,66 +185,24 @@ int RenderCaseView(const QString& outPath, const QString& caseDir, QString* erro
   auto inputs = std::make_unique<ViewInputs>();
   auto plot = std::make_unique<ConvergencePlot>();
   CaseViewInputs(*view, inputs.get(), plot.get());
-  auto failWrite = [&](const QString& why) {
-    if (error != nullptr) *error = QStringLiteral("Cannot write %1: %2").arg(outPath, why);
-    return 1;
-  };
+  if (layout == ViewLayout::kClassic) return WriteClassicPicture(outPath, *inputs, *plot, error) ? 0 : 1;
 
-  const QString suffix = QFileInfo(outPath).suffix().toLower();
-  if (suffix != "png" && suffix != "svg" && suffix != "pdf") {
-    return failWrite(QStringLiteral("the file type must be .png, .svg or .pdf."));
-  }
-  {
-    // Every writer below fails quietly on an unwritable path; find out first.
-    QFile probe(outPath);
-    if (!probe.open(QIODevice::WriteOnly)) return failWrite(probe.errorString());
-  }
-
-  const double widthInches = kViewPictureWidth / 100.0;
-  const double heightInches = kViewPictureHeight / 100.0;
-  if (suffix == "png") {
-    QImage image(static_cast<int>(widthInches * kImageDpi), static_cast<int>(heightInches * kImageDpi),
-                 QImage::Format_ARGB32_Premultiplied);
-    const int dotsPerMeter = static_cast<int>(std::lround(kImageDpi / kMetresPerInch));
-    image.setDotsPerMeterX(dotsPerMeter);
-    image.setDotsPerMeterY(dotsPerMeter);
-    image.fill(Qt::white);
-    {
-      QPainter painter(&image);
-      PaintViewPicture(painter, image.rect(), *inputs, *plot);
+  ViewModel model(*inputs, *plot);
+  model.SetRecordedHistory(view->history);
+  // The initial blade of the case's options, for comparison; a case whose
+  // initial design cannot be built shows none.
+  auto initial = std::make_unique<BladeProfile>();
+  const CaseFolder folder(
+      std::filesystem::path((caseDir.isEmpty() ? QStringLiteral(".") : caseDir).toStdString()));
+  if (BuildInitialContour(folder, SessionSettings{}.maxPanelLength, initial.get())) {
+    std::vector<FilePoint> points;
+    for (int i = 1; i <= std::min(initial->count, kMaxContourPoints); ++i) {
+      points.push_back({initial->x[static_cast<size_t>(i)], initial->y[static_cast<size_t>(i)]});
     }
-    if (!image.save(outPath, "PNG")) return failWrite(QStringLiteral("the image was not saved."));
-    return 0;
+    model.SetInitialBlade(std::move(points));
   }
-
-  if (suffix == "svg") {
-    QSvgGenerator generator;
-    generator.setFileName(outPath);
-    generator.setResolution(kSvgDpi);
-    const QSize size(static_cast<int>(widthInches * kSvgDpi), static_cast<int>(heightInches * kSvgDpi));
-    generator.setSize(size);
-    generator.setViewBox(QRect(QPoint(0, 0), size));
-    generator.setTitle(QStringLiteral("Korvane"));
-    QPainter painter;
-    if (!painter.begin(&generator)) return failWrite(QStringLiteral("the SVG file was not opened."));
-    painter.fillRect(QRect(QPoint(0, 0), size), Qt::white);
-    PaintViewPicture(painter, QRect(QPoint(0, 0), size), *inputs, *plot);
-    painter.end();
-    return 0;
-  }
-
-  QPdfWriter writer(outPath);
-  writer.setResolution(kPdfDpi);
-  writer.setPageSize(QPageSize(QSizeF(widthInches, heightInches), QPageSize::Inch));
-  writer.setPageMargins(QMarginsF(0.0, 0.0, 0.0, 0.0));
-  writer.setTitle(QStringLiteral("Korvane"));
-  QPainter painter;
-  if (!painter.begin(&writer)) return failWrite(QStringLiteral("the PDF file was not opened."));
-  const QRect page(0, 0, static_cast<int>(widthInches * kPdfDpi),
-                   static_cast<int>(heightInches * kPdfDpi));
-  PaintViewPicture(painter, page, *inputs, *plot);
-  painter.end();
-  return 0;
+  return SaveWorkViewPicture(model, QSize(kWorkViewRenderWidth, kWorkViewRenderHeight), outPath, error) ? 0
+                                                                                                        : 1;
 }
 
 }  // namespace korvane

@@ -441,6 +441,7 @@ TEST_F(ShellTest, OpenAndSaveLeaveTheCaseFilesAsTheyWere) {
 // newest eight, each once.
 TEST_F(ShellTest, RecentCasesAndGeometrySurviveARestart) {
   std::vector<std::unique_ptr<TempCase>> cases;
+  QSize size;
   {
     CMainFrame& window = Frame();
     for (int i = 0; i < kRecentCases + 2; ++i) {
@@ -448,13 +449,15 @@ TEST_F(ShellTest, RecentCasesAndGeometrySurviveARestart) {
       ASSERT_TRUE(window.SwitchCaseFolder(QString::fromStdString(cases.back()->Dir().string())));
     }
     ASSERT_TRUE(window.SwitchCaseFolder(QString::fromStdString(cases[kRecentCases]->Dir().string())));
-    window.resize(777, 555);
+    // A size the window's layout allows, away from its first size.
+    size = window.size() + QSize(37, 23);
+    window.resize(size);
     ASSERT_TRUE(window.close());
     frame.reset();
   }
   AppState again(CaseFolder(cases.back()->Dir()));
   CMainFrame window(again);
-  EXPECT_EQ(window.size(), QSize(777, 555));
+  EXPECT_EQ(window.size(), size);
   const QStringList recent = window.RecentCases();
   ASSERT_EQ(recent.size(), kRecentCases);
   const auto shown = [](const TempCase& c) {
@@ -629,6 +632,8 @@ TEST_F(ShellTest, RunRepaintsTheViewAndMatchesAHeadlessRun) {
   SetDeLimits(headless, 6, 1);
 
   CMainFrame& window = Frame();
+  // The classic picture repaints at every improvement while it is shown.
+  window.Action(command::kViewClassic)->trigger();
   PaintCounter paints(window.View());
   int finished = -2;
   QObject::connect(&window, &CMainFrame::runFinished, [&](int outcome) { finished = outcome; });
