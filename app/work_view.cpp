@@ -150,6 +150,9 @@ QPen Pen(const QColor& color, double width, Qt::PenStyle style = Qt::SolidLine) 
   return pen;
 }
 
+// The widest a legend may be, in pixels: wider than any screen.
+constexpr int kLegendMaximumWidth = 100000;
+
 // Title above the axes, legend below them: the legend never covers data.
 void SetUpPlot(QCustomPlot* plot, const QString& title, const QString& xTitle, const QString& yTitle) {
   plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
@@ -175,6 +178,11 @@ void SetUpPlot(QCustomPlot* plot, const QString& title, const QString& xTitle, c
   plot->plotLayout()->setRowStretchFactor(2, 0.001);
   plot->plotLayout()->setRowSpacing(2);
   plot->legend->setMargins(QMargins(4, 0, 4, 2));
+  // A grid's widest size is that of its entries: an empty legend would cap
+  // the layout's one column, axes and title with it, at its margins. A
+  // width of its own (below Qt's "no limit", which the layout ignores)
+  // lifts the cap.
+  plot->legend->setMaximumSize(kLegendMaximumWidth, QWIDGETSIZE_MAX);
 
   plot->xAxis->setLabel(xTitle);
   plot->yAxis->setLabel(yTitle);

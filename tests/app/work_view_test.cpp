@@ -279,6 +279,13 @@ TEST(WorkViewCaseTest, EachExampleShowsItsTargetAndInitialBladeBeforeAnyRun) {
     EXPECT_TRUE(items.bestError->data()->isEmpty());
     EXPECT_EQ(window.Work().StatusList()->count(), 0);
     EXPECT_FALSE(window.Work().ReplaySlider()->isEnabled());
+    // Plots with nothing in their legends yet still give their axes the
+    // plot's whole width.
+    window.Replot();
+    for (QCustomPlot* plot : {window.Work().PressurePlot(), window.Work().HistoryPlot()}) {
+      if (!plot->isVisibleTo(&window.Work())) continue;
+      EXPECT_GT(plot->axisRect()->width(), plot->width() * 3 / 4) << plot->objectName().toStdString();
+    }
     ++opened;
   }
   EXPECT_GE(opened, 13);
