@@ -1,14 +1,14 @@
 # The libraries form one chain of layers; each links only the layer below it
 # and includes only headers of its own folder and of the folders below.
 #
-#   base -> geometry -> flow -> design -> optim -> run -> (app, cli)
+#   base -> geometry -> flow -> bl -> design -> optim -> run -> (app, cli)
 #
 # korvane_layer() makes a layer's library; korvane_check_layer_links() fails
 # the configuration when a layer links a layer above itself, and the target
 # layer_check (part of every build) fails the build when a file includes a
 # header from a layer above its own.
 
-set(KORVANE_LAYERS base geometry flow design optim run)
+set(KORVANE_LAYERS base geometry flow bl design optim run)
 
 function(korvane_layer_index folder out)
   list(FIND KORVANE_LAYERS "${folder}" index)
