@@ -61,6 +61,8 @@ const QColor kLowerColor(214, 110, 0);
 const QColor kTargetColor(220, 20, 20);
 const QColor kBladeColor(20, 20, 20);
 const QColor kFaintColor(170, 170, 170);
+const QColor kTransitionColor(0, 150, 70);
+const QColor kSeparationColor(120, 0, 160);
 const QColor kErrorColor(220, 20, 20);
 
 // The layer above the plot's main layer on which the targets are drawn,
@@ -152,6 +154,24 @@ QPen Pen(const QColor& color, double width, Qt::PenStyle style = Qt::SolidLine) 
 
 // The widest a legend may be, in pixels: wider than any screen.
 constexpr int kLegendMaximumWidth = 100000;
+
+// The value of a curve at x, linearly between its two nearest points in x
+// (the curve's points need not be sorted).
+double CurveValueAt(const std::vector<FilePoint>& curve, double x) {
+  double best = curve.front().y;
+  double bestDistance = std::numeric_limits<double>::infinity();
+  for (size_t i = 0; i + 1 < curve.size(); ++i) {
+    const FilePoint& a = curve[i];
+    const FilePoint& b = curve[i + 1];
+    if ((x - a.x) * (x - b.x) <= 0.0 && a.x != b.x) return a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
+    const double distance = std::fabs(a.x - x);
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = a.y;
+    }
+  }
+  return best;
+}
 
 // Title above the axes, legend below them: the legend never covers data.
 void SetUpPlot(QCustomPlot* plot, const QString& title, const QString& xTitle, const QString& yTitle) {
@@ -797,7 +817,9 @@ CWorkView::CWorkView(ViewModel& model, QWidget* parent) : QWidget(parent), model
 
   statusList_ = new QListWidget(this);
   optionsList_ = new QListWidget(this);
-  for (QListWidget* list : {statusList_, optionsList_}) {
+  viscousList_ = new QListWidget(this);
+  viscousList_->setObjectName(QStringLiteral("viscousList"));
+  for (QListWidget* list : {statusList_, optionsList_, viscousList_}) {
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setFocusPolicy(Qt::NoFocus);
     list->setUniformItemSizes(true);
@@ -815,6 +837,12 @@ CWorkView::CWorkView(ViewModel& model, QWidget* parent) : QWidget(parent), model
   sideLayout->addWidget(statusList_, 1);
   sideLayout->addWidget(optionsTitle);
   sideLayout->addWidget(optionsList_, 1);
+  viscousTitle_ = new QLabel(QStringLiteral("Boundary layers"), side);
+  viscousTitle_->setFont(heading);
+  sideLayout->addWidget(viscousTitle_);
+  sideLayout->addWidget(viscousList_);
+  viscousTitle_->hide();
+  viscousList_->hide();
   side->setMinimumWidth(180);
 
   auto* plotsBox = new QWidget(this);
@@ -886,6 +914,15 @@ void CWorkView::BuildPlots() {
   items_.targetCp->setLineStyle(QCPGraph::lsNone);
   items_.targetCp->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, kTargetColor, Qt::white, 6));
   items_.targetCp->setLayer(kTargetLayer);
+  items_.transitionMarks = AddGraph(pressurePlot_, QStringLiteral("Transition"), Pen(kTransitionColor, 2.0));
+  items_.transitionMarks->setLineStyle(QCPGraph::lsNone);
+  items_.transitionMarks->setScatterStyle(
+      QCPScatterStyle(QCPScatterStyle::ssTriangle, kTransitionColor, kTransitionColor, 10));
+  items_.transitionMarks->setLayer(kTargetLayer);
+  items_.separationMarks = AddGraph(pressurePlot_, QStringLiteral("Separation"), Pen(kSeparationColor, 2.5));
+  items_.separationMarks->setLineStyle(QCPGraph::lsNone);
+  items_.separationMarks->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCross, 12));
+  items_.separationMarks->setLayer(kTargetLayer);
 
   bladePlot_ = new ViewPlot(this);
   bladePlot_->setObjectName(QStringLiteral("bladePlot"));
@@ -1026,6 +1063,30 @@ void CWorkView::UpdatePressure() {
   ShowInLegend(items_.upperCp, !split.upper.empty());
   ShowInLegend(items_.lowerCp, !split.lower.empty());
   ShowInLegend(items_.targetCp, target && in.target.count > 0);
+
+  // Transition and separation sit on the Cp curve of their surface.
+  std::vector<FilePoint> transitions;
+  std::vector<FilePoint> separations;
+  const ViscousView& viscous = in.monitor.viscous;
+  if (viscous.present && viscous.marched) {
+    const std::array<const std::vector<FilePoint>*, 2> surfaces = {&split.upper, &split.lower};
+    for (size_t k = 0; k < 2; ++k) {
+      const std::vector<FilePoint>& curve = *surfaces[k];
+      if (curve.empty()) continue;
+      if (viscous.transition[k]) {
+        transitions.push_back({viscous.transitionXc[k], CurveValueAt(curve, viscous.transitionXc[k])});
+      }
+      if (viscous.separated[k]) {
+        separations.push_back({viscous.separationXc[k], CurveValueAt(curve, viscous.separationXc[k])});
+      }
+    }
+  }
+  std::sort(transitions.begin(), transitions.end(), [](auto& a, auto& b) { return a.x < b.x; });
+  std::sort(separations.begin(), separations.end(), [](auto& a, auto& b) { return a.x < b.x; });
+  SetGraph(items_.transitionMarks, transitions);
+  SetGraph(items_.separationMarks, separations);
+  ShowInLegend(items_.transitionMarks, !transitions.empty());
+  ShowInLegend(items_.separationMarks, !separations.empty());
 }
 
 void CWorkView::UpdateBlade() {
@@ -1072,6 +1133,37 @@ void CWorkView::UpdateHistory() {
   ShowInLegend(items_.shownDesign, !design.empty());
 }
 
+std::vector<std::string> ViscousLines(const ViscousView& v) {
+  std::vector<std::string> lines;
+  if (!v.present) return lines;
+  lines.push_back(StringPrintf("Re = %.3g", v.reynolds));
+  if (!v.marched) {
+    lines.push_back("No boundary layers: " + v.failure);
+    return lines;
+  }
+  static constexpr const char* kSurfaceNames[2] = {"Upper", "Lower"};
+  for (size_t k = 0; k < 2; ++k) {
+    std::string line = std::string(kSurfaceNames[k]) + ": ";
+    line += v.transition[k] ? StringPrintf("transition x/c = %.3f", v.transitionXc[k])
+                            : std::string("laminar to the trailing edge");
+    lines.push_back(line);
+    lines.push_back(v.separated[k] ? StringPrintf("  separates at x/c = %.3f", v.separationXc[k])
+                                   : std::string("  attached"));
+    lines.push_back(StringPrintf("  theta/c at TE = %.5f", v.trailingEdgeTheta[k]));
+  }
+  if (v.lossAvailable) {
+    lines.push_back(v.isolated ? StringPrintf("CD = %.5f", v.loss)
+                               : StringPrintf("Loss coefficient = %.5f", v.loss));
+  } else {
+    lines.push_back("Loss: not known (separated)");
+  }
+  lines.push_back(StringPrintf("Diffusion factor = %.3f", v.diffusionFactor));
+  lines.push_back(StringPrintf("W_max/W2 = %.3f", v.equivalentDiffusion));
+  lines.push_back(StringPrintf("de Haller W2/W1 = %.3f", v.deHaller));
+  lines.push_back(StringPrintf("Peak suction at x/c = %.3f", v.peakSuctionXc));
+  return lines;
+}
+
 void CWorkView::UpdateSidePanel() {
   const ViewInputs& in = model_.Inputs();
   auto fill = [&in](QListWidget* list, const std::vector<std::string>& lines) {
@@ -1093,6 +1185,10 @@ void CWorkView::UpdateSidePanel() {
   };
   fill(statusList_, StatusColumnLines(in));
   fill(optionsList_, OptionsColumnLines(in));
+  const std::vector<std::string> viscous = ViscousLines(in.monitor.viscous);
+  fill(viscousList_, viscous);
+  viscousTitle_->setVisible(!viscous.empty());
+  viscousList_->setVisible(!viscous.empty());
 }
 
 void CWorkView::UpdateSlider() {

@@ -84,7 +84,15 @@ struct WorkViewPlottables {
   QCPGraph* bestError = nullptr;      // the convergence plot of the model
   QCPGraph* recordedError = nullptr;  // the improvements the last run recorded
   QCPGraph* shownDesign = nullptr;    // the design the replay shows
+  // Where the best design's boundary layers turn turbulent and separate,
+  // on its Cp curves (runs that compute boundary layers).
+  QCPGraph* transitionMarks = nullptr;
+  QCPGraph* separationMarks = nullptr;
 };
+
+// The side panel's lines of the best design's boundary layers; empty when
+// the run computes none.
+std::vector<std::string> ViscousLines(const ViscousView& viscous);
 
 class CWorkView : public QWidget {
   Q_OBJECT
@@ -123,6 +131,7 @@ class CWorkView : public QWidget {
   QLabel* CursorLabel() const { return cursorLabel_; }
   QListWidget* StatusList() const { return statusList_; }
   QListWidget* OptionsList() const { return optionsList_; }
+  QListWidget* ViscousList() const { return viscousList_; }
 
  signals:
   // The user chose recorded improvement `improvement` (1-based index into
@@ -161,6 +170,8 @@ class CWorkView : public QWidget {
   QLabel* sliderLabel_ = nullptr;
   QListWidget* statusList_ = nullptr;
   QListWidget* optionsList_ = nullptr;
+  QLabel* viscousTitle_ = nullptr;
+  QListWidget* viscousList_ = nullptr;
 
   // Set while the view changes ranges itself, so that only the user's
   // zoom and pan mark a plot as zoomed; a zoomed plot keeps its ranges

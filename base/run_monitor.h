@@ -66,6 +66,29 @@ struct RunOptionsView {
   double PE = 0.0;
 };
 
+// The boundary layers of the best design, for the window, when the run
+// computes them (a case with a viscous option file). Positions in x/c;
+// surface 0 is the one from the leading edge over the top to the trailing
+// edge, surface 1 the other.
+struct ViscousView {
+  bool present = false;  // the run computes boundary layers
+  double reynolds = 0.0;
+  bool marched = false;  // false: no march could be made, for the reason below
+  std::string failure;
+  std::array<bool, 2> transition{};  // the layer became turbulent before the trailing edge
+  std::array<double, 2> transitionXc{};
+  std::array<bool, 2> separated{};  // turbulent separation before the trailing edge
+  std::array<double, 2> separationXc{};
+  std::array<double, 2> trailingEdgeTheta{};  // momentum thickness, chords
+  bool isolated = false;                      // the loss below is the drag coefficient
+  bool lossAvailable = false;                 // both surfaces attached to the trailing edge
+  double loss = 0.0;
+  double diffusionFactor = 0.0;
+  double equivalentDiffusion = 0.0;  // W_max / W2
+  double deHaller = 0.0;             // W2 / W1
+  double peakSuctionXc = 0.0;
+};
+
 struct MonitorState {
   int nfe = 0;
   bool newRun = false;
@@ -116,6 +139,10 @@ struct MonitorState {
 
   // Evaluation count of the design shown by the history replay.
   int replayNfe = 0;
+
+  // The best design's boundary layers (present only when a run computes
+  // them).
+  ViscousView viscous;
 };
 
 class RunMonitor {

@@ -20,6 +20,7 @@
 
 #include "base/case_folder.h"
 #include "base/records.h"
+#include "base/run_monitor.h"
 #include "flow/cascade_solver.h"
 
 namespace korvane {
@@ -260,5 +261,8 @@ Status ReadBoundaryLayerFile(const CaseFolder& folder, SurfaceStations* out);
 
 // "upper" or "lower", for messages.
 const char* SurfaceName(int surface);
+
+// The window's summary of a march (what the monitor carries).
+ViscousView SummarizeLayers(const BoundaryLayerResult& result, double reynolds);
 
 }  // namespace korvane

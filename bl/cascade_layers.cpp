@@ -323,3 +323,35 @@ bool SolveBoundaryLayers(const SurfaceFlowView& flow, const BoundaryLayerOptions
 }
 
 }  // namespace korvane
+
+namespace korvane {
+
+ViscousView SummarizeLayers(const BoundaryLayerResult& result, double reynolds) {
+  ViscousView view;
+  view.present = true;
+  view.reynolds = reynolds;
+  view.marched = static_cast<bool>(result.status);
+  if (!view.marched) {
+    view.failure = result.status.message;
+    return view;
+  }
+  for (int k = 0; k < kSurfaces; ++k) {
+    const SurfaceLayer& layer = result.surfaces[static_cast<size_t>(k)];
+    const auto at = static_cast<size_t>(k);
+    view.transition[at] = layer.transition != TransitionKind::kNone;
+    view.transitionXc[at] = layer.transitionXc;
+    view.separated[at] = layer.separated;
+    view.separationXc[at] = layer.separationXc;
+    view.trailingEdgeTheta[at] = layer.trailingEdge.theta;
+  }
+  view.isolated = result.isolated;
+  view.lossAvailable = result.lossAvailable;
+  view.loss = result.isolated ? result.dragCoefficient : result.lossCoefficient;
+  view.diffusionFactor = result.loading.diffusionFactor;
+  view.equivalentDiffusion = result.loading.equivalentDiffusion;
+  view.deHaller = result.loading.deHaller;
+  view.peakSuctionXc = result.loading.peakSuctionXc;
+  return view;
+}
+
+}  // namespace korvane

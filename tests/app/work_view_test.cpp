@@ -367,6 +367,60 @@ TEST(WorkViewRunTest, EachImprovementReachesBothViewsOnce) {
 
 // A whole run on a worker thread, as the window's Run command starts it:
 // every improvement reaches the working view's convergence curve.
+// A run that computes boundary layers: transition and separation are marked
+// on the Cp curve of their surface and summed up in the side panel; a run
+// without them shows neither.
+TEST(WorkViewRunTest, BoundaryLayersAreMarkedOnTheCpCurvesAndListed) {
+  TempCase folder;
+  AppState state(folder.Folder());
+  StackWindow window(state);
+  CViewStack& stack = window.Stack();
+  const WorkViewPlottables& items = window.Work().Plottables();
+
+  PublishImprovement(state, 40, 2.0, 0.02);
+  stack.RepaintForWorker();
+  EXPECT_TRUE(items.transitionMarks->data()->isEmpty());
+  EXPECT_TRUE(items.separationMarks->data()->isEmpty());
+  EXPECT_FALSE(window.Work().ViscousList()->isVisibleTo(&window.Work()));
+
+  state.monitor.Update([](MonitorState& m) {
+    ViscousView& v = m.viscous;
+    v.present = true;
+    v.reynolds = 5e5;
+    v.marched = true;
+    v.transition = {true, false};
+    v.transitionXc = {0.5, 0.0};
+    v.separated = {true, false};
+    v.separationXc = {0.7, 0.0};
+    v.lossAvailable = false;
+    v.diffusionFactor = 0.45;
+  });
+  stack.RepaintForWorker();
+  // The upper curve runs from (0.25, -1.02) to (0.75, -1.02): the marks
+  // sit on it.
+  ASSERT_EQ(items.transitionMarks->data()->size(), 1);
+  EXPECT_DOUBLE_EQ(items.transitionMarks->data()->begin()->key, 0.5);
+  EXPECT_DOUBLE_EQ(items.transitionMarks->data()->begin()->value, -1.02);
+  ASSERT_EQ(items.separationMarks->data()->size(), 1);
+  EXPECT_DOUBLE_EQ(items.separationMarks->data()->begin()->key, 0.7);
+  const std::vector<std::string> lines = ListTexts(window.Work().ViscousList());
+  EXPECT_TRUE(window.Work().ViscousList()->isVisibleTo(&window.Work()));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Upper: transition x/c = 0.500"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "  separates at x/c = 0.700"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Loss: not known (separated)"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Diffusion factor = 0.450"), lines.end());
+
+  // A march that failed says why, with no numbers.
+  state.monitor.Update([](MonitorState& m) {
+    m.viscous.marched = false;
+    m.viscous.failure = "no stagnation point";
+  });
+  stack.RepaintForWorker();
+  EXPECT_TRUE(items.transitionMarks->data()->isEmpty());
+  EXPECT_EQ(ListTexts(window.Work().ViscousList()),
+            (std::vector<std::string>{"Re = 5e+05", "No boundary layers: no stagnation point"}));
+}
+
 TEST(WorkViewRunTest, ARealRunFillsTheWorkingView) {
   TempCase folder;
   folder.CopyExample("pd-bezier-de");
