@@ -46,6 +46,7 @@
 #include "run/case_view.h"
 #include "run/history_files.h"
 #include "run/initial_blade.h"
+#include "design/settings_file.h"
 #include "run/run_driver.h"
 
 namespace korvane {
@@ -69,7 +70,8 @@ std::vector<CommandSpec> Commands() {
       {kFileOpen, "&Open Case...", {QKeySequence(Qt::CTRL | Qt::Key_O)},
        "Open a case folder (choosing a file in it opens the folder)\nOpen case"},
       {kFileSave, "&Save", {QKeySequence(Qt::CTRL | Qt::Key_S)},
-       "Every option is saved in the case folder when its dialog closes with OK\nSave"},
+       "Save the case's own settings (NACA layout, panel length, minimum value) in Settings.r; "
+       "the other options are saved by their dialogs\nSave"},
       {kFileSaveAs, "Save Case &As...", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
        "Copy the case folder to a new folder and work there\nSave case as"},
       {kFileExportPicture, "Export &Picture...", {},
@@ -250,6 +252,7 @@ CMainFrame::CMainFrame(AppState& state, QWidget* parent)
   RestoreSettings();
   UpdateTitle();
   UpdateRunState();
+  ApplyCaseSettings();
   ShowCaseContents();
   RememberCase();
 }
@@ -279,9 +282,8 @@ void CMainFrame::CreateActions() {
     actions_[spec.id] = action;
   }
 
-  // Undo, Cut and Paste have nothing to work on: shown, but disabled. Save
-  // has nothing to save: every dialog writes its files on OK.
-  for (int id : {kEditUndo, kEditCut, kEditPaste, kFileSave}) Action(id)->setEnabled(false);
+  // Undo, Cut and Paste have nothing to work on: shown, but disabled.
+  for (int id : {kEditUndo, kEditCut, kEditPaste}) Action(id)->setEnabled(false);
   Action(kViewToolbar)->setCheckable(true);
   Action(kViewToolbar)->setChecked(true);
   Action(kViewStatusBar)->setCheckable(true);
@@ -311,6 +313,7 @@ void CMainFrame::CreateActions() {
 
   connect(Action(kFileNew), &QAction::triggered, this, [this] { document_->OnNewDocument(); });
   connect(Action(kFileOpen), &QAction::triggered, this, &CMainFrame::OnOpenCase);
+  connect(Action(kFileSave), &QAction::triggered, this, [this] { SaveCaseSettings(); });
   connect(Action(kFileSaveAs), &QAction::triggered, this, &CMainFrame::OnSaveCaseAs);
   connect(Action(kFilePrint), &QAction::triggered, this, &CMainFrame::OnPrint);
   connect(Action(kFilePrintPreview), &QAction::triggered, this, &CMainFrame::OnPrintPreview);
@@ -460,6 +463,7 @@ void CMainFrame::UpdateRunState() {
   Action(kQuit)->setEnabled(running);
   Action(kFileOpen)->setEnabled(!running);
   Action(kFileSaveAs)->setEnabled(!running);
+  Action(kFileSave)->setEnabled(!running);
   recentMenu_->setEnabled(!running);
 
   QString text;
@@ -659,6 +663,7 @@ bool CMainFrame::SwitchCaseFolder(const QString& path) {
   }
   UpdateTitle();
   UpdateRunState();
+  ApplyCaseSettings();
   ShowCaseContents();
   RememberCase();
   return true;
@@ -754,6 +759,44 @@ void CMainFrame::SaveSettings() {
   const std::unique_ptr<QSettings> settings = ShellSettings();
   settings->setValue(QStringLiteral("window/geometry"), saveGeometry());
   settings->setValue(QStringLiteral("window/state"), saveState());
+}
+
+void CMainFrame::ApplyCaseSettings() {
+  // The case's own settings, or the defaults for a case without them.
+  SessionSettings settings;
+  bool found = false;
+  StringConsole messages;
+  if (const Status read = ReadCaseSettings(state_.folder, &settings, &found, messages); !read) {
+    // A file that cannot be read leaves the defaults, and says why.
+    logPanel_->AppendMessage(QString::fromStdString(read.message), false);
+  }
+  state_.settings.nacaTarget = settings.nacaTarget;
+  state_.settings.maxPanelLength = settings.maxPanelLength;
+  state_.settings.minimumValue = settings.minimumValue;
+}
+
+bool CMainFrame::SaveCaseSettings() {
+  if (state_.runActive.load()) return false;
+  bool found = false;
+  SessionSettings stored;
+  NullConsole quiet;
+  ReadCaseSettings(state_.folder, &stored, &found, quiet);
+  // A case at the defaults needs no file; one that has a file keeps it
+  // up to date.
+  if (!found && IsDefaultSettings(state_.settings)) {
+    statusBar()->showMessage(
+        QStringLiteral("Nothing to save: the settings are the defaults, and every option was "
+                       "saved when its dialog closed."),
+        5000);
+    return true;
+  }
+  StringConsole messages;
+  if (const Status written = WriteCaseSettings(state_.folder, state_.settings, messages); !written) {
+    services_.ShowMessage(written.message + ".");
+    return false;
+  }
+  statusBar()->showMessage(QStringLiteral("Settings saved in Settings.r"), 5000);
+  return true;
 }
 
 void CMainFrame::ShowCaseContents() {

@@ -124,6 +124,9 @@ class CMainFrame : public QMainWindow {
   // Save As: copies the case folder's files into dir (which must be new or
   // empty) and works there from then on. False after a message otherwise.
   bool SaveCaseAs(const QString& dir);
+  // Save: writes the session settings into the case's "Settings.r" when
+  // they differ from the defaults or the case has the file already.
+  bool SaveCaseSettings();
   // The recent case folders, newest first.
   QStringList RecentCases() const;
 
@@ -154,6 +157,7 @@ class CMainFrame : public QMainWindow {
   void RestoreSettings();
   void SaveSettings();
   void ShowCaseContents();
+  void ApplyCaseSettings();
   void OnOpenCase();
   void OnSaveCaseAs();
   void OnExportPicture();

@@ -222,7 +222,7 @@ TEST_F(ShellTest, MenusHoldTheirItemsInOrder) {
   };
   // Commands with nothing to work on are shown dimmed; Stop run only while
   // a run works.
-  const std::vector<int> dimmed = {kEditUndo, kEditCut, kEditPaste, kFileSave, kQuit};
+  const std::vector<int> dimmed = {kEditUndo, kEditCut, kEditPaste, kQuit};
 
   CMainFrame& window = Frame();
   const QList<QAction*> menus = window.menuBar()->actions();
@@ -425,11 +425,11 @@ TEST_F(ShellTest, OpenAndSaveLeaveTheCaseFilesAsTheyWere) {
                                                           .absoluteFilePath()
                                                           .toStdString()));
   EXPECT_EQ(window.windowTitle().toStdString(), other.Dir().filename().string() + " \u2014 Korvane");
-  // Save has nothing to write: every option was written when its dialog
-  // closed.
-  EXPECT_FALSE(window.Action(command::kFileSave)->isEnabled());
+  // Save writes only the case's own settings, and only when they are not
+  // the defaults: every option was written when its dialog closed.
   window.Action(command::kFileSave)->trigger();
   EXPECT_EQ(other.Read("Design.r"), design);
+  EXPECT_FALSE(other.Exists("Settings.r"));
   // The target of the opened case is shown at once.
   EXPECT_TRUE(state.shell.targetLoaded);
   EXPECT_GT(state.shell.target.count, 0);
@@ -473,6 +473,32 @@ TEST_F(ShellTest, RecentCasesAndGeometrySurviveARestart) {
   const QList<QAction*> items = window.RecentMenu()->actions();
   ASSERT_EQ(items.size(), kRecentCases);
   EXPECT_EQ(items[1]->text(), QStringLiteral("&2 ") + recent[1]);
+}
+
+// A case carries its own settings: Save writes them when they differ from
+// the defaults, and opening the case applies them again.
+TEST_F(ShellTest, SaveKeepsTheCaseSettingsWithTheCase) {
+  CopyExample(folder, "pd-bezier-de");
+  TempCase other;
+  CMainFrame& window = Frame();
+  state.settings.nacaTarget = false;
+  state.settings.maxPanelLength = 0.03;
+  ASSERT_TRUE(window.SaveCaseSettings());
+  EXPECT_EQ(folder.Read("Settings.r"), "0\n0.03\n0.01\n");
+
+  ASSERT_TRUE(window.SwitchCaseFolder(QString::fromStdString(other.Dir().string())));
+  EXPECT_TRUE(state.settings.nacaTarget);  // a case without the file: the defaults
+  EXPECT_EQ(state.settings.maxPanelLength, 0.04);
+  ASSERT_TRUE(window.SwitchCaseFolder(QString::fromStdString(folder.Dir().string())));
+  EXPECT_FALSE(state.settings.nacaTarget);
+  EXPECT_EQ(state.settings.maxPanelLength, 0.03);
+
+  // A file that cannot be read: the defaults, and the reason in the log.
+  folder.Write("Settings.r", "2\n0.03\n0.01\n");
+  ASSERT_TRUE(window.SwitchCaseFolder(QString::fromStdString(folder.Dir().string())));
+  EXPECT_TRUE(state.settings.nacaTarget);
+  EXPECT_NE(window.LogPanel()->PlainText().toStdString().find("Error reading Settings.r"),
+            std::string::npos);
 }
 
 TEST_F(ShellTest, SaveAsCopiesTheCaseAndWorksInTheCopy) {

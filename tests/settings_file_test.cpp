@@ -1,0 +1,70 @@
+// A case's own settings file: its round trip and what it refuses.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "base/console.h"
+#include "design/settings_file.h"
+#include "tests/support/temp_case.h"
+
+namespace korvane {
+namespace {
+
+using testing::TempCase;
+
+TEST(CaseSettingsTest, RoundTripAndAMissingFile) {
+  TempCase folder;
+  StringConsole console;
+  SessionSettings settings;
+  bool found = true;
+  ASSERT_TRUE(ReadCaseSettings(folder.Folder(), &settings, &found, console));
+  EXPECT_FALSE(found);
+  EXPECT_TRUE(IsDefaultSettings(settings));
+
+  SessionSettings written;
+  written.nacaTarget = false;
+  written.maxPanelLength = 0.025;
+  written.minimumValue = 1e-7;
+  ASSERT_TRUE(WriteCaseSettings(folder.Folder(), written, console));
+  EXPECT_EQ(folder.Read("Settings.r"), "0\n0.025\n1e-07\n");
+  ASSERT_TRUE(ReadCaseSettings(folder.Folder(), &settings, &found, console));
+  EXPECT_TRUE(found);
+  EXPECT_FALSE(settings.nacaTarget);
+  EXPECT_EQ(settings.maxPanelLength, 0.025);
+  EXPECT_EQ(settings.minimumValue, 1e-7);
+  EXPECT_FALSE(IsDefaultSettings(settings));
+}
+
+TEST(CaseSettingsTest, BadFilesAreRefusedWithTheLineAndTheSettingsKept) {
+  struct Case {
+    const char* text;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"2\n0.04\n0.01\n", "the NACA layout is 2"},
+      {"1\n0\n0.01\n", "the maximum panel length is 0"},
+      {"1\n1.5\n0.01\n", "the maximum panel length is 1.5"},
+      {"1\n0.04\n-1\n", "the minimum function value is -1"},
+      {"1\n0.04\nnan\n", "line 3"},
+      {"1\n0.04\n", "Error reading Settings.r"},
+      {"on\n0.04\n0.01\n", "Error reading Settings.r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TempCase folder;
+    folder.Write("Settings.r", c.text);
+    StringConsole console;
+    SessionSettings settings;
+    settings.maxPanelLength = 0.033;
+    bool found = false;
+    const Status read = ReadCaseSettings(folder.Folder(), &settings, &found, console);
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(found);
+    EXPECT_NE(read.message.find("Error reading Settings.r"), std::string::npos) << read.message;
+    EXPECT_NE(read.message.find(c.says), std::string::npos) << read.message;
+    EXPECT_EQ(settings.maxPanelLength, 0.033);
+  }
+}
+
+}  // namespace
+}  // namespace korvane
