@@ -39,6 +39,7 @@
 #include "app/history_replay.h"
 #include "app/korvane_view.h"
 #include "app/view_stack.h"
+#include "app/viscous_dialog.h"
 #include "app/log_panel.h"
 #include "app/question_bar.h"
 #include "base/folder_lock.h"
@@ -105,6 +106,9 @@ std::vector<CommandSpec> Commands() {
       {kOptimizationOptions, "O&ptimization options...", {},
        "Choose the optimizer and its settings\nOptimization options"},
       {kConstraints, "&Constraints...", {}, "Define the constraints of the design\nConstraints"},
+      {kViscousOptions, "&Boundary layers...", {},
+       "March boundary layers in the run and choose the figures the objective penalizes\n"
+       "Boundary layers"},
       {kRun, "&Run", {QKeySequence(Qt::CTRL | Qt::Key_R), QKeySequence(Qt::Key_F5)},
        "Start the optimization\nRun"},
       {kQuit, "&Stop Run", {QKeySequence(Qt::Key_Escape)},
@@ -325,6 +329,8 @@ void CMainFrame::CreateActions() {
   connect(Action(kOptimizationOptions), &QAction::triggered, this,
           [this] { document_->OnOptimizationOptions(); });
   connect(Action(kConstraints), &QAction::triggered, this, [this] { document_->OnConstraints(); });
+  connect(Action(kViscousOptions), &QAction::triggered, this,
+          [this] { EditViscousOptions(state_.folder, services_, this); });
   connect(Action(kConvergenceHistory), &QAction::triggered, this,
           [this] { document_->OnConvergenceHistory(); });
   connect(Action(kRun), &QAction::triggered, this, &CMainFrame::OnRun);
@@ -377,7 +383,8 @@ void CMainFrame::CreateMenus() {
   for (int id : {kViewLog, kViewToolbar, kViewStatusBar}) view->addAction(Action(id));
 
   QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
-  for (int id : {kTargetOptions, kGeometryOptions, kOptimizationOptions, kConstraints}) {
+  for (int id : {kTargetOptions, kGeometryOptions, kOptimizationOptions, kConstraints,
+                 kViscousOptions}) {
     options->addAction(Action(id));
   }
   options->addSeparator();

@@ -69,6 +69,7 @@ inline constexpr int kViewWorkspace = 32793;
 inline constexpr int kViewClassic = 32794;
 inline constexpr int kViewLog = 32795;
 inline constexpr int kAnswerNo = 32796;
+inline constexpr int kViscousOptions = 32797;
 }  // namespace command
 
 // How many recent case folders the File menu offers.

@@ -1,6 +1,8 @@
-// Speed of the cascade flow solution beside the plain step-by-step
-// solution (per-pair transcendentals, Gauss-Jordan inversion, products with
-// the inverse) for blades of about 100, 200 and 400 contour points.
+// Speed of the cascade flow solution, in its exact and its vector
+// arithmetic, beside the plain step-by-step solution (per-pair
+// transcendentals, Gauss-Jordan inversion, products with the inverse) for
+// blades of about 100, 200 and 400 contour points; and the factorizations
+// of the solver's system side by side.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -55,9 +57,12 @@ constexpr double kStagger = 25.0;
 constexpr double kW1 = 1.0;
 constexpr double kBeta1 = 45.0;
 
+// Arguments: stations, then 0 for the exact and 1 for the vector arithmetic.
 void BM_SolveCascadeFlow(benchmark::State& state) {
   const Blade blade = MakeBlade(static_cast<int>(state.range(0)));
   korvane::FlowScratch scratch;
+  scratch.arithmetic =
+      state.range(1) != 0 ? korvane::FlowArithmetic::kVector : korvane::FlowArithmetic::kExact;
   korvane::CascadeSolution solution;
   for (auto _ : state) {
     const int ok = korvane::SolveCascadeFlow(&solution, blade.Count(), blade.x.data(), blade.y.data(),
@@ -81,8 +86,8 @@ void BM_PlainElimination(benchmark::State& state) {
 #ifdef KORVANE_WITH_EIGEN
 // Eigen's blocked LU with partial pivoting (the trailing updates as matrix
 // products that stay in cache), with the same interface as the solver's.
-bool BlockedFactorAndSolve(double* a, int ld, int N, int* pivot, double* b1, double* b2,
-                          double tolerance) {
+bool EigenPartialPivLU(double* a, int ld, int N, int* pivot, double* b1, double* b2,
+                       double tolerance) {
   (void)pivot;
   using Matrix = Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::ColMajor>;
   Eigen::Map<Matrix, 0, Eigen::OuterStride<>> matrix(a, N, N, Eigen::OuterStride<>(ld));
@@ -104,8 +109,11 @@ bool BlockedFactorAndSolve(double* a, int ld, int N, int* pivot, double* b1, dou
 
 #endif
 
-// The two factorizations of the solver's system side by side, on a
-// diagonally heavy random matrix of N unknowns with two right-hand sides.
+// The factorizations of the solver's system side by side, on a diagonally
+// heavy random matrix of N unknowns with two right-hand sides: the exact
+// arithmetic's LU, Eigen's PartialPivLU object, and the blocked LU of the
+// vector arithmetic (Eigen's kernel in place; the vector arithmetic uses it
+// from 140 unknowns on and the exact arithmetic's LU below).
 template <bool (*Factor)(double*, int, int, int*, double*, double*, double)>
 void BM_Factorization(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -134,12 +142,17 @@ void BM_Factorization(benchmark::State& state) {
 BENCHMARK_TEMPLATE(BM_Factorization, korvane::FactorAndSolve)
     ->Arg(75)->Arg(150)->Arg(200)->Arg(399)->Unit(benchmark::kMicrosecond);
 #ifdef KORVANE_WITH_EIGEN
-BENCHMARK_TEMPLATE(BM_Factorization, BlockedFactorAndSolve)
+BENCHMARK_TEMPLATE(BM_Factorization, EigenPartialPivLU)
     ->Arg(75)->Arg(150)->Arg(200)->Arg(399)->Unit(benchmark::kMicrosecond);
 #endif
+BENCHMARK_TEMPLATE(BM_Factorization, korvane::BlockedFactorAndSolve)
+    ->Arg(75)->Arg(150)->Arg(200)->Arg(399)->Unit(benchmark::kMicrosecond);
 
 // Stations 50, 100 and 200 give contours of 99, 199 and 399 points.
-BENCHMARK(BM_SolveCascadeFlow)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SolveCascadeFlow)
+    ->ArgNames({"stations", "vector"})
+    ->ArgsProduct({{50, 100, 200}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainElimination)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "cli/analyze_command.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string_view>
 
+#include "bl/boundary_layer.h"
 #include "flow/contour_file.h"
 #include "base/case_folder.h"
 #include "base/console.h"
@@ -20,7 +22,51 @@ class StreamConsole final : public Console {
   std::FILE* stream_;
 };
 
+// The boundary layers of an analysis that has succeeded. The analysis
+// keeps its solver's working lists to itself, so the contour is read and
+// solved once more here (the same input gives the same flow); the march
+// then reads the element lists of that solution.
+int AnalyzeLayers(const ContourAnalysisRequest& request, const BoundaryLayerOptions& options,
+                  Console& out, Console& err) {
+  ContourPoints contour;
+  if (const Status read = ReadContourFile(request.contourFile, &contour); !read) {
+    err.Print("%s: %s\n", request.contourFile.c_str(), read.message.c_str());
+    return kExitNoLayers;
+  }
+  FlowScratch scratch;
+  scratch.arithmetic = request.arithmetic;
+  CascadeSolution solution;
+  if (!SolveCascadeFlow(&solution, contour.count, contour.x.data(), contour.y.data(),
+                        request.pitchChord, request.staggerDeg, request.W1, request.beta1Deg,
+                        nullptr, scratch)) {
+    err.Print("%s: no flow solution\n", request.contourFile.c_str());
+    return kExitNoLayers;
+  }
+  const double chord = ContourChord(contour.count, contour.x.data(), contour.y.data());
+  const SurfaceFlowView view = ViewFlowSolution(scratch, solution, chord, request.W1,
+                                                request.beta1Deg, request.pitchChord);
+  BoundaryLayerScratch layerScratch;
+  BoundaryLayerResult layers;
+  SolveBoundaryLayers(view, options, &layers, layerScratch);
+  // "BLayer.prn" goes beside the pressure file.
+  const CaseFolder folder(std::filesystem::path(request.outputFile).parent_path());
+  return ReportLayers(folder, request.contourFile.c_str(), layers, options, out, err);
+}
+
 }  // namespace
+
+void AddSolverOption(CLI::App& command, FlowArithmetic& solver) {
+  command
+      .add_option_function<std::string>(
+          "--solver",
+          [&solver](const std::string& name) {
+            solver = name == "vector" ? FlowArithmetic::kVector : FlowArithmetic::kExact;
+          },
+          "Arithmetic of the flow solver: exact (default; reproduces earlier results to the "
+          "last digit) or vector (faster; agrees to about 1e-10, so optimizers may take "
+          "another path)")
+      ->check(CLI::IsMember({"exact", "vector"}));
+}
 
 CLI::App* AddAnalyzeCommand(CLI::App& app, AnalyzeOptions& options) {
   CLI::App* analyze =
@@ -35,6 +81,8 @@ CLI::App* AddAnalyzeCommand(CLI::App& app, AnalyzeOptions& options) {
   analyze->add_option("--w1", options.W1, "Inlet velocity (default 1)");
   analyze->add_option("-o,--output", options.outputFile,
                       "Pressure distribution file (default PresDist.prn)");
+  AddSolverOption(*analyze, options.solver);
+  AddLayerOptions(*analyze, options.layers);
   return analyze;
 }
 
@@ -48,7 +96,16 @@ int RunAnalyzeCommand(const AnalyzeOptions& options) {
   request.beta1Deg = options.beta1Deg;
   request.W1 = options.W1;
   request.outputFile = CaseFolder().Resolve(options.outputFile).string();
-  return RunContourAnalysis(request, out, err);
+  request.arithmetic = options.solver;
+  if (!options.layers.Wanted()) return RunContourAnalysis(request, out, err);
+
+  BoundaryLayerOptions layers;
+  if (const Status checked = LayerOptionsFromCommand(options.layers, &layers); !checked) {
+    err.Print("%s\n", checked.message.c_str());
+    return kExitBadLayerOption;
+  }
+  if (const int status = RunContourAnalysis(request, out, err); status != 0) return status;
+  return AnalyzeLayers(request, layers, out, err);
 }
 
 }  // namespace korvane

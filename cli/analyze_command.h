@@ -1,12 +1,20 @@
 // korvane-cli analyze: the cascade flow about one contour file.
 //
 //   korvane-cli analyze CONTOUR_FILE --pitch-chord P --stagger DEG --beta1 DEG
-//                       [--w1 V] [-o OUT]
+//                       [--w1 V] [-o OUT] [--solver exact|vector]
+//                       [--re RE [--ncrit N] [--transition-upper X]
+//                        [--transition-lower X]]
+//
+// With --re the boundary layers of the flow are marched as well: their
+// stations go to "BLayer.prn" beside OUT, their figures to standard output.
 #pragma once
 
 #include <string>
 
 #include <CLI/CLI.hpp>
+
+#include "cli/layer_options.h"
+#include "flow/cascade_solver.h"
 
 namespace korvane {
 
@@ -17,13 +25,20 @@ struct AnalyzeOptions {
   double beta1Deg = 0.0;
   double W1 = 1.0;
   std::string outputFile = "PresDist.prn";
+  FlowArithmetic solver = FlowArithmetic::kExact;
+  LayerCommandOptions layers;
 };
+
+// Adds --solver exact|vector to a command: the arithmetic of its flow
+// solutions, into solver (left at its value when the option is not given).
+void AddSolverOption(CLI::App& command, FlowArithmetic& solver);
 
 // Registers the analyze subcommand; the parsed values land in options.
 CLI::App* AddAnalyzeCommand(CLI::App& app, AnalyzeOptions& options);
 
-// Runs the analysis; returns the exit status (0 ok, 1 bad input or no
-// solution).
+// Runs the analysis; returns the exit status (0 ok, 1 bad input, no flow
+// solution or a flow whose boundary layers cannot be marched, 2 a
+// boundary-layer option out of range).
 int RunAnalyzeCommand(const AnalyzeOptions& options);
 
 }  // namespace korvane

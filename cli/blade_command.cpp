@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <string_view>
 
+#include "design/evaluation.h"
 #include "run/initial_blade.h"
 #include "base/case_folder.h"
 #include "base/folder_lock.h"
@@ -21,6 +23,16 @@ namespace {
 constexpr int kExitBuilt = 0;
 constexpr int kExitRejected = 1;
 constexpr int kExitUsage = 2;
+
+// The error stream, for the reports that take a console.
+class StreamConsole final : public Console {
+ public:
+  explicit StreamConsole(std::FILE* stream) : stream_(stream) {}
+  void Write(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stream_); }
+
+ private:
+  std::FILE* stream_;
+};
 
 // The geometry's console lines (reader diagnostics, output-file notes) go to
 // standard output. Those lines start rather than end with a line end, so
@@ -53,7 +65,8 @@ std::string_view FilePrefix(const DesignPreview& preview) {
 // preview builds it. The streamline questions of the flow report are asked
 // on a terminal (on the error stream, since standard output holds the
 // report) and left unanswered otherwise, which counts as "no".
-int RunFlowPreview(const BladeOptions& options, StandardOutputConsole& console) {
+int RunFlowPreview(const BladeOptions& options, const BoundaryLayerOptions* layerOptions,
+                   StandardOutputConsole& console) {
   const bool interactive = ::isatty(::fileno(stdin)) != 0;
   HeadlessServices services(interactive ? AnswerMode::kAsk : AnswerMode::kNo, stderr,
                             interactive ? stdin : nullptr);
@@ -78,7 +91,27 @@ int RunFlowPreview(const BladeOptions& options, StandardOutputConsole& console) 
               "PresDist.prn, beta2 = %g degrees\n",
               preview.bladePoints, static_cast<int>(prefix.size()), prefix.data(),
               preview.pressurePoints, preview.beta2);
-  return kExitBuilt;
+  if (layerOptions == nullptr) return kExitBuilt;
+
+  // The preview keeps its solver's working lists to itself: the design it
+  // has set up in the run state is solved once more, quietly and without
+  // files, and marched.
+  auto scratch = std::make_unique<EvaluationScratch>();
+  auto evaluation = std::make_unique<DesignEvaluation>();
+  NullConsole quiet;
+  int count = 0;
+  if (!EvaluateDesign(context, state->design, *evaluation, &count, *scratch, quiet)) {
+    std::fprintf(stderr, "korvane-cli: %s: the cascade flow of the design has no solution\n",
+                 options.folder.c_str());
+    return kExitRejected;
+  }
+  MarchDesignLayers(context, state->design, *layerOptions, *evaluation, *scratch);
+  StreamConsole err(stderr);
+  const std::string what = "korvane-cli: " + options.folder;
+  const int status = ReportLayers(CaseFolder(options.folder), what.c_str(), evaluation->layers,
+                                  *layerOptions, console, err);
+  console.EndLine();
+  return status;
 }
 
 }  // namespace
@@ -92,8 +125,10 @@ CLI::App* AddBladeCommand(CLI::App& app, BladeOptions& options) {
       ->add_option("--max-panel-length", options.maxPanelLength,
                    "Longest blade surface panel (chords)")
       ->check(CLI::PositiveNumber);
-  blade->add_flag("--flow", options.flow,
-                  "Also solve the cascade flow of the initial design (PresDist.prn, Vbles.prn)");
+  CLI::Option* flow = blade->add_flag(
+      "--flow", options.flow,
+      "Also solve the cascade flow of the initial design (PresDist.prn, Vbles.prn)");
+  AddLayerOptions(*blade, options.layers, flow);
   return blade;
 }
 
@@ -111,7 +146,15 @@ int RunBladeCommand(const BladeOptions& options) {
   }
   const CaseFolder folder(options.folder);
   StandardOutputConsole console;
-  if (options.flow) return RunFlowPreview(options, console);
+  if (options.flow) {
+    if (!options.layers.Wanted()) return RunFlowPreview(options, nullptr, console);
+    BoundaryLayerOptions layers;
+    if (const Status checked = LayerOptionsFromCommand(options.layers, &layers); !checked) {
+      std::fprintf(stderr, "korvane-cli: %s\n", checked.message.c_str());
+      return kExitUsage;
+    }
+    return RunFlowPreview(options, &layers, console);
+  }
   BladeProfile blade;
   GeometryResult result;
   GeometryRequest design;

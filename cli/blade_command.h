@@ -3,11 +3,15 @@
 // into the folder, as the geometry dialog's blade preview does. With --flow
 // the initial design is also evaluated with the cascade flow solver, as the
 // dialog's pressure-distribution preview does: the flow report goes to
-// standard output, "PresDist.prn" and "Vbles.prn" into the folder.
+// standard output, "PresDist.prn" and "Vbles.prn" into the folder. With
+// --flow --re RE the boundary layers of that flow are marched too
+// ("BLayer.prn" into the folder, their figures to standard output).
 #pragma once
 
 #include <CLI/CLI.hpp>
 #include <string>
+
+#include "cli/layer_options.h"
 
 namespace korvane::cli {
 
@@ -15,14 +19,17 @@ struct BladeOptions {
   std::string folder = ".";
   double maxPanelLength = 0.04;
   bool flow = false;
+  LayerCommandOptions layers;
 };
 
 // Registers the subcommand; its options land in options.
 CLI::App* AddBladeCommand(CLI::App& app, BladeOptions& options);
 
-// 0 when the blade builds (and with --flow its flow is solved), 1 when an
-// option file cannot be read, the design fails a check or its flow has no
-// solution (the message names it), 2 when the folder is not a case folder.
+// 0 when the blade builds (and with --flow its flow is solved, with --re
+// its layers marched), 1 when an option file cannot be read, the design
+// fails a check, its flow has no solution or cannot be marched (the message
+// names it), 2 when the folder is not a case folder or a boundary-layer
+// option is out of range.
 int RunBladeCommand(const BladeOptions& options);
 
 }  // namespace korvane::cli

@@ -1,6 +1,6 @@
 // korvane-cli: runs Korvane design cases without a window.
 //
-//   korvane-cli run [CASE_DIR ...]
+//   korvane-cli run [CASE_DIR ...] [--solver exact|vector]
 //   korvane-cli blade [CASE_DIR]
 //   korvane-cli analyze CONTOUR_FILE --pitch-chord P --stagger DEG --beta1 DEG
 //
@@ -49,6 +49,7 @@ struct RunOptions {
   std::string naca = "on";
   double maxPanelLength = 0.04;
   double minValue = 0.01;
+  korvane::FlowArithmetic solver = korvane::FlowArithmetic::kExact;
 };
 
 // Turns Ctrl-C into a stop request: the first one asks the active run to
@@ -179,7 +180,8 @@ int RunCases(const RunOptions& options) {
     // the error stream with its answer, which the answer mode gives or the
     // terminal reads.
     const korvane::RunContext context{korvane::CaseFolder(folder), *state, monitor, services, settings,
-                                      generators, copy, &services, options.threads};
+                                      generators, copy, &services, options.threads,
+                                      options.solver};
     korvane::RunOutcome outcome = korvane::RunOutcome::kStopped;
     interrupts.Watch(&monitor);
     services.StartProgress(monitor);
@@ -221,6 +223,7 @@ int main(int argc, char** argv) {
   run->add_option("--max-panel-length", options.maxPanelLength, "Longest blade surface panel (chords)")
       ->check(CLI::PositiveNumber);
   run->add_option("--min-value", options.minValue, "Stop value of Differential Evolution");
+  korvane::AddSolverOption(*run, options.solver);
   korvane::cli::BladeOptions bladeOptions;
   CLI::App* blade = korvane::cli::AddBladeCommand(app, bladeOptions);
   korvane::AnalyzeOptions analyzeOptions;

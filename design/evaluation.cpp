@@ -95,6 +95,7 @@ bool SolveDesign(const RunContext& context, const DesignVector& design, DesignEv
   report.folder = &context.folder;
   report.console = &console;
   report.input = context.input;
+  scratch.flow.arithmetic = context.flowArithmetic;
   if (!SolveCascadeFlow(&flow.solution, flow.count, flow.x.data(), flow.y.data(), pitchChord,
                         stagger, state.flow.inletVelocity, state.flow.inletAngle,
                         finalOutput ? &report : nullptr, scratch.flow)) {
@@ -112,6 +113,18 @@ bool SolveDesign(const RunContext& context, const DesignVector& design, DesignEv
     }
   }
   return 1;
+}
+
+bool MarchDesignLayers(const RunContext& context, const DesignVector& design,
+                       const BoundaryLayerOptions& options, DesignEvaluation& out,
+                       EvaluationScratch& scratch) {
+  const RunState& state = context.state;
+  const FlowRecord& flow = out.flow;
+  const double chord = ContourChord(flow.count, flow.x.data(), flow.y.data());
+  const SurfaceFlowView view =
+      ViewFlowSolution(scratch.flow, flow.solution, chord, state.flow.inletVelocity,
+                       state.flow.inletAngle, design[design.n]);
+  return SolveBoundaryLayers(view, options, &out.layers, scratch.layers);
 }
 
 bool EvaluateDesign(const RunContext& context, const DesignVector& design, DesignEvaluation& out,

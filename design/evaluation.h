@@ -13,6 +13,7 @@
 
 #include "design/design_variables.h"
 #include "design/design_vector.h"
+#include "bl/boundary_layer.h"
 #include "flow/cascade_solver.h"
 #include "geometry/blade.h"
 #include "geometry/geometry.h"
@@ -40,6 +41,7 @@ struct FlowRecord {
 struct EvaluationScratch {
   GeometryScratch geometry;
   FlowScratch flow;
+  BoundaryLayerScratch layers;
 };
 
 // How far an evaluation has got.
@@ -59,6 +61,7 @@ struct DesignEvaluation {
   BladeProfile blade;    // the contour built, 0-based
   GeometryResult shape;  // its shape measures and display lists
   FlowRecord flow;       // pressure-distribution targets
+  BoundaryLayerResult layers;  // its boundary layers, when the run marches them
   EvaluationStatus status = EvaluationStatus::kRejected;
   double error = 0.0;    // the error including the penalty under the penalty method
   double penalty = 0.0;  // P
@@ -91,6 +94,16 @@ bool SolveDesign(const RunContext& context, const DesignVector& design, DesignEv
 // the design variables to "Vbles.prn".
 bool EvaluateDesign(const RunContext& context, const DesignVector& design, DesignEvaluation& out,
                    int* count, EvaluationScratch& scratch, Console& console);
+
+// Marches the boundary layers of a design that SolveDesign has just solved
+// with this scratch (whose flow lists are still the design's) into
+// out.layers, at the run's inlet flow and the design's pitch/chord ratio.
+// Returns true on success; otherwise out.layers.status says why the flow
+// cannot be marched. Once the scratch and out.layers have grown to the
+// blade's size it allocates nothing.
+bool MarchDesignLayers(const RunContext& context, const DesignVector& design,
+                       const BoundaryLayerOptions& options, DesignEvaluation& out,
+                       EvaluationScratch& scratch);
 
 // Deviation of a computed pressure distribution (X, Cp)[1..points] from the
 // target points (x, y)[1..targetCount], summed squares of the interpolated

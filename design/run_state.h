@@ -3,11 +3,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "design/constraints.h"
 #include "design/design_variables.h"
 #include "design/design_vector.h"
+#include "design/viscous_options.h"
+#include "flow/cascade_solver.h"
 #include "base/random.h"
 #include "base/case_folder.h"
 #include "base/console.h"
@@ -65,6 +68,9 @@ struct RunState {
   DesignVector design;
   ShapeParameterTable shapeTable;
   ConstraintTable constraints;
+  // "Viscous.r", when the case has one: the boundary layers of every design
+  // are marched and the terms it switches on add to the penalty.
+  std::optional<ViscousOptions> viscous;
 
   // Shared state of the combined generator (DE and the objective's draws).
   UniformCombinedState combinedShared;
@@ -89,6 +95,8 @@ struct RunContext {
   WindowServices* input = nullptr;
   // Evaluations may run on this many threads at once.
   int threads = 1;
+  // The arithmetic of every flow solution of the run.
+  FlowArithmetic flowArithmetic = FlowArithmetic::kExact;
 };
 
 }  // namespace korvane

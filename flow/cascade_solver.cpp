@@ -5,8 +5,10 @@
 #include <numbers>
 #include <utility>
 
+#include "flow/cascade_kernel.h"
 #include "flow/dense_lu.h"
 #include "flow/flow_diagnostics.h"
+#include "flow/vector_coupling.h"
 
 namespace korvane {
 namespace {
@@ -25,6 +27,10 @@ constexpr double kMinElementLength = 1e-12;
 // A pivot at most this fraction of the largest matrix entry marks the
 // reduced system as singular or nearly so.
 constexpr double kPivotTolerance = 1e-12;
+// From this many unknowns on, the vector arithmetic factors its system with
+// the blocked LU; below, the solver's own LU is the faster of the two
+// (bench/flow_bench compares them).
+constexpr int kBlockedLuUnknowns = 140;
 
 // Slope angle of element i (1-based) of E, with T the last element of the
 // upper surface. The angle decreases continuously around the contour: about
@@ -48,35 +54,6 @@ double NonFiniteProbe(const double* a, int count) {
   double probe = 0.0;
   for (int i = 0; i < count; ++i) probe += a[i] - a[i];
   return probe;
-}
-
-// Coupling of the pair (m, n), m != n: K_mn and K_nm from one evaluation
-// of the cascade kernel. A, B and the kernel are formed exactly as written
-// out in the method (no rearranged exponentials) so that the coefficients
-// carry no rounding beyond that of the plain formula.
-struct PairCoupling {
-  double mn;
-  double nm;
-};
-
-inline PairCoupling CascadePair(double DX, double DY, double s, double dsM, double dsN,
-                                double sinPhiM, double cosPhiM, double sinPhiN, double cosPhiN) {
-  const double A = kTwoPi * DX / s;
-  const double B = kTwoPi * DY / s;
-  const double e = std::exp(A);
-  const double sinhA = (e - 1.0 / e) / 2.0;
-  const double coshA = (e + 1.0 / e) / 2.0;
-  const double sinB = std::sin(B);
-  const double den = 2.0 * s * (coshA - std::cos(B));
-  return {-dsN * (sinhA * sinPhiM - sinB * cosPhiM) / den,
-          -dsM * (-sinhA * sinPhiN + sinB * cosPhiN) / den};
-}
-
-inline PairCoupling IsolatedPair(double DX, double DY, double dsM, double dsN, double sinPhiM,
-                                 double cosPhiM, double sinPhiN, double cosPhiN) {
-  const double r2 = DX * DX + DY * DY;
-  return {dsN * (DY * cosPhiM - DX * sinPhiM) / (kTwoPi * r2),
-          dsM * (-DY * cosPhiN + DX * sinPhiN) / (kTwoPi * r2)};
 }
 
 int Fail(CascadeSolution* out, const FlowReport* finalOutput) {
@@ -104,6 +81,7 @@ void ReserveFlowScratch(FlowScratch& scratch, int points) {
     list->resize(size);
   }
   scratch.pivot.resize(size);
+  scratch.rowBlock.resize(static_cast<size_t>(kCouplingWorkRows) * size);
   scratch.capacity = elements;
 }
 
@@ -161,20 +139,26 @@ bool SolveCascadeFlow(CascadeSolution* out, int n, const double* X, const double
   // Mutual coupling: each unordered pair once, both entries from it. The
   // coordinate differences are rotated into the cascade frame.
   const bool cascade = pitchChord <= kIsolatedPitchChord;
-  for (int c = 0; c < E; ++c) {
-    double* const colC = column(c);
-    const double xc = xm[c], yc = ym[c], dsC = ds[c], sinC = sinPhi[c], cosC = cosPhi[c];
-    for (int m = c + 1; m < E; ++m) {
-      // The pair as row c, column m; the same evaluation gives row m, column c.
-      const double dx = xc - xm[m];
-      const double dy = yc - ym[m];
-      const double DX = dx * cosLambda - dy * sinLambda;
-      const double DY = dx * sinLambda + dy * cosLambda;
-      const PairCoupling k =
-          cascade ? CascadePair(DX, DY, s, dsC, ds[m], sinC, cosC, sinPhi[m], cosPhi[m])
-                  : IsolatedPair(DX, DY, dsC, ds[m], sinC, cosC, sinPhi[m], cosPhi[m]);
-      column(m)[c] = k.mn;
-      colC[m] = k.nm;
+  const bool vector = scratch.arithmetic == FlowArithmetic::kVector;
+  if (vector) {
+    const CouplingInputs inputs{E, xm, ym, ds, sinPhi, cosPhi, sinLambda, cosLambda, s, cascade};
+    VectorMutualCoupling(inputs, K, scratch.rowBlock.data());
+  } else {
+    for (int c = 0; c < E; ++c) {
+      double* const colC = column(c);
+      const double xc = xm[c], yc = ym[c], dsC = ds[c], sinC = sinPhi[c], cosC = cosPhi[c];
+      for (int m = c + 1; m < E; ++m) {
+        // The pair as row c, column m; the same evaluation gives row m, column c.
+        const double dx = xc - xm[m];
+        const double dy = yc - ym[m];
+        const double DX = dx * cosLambda - dy * sinLambda;
+        const double DY = dx * sinLambda + dy * cosLambda;
+        const PairCoupling k =
+            cascade ? CascadePair(DX, DY, s, dsC, ds[m], sinC, cosC, sinPhi[m], cosPhi[m])
+                    : IsolatedPair(DX, DY, dsC, ds[m], sinC, cosC, sinPhi[m], cosPhi[m]);
+        column(m)[c] = k.mn;
+        colC[m] = k.nm;
+      }
     }
   }
 
@@ -194,14 +178,18 @@ bool SolveCascadeFlow(CascadeSolution* out, int n, const double* X, const double
 
   // Back-diagonal correction: in every column the entry on the back
   // diagonal makes the ds-weighted column sum vanish.
-  for (int c = 0; c < E; ++c) {
-    const double* col = column(c);
-    const int back = E - 1 - c;
-    double sum = 0.0;
-    for (int m = 0; m < E; ++m) {
-      if (m != back) sum += col[m] * ds[m];
+  if (vector) {
+    VectorBackDiagonal(K, E, ds);
+  } else {
+    for (int c = 0; c < E; ++c) {
+      const double* col = column(c);
+      const int back = E - 1 - c;
+      double sum = 0.0;
+      for (int m = 0; m < E; ++m) {
+        if (m != back) sum += col[m] * ds[m];
+      }
+      column(c)[back] = -sum / ds[back];
     }
-    column(c)[back] = -sum / ds[back];
   }
 
   // Kutta condition: the vorticity of element T + 1 is minus that of
@@ -232,16 +220,22 @@ bool SolveCascadeFlow(CascadeSolution* out, int n, const double* X, const double
   const int N = E - 1;
   double largest = 0.0;
   double probe = 0.0;
-  for (int c = 0; c < N; ++c) {
-    const double* col = column(c);
-    probe += NonFiniteProbe(col, N);
-    for (int m = 0; m < N; ++m) {
-      const double size = std::fabs(col[m]);
-      if (size > largest) largest = size;
+  if (vector) {
+    VectorMatrixScan(K, ld, N, &probe, &largest);
+  } else {
+    for (int c = 0; c < N; ++c) {
+      const double* col = column(c);
+      probe += NonFiniteProbe(col, N);
+      for (int m = 0; m < N; ++m) {
+        const double size = std::fabs(col[m]);
+        if (size > largest) largest = size;
+      }
     }
   }
   if (probe != 0.0 || !(largest > 0.0)) return Fail(out, finalOutput);
-  if (!FactorAndSolve(K, ld, N, scratch.pivot.data(), rx, ry, kPivotTolerance * largest)) {
+  const auto factor =
+      vector && N >= kBlockedLuUnknowns ? BlockedFactorAndSolve : FactorAndSolve;
+  if (!factor(K, ld, N, scratch.pivot.data(), rx, ry, kPivotTolerance * largest)) {
     return Fail(out, finalOutput);
   }
 

@@ -10,8 +10,10 @@
 //
 // SolveCascadeFlow is a pure function of its inputs and the caller-owned
 // FlowScratch. Once the scratch has grown to the blade's size a call
-// allocates nothing, and any number of calls may run at once on different
-// threads as long as each has its own scratch and output record.
+// allocates nothing (in the vector arithmetic, the blocked LU of systems of
+// about 390 unknowns and more takes two working blocks of its own), and any
+// number of calls may run at once on different threads as long as each has
+// its own scratch and output record.
 #pragma once
 
 #include <array>
@@ -59,10 +61,27 @@ struct FlowReport {
   WindowServices* input = nullptr;
 };
 
+// How a solution is computed.
+//   kExact: scalar libm for every kernel evaluation and the solver's own LU
+//   factorization. Every stored result was made this way, and optimizers
+//   that follow a line search depend on its last digits, so it is the
+//   default.
+//   kVector: the same kernel formulas evaluated on vectors (glibc's vector
+//   math, a few ulp from the scalar functions; the nearest pairs as in
+//   kExact), vectorized sums, and the faster of the solver's LU and a
+//   blocked LU. About twice as fast. Cp and the outlet angle agree with
+//   kExact to about 1e-10 relative on ordinary blades; on ill-conditioned
+//   systems (a pitch well below the blade thickness) only as closely as
+//   another order of the exact arithmetic would. Not to the last digit, so
+//   an optimizer may take another path.
+enum class FlowArithmetic { kExact, kVector };
+
 // Working lists of one solution. All lists are 0-based by element; the
 // matrix is column-major with leading dimension E. Grown by the solver to
-// the largest blade seen and then reused.
+// the largest blade seen and then reused. The owner of the scratch chooses
+// its arithmetic.
 struct FlowScratch {
+  FlowArithmetic arithmetic = FlowArithmetic::kExact;
   int capacity = 0;             // elements the lists have room for
   std::vector<double> matrix;   // capacity * capacity
   std::vector<double> ds;       // element lengths
@@ -72,6 +91,7 @@ struct FlowScratch {
   std::vector<double> gx, gy;   // right-hand sides, then unit solutions
   std::vector<double> v;        // surface velocities
   std::vector<int> pivot;       // row interchanges of the factorization
+  std::vector<double> rowBlock;  // kVector: working rows of the coupling
 };
 
 // Grows the scratch so that contours of up to `points` points need no

@@ -329,6 +329,7 @@ int RunContourAnalysis(const ContourAnalysisRequest& request, Console& out, Cons
   }
   if (!contour.note.empty()) err.Print("%s: %s\n", request.contourFile.c_str(), contour.note.c_str());
   FlowScratch scratch;
+  scratch.arithmetic = request.arithmetic;
   CascadeSolution solution;
   if (!SolveCascadeFlow(&solution, contour.count, contour.x.data(), contour.y.data(),
                         request.pitchChord, request.staggerDeg, request.W1, request.beta1Deg, nullptr,

@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 
+#include "flow/cascade_solver.h"
 #include "geometry/blade.h"
 #include "base/console.h"
 #include "base/limits.h"
@@ -59,6 +60,7 @@ struct ContourAnalysisRequest {
   double beta1Deg = 0.0;
   double W1 = 1.0;
   std::string outputFile = "PresDist.prn";  // x/c and Cp per element
+  FlowArithmetic arithmetic = FlowArithmetic::kExact;
 };
 
 // Reads the contour, solves its cascade flow, writes the pressure file and

@@ -89,6 +89,11 @@ bool FactorAndSolve(double* a, int ld, int N, int* pivot, double* b1, double* b2
     for (; j < N; ++j) UpdateColumnTwice(column(j), l0, l1, k, N);
   }
   if (k < N && !PivotStep(a, ld, N, k, pivot, b1, b2, tolerance)) return 0;
+  SubstituteTwo(a, ld, N, b1, b2);
+  return 1;
+}
+
+void SubstituteTwo(const double* a, int ld, int N, double* b1, double* b2) {
   // Forward substitution with the unit lower factor, then back substitution.
   for (int k = 0; k < N; ++k) {
     const double* __restrict colk = a + static_cast<long>(k) * ld;
@@ -108,7 +113,6 @@ bool FactorAndSolve(double* a, int ld, int N, int* pivot, double* b1, double* b2
       b2[i] -= colk[i] * x2;
     }
   }
-  return 1;
 }
 
 }  // namespace korvane

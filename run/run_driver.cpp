@@ -4,6 +4,7 @@
 #include <string>
 
 #include "design/constraints.h"
+#include "design/viscous_options.h"
 #include "geometry/blade.h"
 #include "optim/de_settings.h"
 #include "optim/numerics.h"
@@ -321,6 +322,18 @@ RunOutcome RunSteps(const RunContext& context) {
   }
   state.constraints = ConstraintTableFromFile(constraints, state.geometryKind,
                                               state.shapeTable.leCamberPoints);
+
+  // "Viscous.r" is optional: without it the run is the inviscid one and
+  // reads nothing more. A profile target has no flow to march.
+  state.viscous.reset();
+  if (state.targetKind == TargetKind::kPressureDistribution && HasViscousOptions(context.folder)) {
+    ViscousOptions viscous;
+    if (const Status read = ReadViscousOptions(context.folder, &viscous, context.console); !read) {
+      ReportOptionFileFailure(context, "viscous", kViscousFileName, "Viscous", read);
+      return RunOutcome::kStopped;
+    }
+    state.viscous = viscous;
+  }
   context.monitor.Update([&](MonitorState& m) {
     RunOptionsView& o = m.runOptions;
     o.optimizeCamber = state.bezier.optimizeCamber;
@@ -414,7 +427,7 @@ RunOutcome RunOptimization(const RunContext& caller, std::string* fatalText) {
   const CaseFolder folder = caller.folder.WithResultSet(&results);
   const RunContext context{folder,          caller.state,      caller.monitor, caller.services,
                            caller.settings, caller.generators, console,        caller.input,
-                           caller.threads};
+                           caller.threads,  caller.flowArithmetic};
   try {
     const RunOutcome outcome = RunSteps(context);
     if (outcome != RunOutcome::kCompleted) return outcome;

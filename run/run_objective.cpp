@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "design/constraints.h"
+#include "design/viscous_options.h"
 #include "base/case_files.h"
 #include "base/random.h"
 #include "base/task_pool.h"
@@ -34,6 +35,22 @@ class DeferredConsole final : public Console {
  private:
   std::string& text_;
 };
+
+// The final design's boundary layers: "BLayer.prn" and the report on the
+// console, or why the flow could not be marched (then no file is written).
+void WriteFinalLayers(const CaseFolder& folder, const BoundaryLayerResult& layers,
+                      const BoundaryLayerOptions& options, Console& console) {
+  if (layers.status.ok) {
+    console.Print("Boundary layers of %d and %d stations in file '%s'\n",
+                  static_cast<int>(layers.surfaces[kUpperSurface].stations.size()),
+                  static_cast<int>(layers.surfaces[kLowerSurface].stations.size()),
+                  kBoundaryLayerFileName);
+    if (const Status written = WriteBoundaryLayerFile(folder, layers); !written) {
+      console.Print("\n%s\n", written.message.c_str());
+    }
+  }
+  PrintBoundaryLayerReport(layers, options, console);
+}
 
 }  // namespace
 
@@ -85,8 +102,25 @@ void RunObjective::Complete(const DesignVector& design, DesignEvaluation& out,
   double error = std::sqrt(sum);
   if (output) output->Finish();
 
-  const double penalty =
+  double penalty =
       ConstraintPenalty(state.geometryKind, state.constraints, out.table, out.shape.measures);
+  // The boundary layers of "Viscous.r": marched when a term of the
+  // objective needs them, and for the final design's files.
+  if (state.viscous.has_value() && (state.viscous->AnyTerm() || state.finalOutput != 0)) {
+    const ViscousOptions& viscous = *state.viscous;
+    const BoundaryLayerOptions options = LayerOptionsOf(viscous);
+    const bool marched = MarchDesignLayers(context_, design, options, out, scratch);
+    if (state.finalOutput != 0) WriteFinalLayers(context_.folder, out.layers, options, console);
+    if (viscous.AnyTerm()) {
+      // A flow that cannot be marched has no viscous figures to compare:
+      // it scores as a flow that cannot be solved.
+      if (!marched) {
+        out.status = EvaluationStatus::kFailed;
+        return;
+      }
+      penalty += ViscousPenalty(viscous, out.layers);
+    }
+  }
   if (state.constraints.method == kPenaltyFunction) error += penalty;
   out.error = error;
   out.penalty = penalty;

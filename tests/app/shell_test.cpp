@@ -211,6 +211,7 @@ TEST_F(ShellTest, MenusHoldTheirItemsInOrder) {
         {"&Geometry options...", kGeometryOptions, ""},
         {"O&ptimization options...", kOptimizationOptions, ""},
         {"&Constraints...", kConstraints, ""},
+        {"&Boundary layers...", kViscousOptions, ""},
         {nullptr, 0, ""},
         {"Convergence &History...", kConvergenceHistory, ""}}},
       {"&Run",
@@ -292,7 +293,7 @@ TEST_F(ShellTest, AcceleratorsReachTheirCommands) {
   EXPECT_TRUE(window.actions().contains(window.Action(kPreviousPane)));
   // The option dialogs open from their menu only.
   for (int id : {kTargetOptions, kGeometryOptions, kOptimizationOptions, kConvergenceHistory,
-                 kConstraints}) {
+                 kConstraints, kViscousOptions}) {
     EXPECT_TRUE(window.Action(id)->shortcuts().isEmpty()) << id;
   }
 }
