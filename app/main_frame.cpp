@@ -537,6 +537,7 @@ void CMainFrame::OnRun() {
   }
   state_.monitor.Update([](MonitorState& m) {
     m.newRun = true;
+    m.viscous = ViscousView{};
     m.optimizationComplete = false;
     m.deVariableCount = 0;
     m.nfe = 0;

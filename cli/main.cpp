@@ -1,8 +1,10 @@
 // korvane-cli: runs Korvane design cases without a window.
 //
 //   korvane-cli run [CASE_DIR ...] [--solver exact|vector]
-//   korvane-cli blade [CASE_DIR]
-//   korvane-cli analyze CONTOUR_FILE --pitch-chord P --stagger DEG --beta1 DEG
+//   korvane-cli blade [CASE_DIR] [--flow [--re RE ...]]
+//   korvane-cli analyze CONTOUR_FILE --pitch-chord P --stagger DEG --beta1 DEG [--re RE ...]
+//   korvane-cli profile NAME -o FILE [--layout selig|naca|xy] [--points N] [--stagger DEG]
+//   korvane-cli export CASE_DIR --format selig|csv|dxf -o FILE
 //
 // Each case folder is the working folder of its run: the option files are
 // read from it and the results are written into it.
@@ -29,6 +31,8 @@
 #include "base/folder_lock.h"
 #include "cli/analyze_command.h"
 #include "cli/blade_command.h"
+#include "cli/export_command.h"
+#include "cli/profile_command.h"
 #include "run/headless_services.h"
 #include "run/run_driver.h"
 
@@ -228,6 +232,10 @@ int main(int argc, char** argv) {
   CLI::App* blade = korvane::cli::AddBladeCommand(app, bladeOptions);
   korvane::AnalyzeOptions analyzeOptions;
   CLI::App* analyze = korvane::AddAnalyzeCommand(app, analyzeOptions);
+  korvane::cli::ProfileCommandOptions profileOptions;
+  CLI::App* profile = korvane::cli::AddProfileCommand(app, profileOptions);
+  korvane::cli::ExportCommandOptions exportOptions;
+  CLI::App* exportCommand = korvane::cli::AddExportCommand(app, exportOptions);
 
   try {
     app.parse(argc, argv);
@@ -238,5 +246,7 @@ int main(int argc, char** argv) {
   if (run->parsed()) return RunCases(options);
   if (blade->parsed()) return korvane::cli::RunBladeCommand(bladeOptions);
   if (analyze->parsed()) return korvane::RunAnalyzeCommand(analyzeOptions);
+  if (profile->parsed()) return korvane::cli::RunProfileCommand(profileOptions);
+  if (exportCommand->parsed()) return korvane::cli::RunExportCommand(exportOptions);
   return kExitUsage;
 }

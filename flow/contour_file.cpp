@@ -16,6 +16,9 @@ namespace {
 
 // Two points closer than this fraction of the contour's extent coincide.
 constexpr double kCoincidenceTolerance = 1e-9;
+// How near (a fraction of the chord) an airfoil file's middle point must lie
+// to its foremost point to be taken as the leading edge the file lists.
+constexpr double kListedNoseTolerance = 0.005;
 // Room for the raw points of a file: one more than a contour may hold, so
 // that an open trailing edge (which adds no point) and the count of an
 // overlong file can still be told.
@@ -227,6 +230,16 @@ Status ParseContourText(std::string_view text, ContourPoints* out) {
   size_t leading = 0;
   for (size_t i = 1; i < raw.size(); ++i) {
     if (raw[i].x < raw[leading].x) leading = i;
+  }
+  // A file with two equal halves lists its leading edge as its middle
+  // point. A cambered section with a round nose reaches a little ahead of
+  // that point, so the foremost point is a neighbour of it; the file's own
+  // surfaces start at the listed point, and a blade written by this program
+  // comes back point for point.
+  const size_t middle = raw.size() / 2;
+  if (named && raw.size() % 2 == 1 && middle != leading &&
+      Distance(raw[middle], raw[leading]) <= kListedNoseTolerance * (highX - lowX)) {
+    leading = middle;
   }
   const bool selig = named && leading != 0 && leading + 1 != raw.size();
 

@@ -248,6 +248,11 @@ void RunObjective::RecordImprovement(const DesignEvaluation& evaluation, Monitor
   }
 
   if (pressure) monitor.bestBetaOut = evaluation.flow.solution.beta2;
+  // The boundary layers the objective marched for this design, for the
+  // window (marched only while a viscous term is on).
+  if (pressure && state.viscous.has_value() && state.viscous->AnyTerm()) {
+    monitor.viscous = SummarizeLayers(evaluation.layers, state.viscous->reynolds);
+  }
 
   const int bladePoints = std::min(m, kMonitorPoints);
   monitor.bladeCount = bladePoints;
