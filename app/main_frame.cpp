@@ -48,6 +48,7 @@
 #include "run/history_files.h"
 #include "run/initial_blade.h"
 #include "design/settings_file.h"
+#include "geometry/blade_export.h"
 #include "run/run_driver.h"
 
 namespace korvane {
@@ -79,6 +80,8 @@ std::vector<CommandSpec> Commands() {
        "Write the view shown as a PNG, SVG or PDF file\nExport picture"},
       {kFileExportData, "Export &Data...", {},
        "Write the curves shown as CSV files into a folder\nExport data"},
+      {kFileExportBlade, "Export &Blade...", {},
+       "Write the blade shown as a Selig airfoil file, a CSV file or a DXF drawing\nExport blade"},
       {kFilePrint, "&Print...", {QKeySequence(Qt::CTRL | Qt::Key_P)}, "Print the active document\nPrint"},
       {kFilePrintPreview, "Print Pre&view", {}, "Display full pages\nPrint Preview"},
       {kFilePrintSetup, "P&rint Setup...", {}, "Change the printer and printing options\nPrint Setup"},
@@ -313,6 +316,13 @@ void CMainFrame::CreateActions() {
   connect(Action(kEditCopy), &QAction::triggered, this, [this] { views_->CopyToClipboard(); });
   connect(Action(kFileExportPicture), &QAction::triggered, this, &CMainFrame::OnExportPicture);
   connect(Action(kFileExportData), &QAction::triggered, this, &CMainFrame::OnExportData);
+  connect(Action(kFileExportBlade), &QAction::triggered, this, [this] {
+    const QString start = QString::fromStdString((state_.folder.Dir() / "blade.dat").string());
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Export Blade"), start,
+        QStringLiteral("Selig airfoil file (*.dat);;CSV file (*.csv);;DXF drawing (*.dxf)"));
+    if (!path.isEmpty()) ExportBlade(path);
+  });
   connect(views_, &CViewStack::replayRequested, this, &CMainFrame::OnReplayRequested);
 
   connect(Action(kFileNew), &QAction::triggered, this, [this] { document_->OnNewDocument(); });
@@ -366,7 +376,7 @@ void CMainFrame::CreateMenus() {
   recentMenu_->setObjectName(QStringLiteral("recentCases"));
   for (int id : {kFileSave, kFileSaveAs}) file->addAction(Action(id));
   file->addSeparator();
-  for (int id : {kFileExportPicture, kFileExportData}) file->addAction(Action(id));
+  for (int id : {kFileExportPicture, kFileExportData, kFileExportBlade}) file->addAction(Action(id));
   file->addSeparator();
   for (int id : {kFilePrint, kFilePrintPreview, kFilePrintSetup}) file->addAction(Action(id));
   file->addSeparator();
@@ -860,6 +870,46 @@ void CMainFrame::OnExportData() {
   } else {
     statusBar()->showMessage(QStringLiteral("Data written to %1").arg(dir), 5000);
   }
+}
+
+bool CMainFrame::ExportBlade(const QString& path) {
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  BladeFileFormat format = BladeFileFormat::kSelig;
+  if (suffix == QLatin1String("csv")) {
+    format = BladeFileFormat::kCsv;
+  } else if (suffix == QLatin1String("dxf")) {
+    format = BladeFileFormat::kDxf;
+  } else if (suffix != QLatin1String("dat")) {
+    services_.ShowMessage("Export blade: end the file name in .dat (Selig), .csv or .dxf.");
+    return false;
+  }
+  // The blade the window shows: the run's best (or the replayed) design,
+  // else the case's initial blade, built without writing into the case.
+  BladeProfile blade;
+  state_.monitor.Read([&](const MonitorState& m) {
+    blade.count = std::clamp(m.bladeCount, 0, kMaxContourPoints);
+    for (int j = 0; j < blade.count; ++j) {
+      blade.x[static_cast<size_t>(j)] = m.bladeX[static_cast<size_t>(j + 1)];
+      blade.y[static_cast<size_t>(j)] = m.bladeY[static_cast<size_t>(j + 1)];
+    }
+    return 0;
+  });
+  if (blade.count == 0) {
+    if (const Status built = BuildInitialContour(state_.folder, state_.settings.maxPanelLength, &blade);
+        !built) {
+      services_.ShowMessage("There is no blade to export: " + built.message + ".");
+      return false;
+    }
+  }
+  const std::string name = QFileInfo(ShownFolder(state_.folder)).fileName().toStdString();
+  if (const Status written =
+          WriteBladeFile(std::filesystem::path(path.toStdString()), format, blade, name);
+      !written) {
+    services_.ShowMessage("The blade could not be written: " + written.message + ".");
+    return false;
+  }
+  statusBar()->showMessage(QStringLiteral("Blade written to %1").arg(path), 5000);
+  return true;
 }
 
 void CMainFrame::OnReplayRequested(int improvement) {

@@ -70,6 +70,7 @@ inline constexpr int kViewClassic = 32794;
 inline constexpr int kViewLog = 32795;
 inline constexpr int kAnswerNo = 32796;
 inline constexpr int kViscousOptions = 32797;
+inline constexpr int kFileExportBlade = 32798;
 }  // namespace command
 
 // How many recent case folders the File menu offers.
@@ -128,6 +129,9 @@ class CMainFrame : public QMainWindow {
   // Save: writes the session settings into the case's "Settings.r" when
   // they differ from the defaults or the case has the file already.
   bool SaveCaseSettings();
+  // Export blade: the blade shown (the best or replayed design, else the
+  // case's initial blade) as a Selig (.dat), CSV (.csv) or DXF (.dxf) file.
+  bool ExportBlade(const QString& path);
   // The recent case folders, newest first.
   QStringList RecentCases() const;
 

@@ -187,6 +187,7 @@ TEST_F(ShellTest, MenusHoldTheirItemsInOrder) {
         {nullptr, 0, ""},
         {"Export &Picture...", kFileExportPicture, ""},
         {"Export &Data...", kFileExportData, ""},
+        {"Export &Blade...", kFileExportBlade, ""},
         {nullptr, 0, ""},
         {"&Print...", kFilePrint, "Ctrl+P"},
         {"Print Pre&view", kFilePrintPreview, ""},
@@ -500,6 +501,39 @@ TEST_F(ShellTest, SaveKeepsTheCaseSettingsWithTheCase) {
   EXPECT_TRUE(state.settings.nacaTarget);
   EXPECT_NE(window.LogPanel()->PlainText().toStdString().find("Error reading Settings.r"),
             std::string::npos);
+}
+
+// Export blade writes the blade shown, or before any run the initial one,
+// in the format its name asks for, and nothing into the case.
+TEST_F(ShellTest, ExportBladeWritesTheBladeShownAsItsNameAsks) {
+  CopyExample(folder, "pd-bezier-de");
+  CMainFrame& window = Frame();
+  TempCase out;
+  const auto before = std::distance(std::filesystem::directory_iterator(folder.Dir()),
+                                    std::filesystem::directory_iterator());
+  ASSERT_TRUE(window.ExportBlade(QString::fromStdString(out.Path("initial.dat").string())));
+  ASSERT_TRUE(window.ExportBlade(QString::fromStdString(out.Path("initial.dxf").string())));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Dir()),
+                          std::filesystem::directory_iterator()),
+            before);
+  const std::string selig = out.Read("initial.dat");
+  EXPECT_EQ(selig.substr(0, selig.find('\n')), folder.Dir().filename().string());
+  EXPECT_NE(out.Read("initial.dxf").find("POLYLINE"), std::string::npos);
+
+  // With a design shown, that design.
+  state.monitor.Update([](MonitorState& m) {
+    m.bladeCount = 5;
+    const double x[] = {0.0, 0.5, 1.0, 0.5, 0.0};
+    const double y[] = {0.0, 0.06, 0.0, -0.01, 0.0};
+    for (int i = 1; i <= 5; ++i) {
+      m.bladeX[size_t(i)] = x[i - 1];
+      m.bladeY[size_t(i)] = y[i - 1];
+    }
+  });
+  ASSERT_TRUE(window.ExportBlade(QString::fromStdString(out.Path("best.csv").string())));
+  EXPECT_EQ(Lines(out.Read("best.csv")).size(), 6u);  // the header and five points
+  answers.SayNoToAll();
+  EXPECT_FALSE(window.ExportBlade(QString::fromStdString(out.Path("best.txt").string())));
 }
 
 TEST_F(ShellTest, SaveAsCopiesTheCaseAndWorksInTheCopy) {
