@@ -11,8 +11,8 @@ namespace korvane {
 namespace {
 
 // Builds cycle through this many designs a little apart, as the designs of
-// a run are: the same design again and again would find every power of its
-// root searches in the scratch's cache.
+// a run are: the root searches of each build meet parameters, and so
+// powers, that the builds before did not.
 constexpr int kDesignVariants = 251;
 
 // The factor of variable i in variant k: within 0.2 % of 1.

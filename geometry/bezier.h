@@ -5,7 +5,8 @@
 //
 // Nothing here keeps state between calls and nothing allocates: the caller
 // owns the BasisScratch that an evaluation fills, so several blades can be
-// built on several threads at once.
+// built on several threads at once. The one table shared by all, the bases
+// at the sampling parameters, is computed on first use and never changes.
 #pragma once
 
 #include <array>
@@ -69,21 +70,9 @@ struct BladeCurves {
 
 // Working vectors of one evaluation: an evaluation fills them, the dot
 // products that follow read them.
-// The powers of one parameter value, kept for the next evaluation at the
-// same value: the blade builders evaluate every design on the same grid of
-// parameter values, and std::pow dominates an evaluation otherwise.
-struct PowerCacheEntry {
-  double t = 0.0;
-  int n = 0;  // 0: empty
-  ControlList tPower{};
-  ControlList oneMinusPower{};
-};
-inline constexpr int kPowerCacheSize = 4096;
-
 struct BasisScratch {
   ControlList tPower{};         // t^i
   ControlList oneMinusPower{};  // (1 - t)^(m - i)
-  std::array<PowerCacheEntry, kPowerCacheSize> powerCache{};
   ControlList b{};              // B_i(t)
   ControlList db{};             // B'_i(t)
   ControlList d2b{};            // B''_i(t)
@@ -131,6 +120,97 @@ CurvePoint Evaluate(const BezierCurve& curve, const CoefficientTable& table, dou
 CurveDerivatives EvaluateWithDerivatives(const BezierCurve& curve, const CoefficientTable& table,
                                          double t, bool secondDerivatives, BasisScratch& scratch);
 
+// Powers taken on trust. An evaluation forms each power of its basis
+// itself and knows, for most of them, that the library's pow gives the same
+// double; for the others (about one in eight) only pow can tell. A root
+// search may go on with its own values for those and note them here; before
+// its result is kept, Confirm asks pow about all of them at once, away from
+// the search's chain of dependent steps, and a search with a power that
+// turns out different is done again without a ledger. Nothing that a
+// ledger's search produces may be kept unless Confirm returns true.
+class PowerLedger {
+ public:
+  void Clear() { count_ = 0; }
+  // True when every power noted since Clear is the library's pow; clears.
+  bool Confirm();
+
+  // For the evaluations: room for the powers of one more evaluation, which
+  // notes each of them once when there is.
+  bool HasRoom() const { return count_ <= kCapacity - kMaxPowersPerEvaluation; }
+  // Notes x^k = value when doubtful is set; the entry is written either way
+  // (and overwritten by the next one when not kept), which needs no branch.
+  void Note(double x, int k, double value, bool doubtful) {
+    base_[count_] = x;
+    value_[count_] = value;
+    exponent_[count_] = k;
+    count_ += doubtful ? 1 : 0;
+  }
+
+ private:
+  // t^2 .. t^4 and (1 - t)^2 .. (1 - t)^4.
+  static constexpr int kMaxPowersPerEvaluation = 2 * (kMaxControlPoints - 2);
+  static constexpr int kCapacity = 64;
+  int count_ = 0;
+  std::array<double, kCapacity> base_{};
+  std::array<double, kCapacity> value_{};
+  std::array<int, kCapacity> exponent_{};
+};
+
+// The same values as Evaluate and EvaluateWithDerivatives (first
+// derivatives only), for the root searches, which need no scratch vectors:
+// nothing is handed to a scratch, which lets the evaluation skip the terms
+// of a first control point at the origin. With a ledger that has room, the
+// doubtful powers are taken on trust and noted there.
+CurvePoint EvaluatePoint(const BezierCurve& curve, const CoefficientTable& table, double t,
+                         PowerLedger* trust = nullptr);
+CurveDerivatives EvaluateSlope(const BezierCurve& curve, const CoefficientTable& table, double t,
+                               PowerLedger* trust = nullptr);
+
+// The parameters of the sampling tests (the 1-1 test and the inflection
+// search): t_0 = 0, then t_k = t_(k-1) + 0.01, added in double precision
+// while below 1.01. That gives t_1 = 0.01 to t_100, the last a hair above 1.
+inline constexpr int kSamplingPoints = 101;
+// The sampled curves are evaluated a block of consecutive parameters at a
+// time; t_1 .. t_100 fill seven blocks, the last one padded.
+inline constexpr int kSampleBlock = 16;
+inline constexpr int kSampledColumns = 1 + 7 * kSampleBlock;
+
+// The basis of a curve of n control points with the coefficients
+// C(n - 1, i), with its first and second derivatives, at every sampling
+// parameter: the values that Powers, Basis and the derivative bases give
+// there. Every design is sampled on the same parameters, so these are
+// computed once per process; a sample is then a few dot products.
+struct SampledBasis {
+  int n = 0;
+  // [i][k]: basis function i at t_k, each function's samples side by side;
+  // zero in the padding beyond t_100.
+  using Row = std::array<double, kSampledColumns>;
+  std::array<Row, kMaxControlPoints> b{};
+  std::array<Row, kMaxControlPoints> db{};
+  std::array<Row, kMaxControlPoints> d2b{};
+};
+
+// The sampled basis for a curve of n control points evaluated with table;
+// nullptr unless n is 3, 4 or 5 and table holds C(n - 1, i).
+const SampledBasis* StandardSampledBasis(int n, const CoefficientTable& table);
+
+// Curve values at a block of consecutive sampling parameters, the same
+// doubles as Evaluate and EvaluateWithDerivatives give there.
+struct CurveSamples {
+  std::array<double, kSampleBlock> x{};
+  std::array<double, kSampleBlock> y{};
+  std::array<double, kSampleBlock> dx{};
+  std::array<double, kSampleBlock> dy{};
+  std::array<double, kSampleBlock> d2x{};
+  std::array<double, kSampleBlock> d2y{};
+};
+
+// Fills samples with the curve at t_first .. t_(first + kSampleBlock - 1),
+// first + kSampleBlock <= kSampledColumns; the derivatives only when
+// requested. Entries beyond t_100 are padding.
+void EvaluateSampled(const BezierCurve& curve, const SampledBasis& basis, int first,
+                     bool derivatives, CurveSamples& samples);
+
 // Sampling test at t = 0.01, 0.02, ... (100 samples): x must rise strictly;
 // y must not fall on a leading-edge part and must not rise on a
 // trailing-edge part.
@@ -141,6 +221,60 @@ bool CurveIsOneToOne(const BezierCurve& curve, const CoefficientTable& table, Cu
 // first, regula falsi over [tStart, 1] when Newton gives up. -1 when none.
 double CamberParameterAt(double X, double tStart, const BezierCurve& curve,
                          const CoefficientTable& table, BasisScratch& scratch, Console& console);
+
+// The same search for a caller that already holds the curve at tStart, as
+// EvaluateWithDerivatives(curve, table, tStart, false) gives it (start; may
+// be nullptr), and that needs the curve at the parameter found: a Newton
+// success hands back its last evaluation, which is taken at that parameter.
+struct CamberParameter {
+  double t = -1.0;              // the parameter, or -1 when none was found
+  bool haveDerivatives = false;  // at holds the curve at t
+  CurveDerivatives at;
+};
+CamberParameter FindCamberParameter(double X, double tStart, const CurveDerivatives* start,
+                                    const BezierCurve& curve, const CoefficientTable& table,
+                                    BasisScratch& scratch, Console& console);
+
+// The Newton iteration of the camber search, one step at a time, for a
+// caller that has other work to interleave with it. The steps, and so the
+// parameter found, are those of FindCamberParameter; when the iteration
+// gives up, FinishCamberSearch completes the search as it does.
+class CamberNewton {
+ public:
+  enum class State { kRunning, kFound, kGaveUp };
+
+  // trust: the ledger of the powers taken on trust (nullptr: none are).
+  CamberNewton(double X, double tStart, const CurveDerivatives* start, const BezierCurve& curve,
+               const CoefficientTable& table, PowerLedger* trust = nullptr);
+
+  // One step; true when it evaluated the curve (the first step at a known
+  // start does not).
+  bool Step();
+
+  State state() const { return state_; }
+  // kFound: the parameter and the curve there.
+  double t() const { return t_; }
+  const CurveDerivatives& at() const { return at_; }
+  double X() const { return X_; }
+  double tStart() const { return tStart_; }
+
+ private:
+  double X_;
+  double tStart_;
+  bool haveStart_;
+  const BezierCurve* curve_;
+  const CoefficientTable* table_;
+  PowerLedger* trust_;
+  State state_ = State::kRunning;
+  int step_ = 0;
+  double t_;
+  CurveDerivatives at_;
+};
+
+// The parameter of a camber search whose Newton iteration gave up: regula
+// falsi over [tStart, 1], -1 when it finds none.
+double FinishCamberSearch(const CamberNewton& newton, const BezierCurve& curve,
+                          const CoefficientTable& table, BasisScratch& scratch, Console& console);
 
 namespace detail {
 inline constexpr int kLinInterpMaxIterations = 100;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "base/case_files.h"
@@ -27,15 +28,19 @@ constexpr double kMinCrestGap = 0.05;
 // at t lies one panel length from the previous station.
 class StationRule {
  public:
-  StationRule(const BezierCurve& curve, const CoefficientTable& table, BasisScratch& scratch,
-              ThicknessPoint previous, double maxPanelLength)
-      : curve_(curve), table_(table), scratch_(scratch), previous_(previous) {
+  // trust: the ledger of the powers taken on trust (nullptr: none are).
+  StationRule(const BezierCurve& curve, const CoefficientTable& table, ThicknessPoint previous,
+              double maxPanelLength, PowerLedger* trust)
+      : curve_(curve), table_(table), previous_(previous), trust_(trust) {
     const double twice = 2.0 * previous.y;
     panel_ = twice < maxPanelLength ? twice : maxPanelLength;
   }
 
-  double operator()(double t) {
-    last_ = Evaluate(curve_, table_, t, scratch_);
+  double operator()(double t) { return At(EvaluatePoint(curve_, table_, t, trust_)); }
+
+  // f at a parameter whose curve point is already known.
+  double At(CurvePoint point) {
+    last_ = point;
     if (previous_.x == 0.0) {
       return std::sqrt(last_.x * last_.x + last_.y * last_.y) / kFirstPanelLength - 1.0;
     }
@@ -44,29 +49,236 @@ class StationRule {
     return std::sqrt(dx * dx + dy * dy) / panel_ - 1.0;
   }
 
-  // The point evaluated last: the candidate station.
+  // The point evaluated last: the candidate station, and the curve point at
+  // the parameter that SolveStation returns.
   ThicknessPoint Candidate() const { return {last_.x, last_.y}; }
+  CurvePoint LastPoint() const { return last_; }
 
  private:
   const BezierCurve& curve_;
   const CoefficientTable& table_;
-  BasisScratch& scratch_;
   ThicknessPoint previous_;
+  PowerLedger* trust_;
   double panel_ = 0.0;
   CurvePoint last_;
 };
 
+const ThicknessPoint& ThicknessStationAt(const ThicknessStations& st, int k) {
+  return k < st.leCount ? st.le[k] : st.te[k - st.leCount];
+}
+
+const CamberStation& CamberStationAt(const CamberStations& cs, int k) {
+  return k < cs.leCount ? cs.le[k] : cs.te[k - cs.leCount];
+}
+
+// One camber station per thickness station, in order. Each camber station
+// is a root search of its own that needs only its thickness station's
+// chordwise position and the camber station before it, so these searches
+// can run while the thickness stations are still being sampled: Advance
+// takes a Newton step between the steps of the thickness searches, and the
+// processor works on both chains of dependent arithmetic at once. Finish
+// settles the stations that are left once every thickness station is known.
+//
+// Alongside the sampling only Newton steps are taken and nothing is
+// printed; a station whose Newton iteration gives up, or that its list
+// cannot hold, waits for Finish. Each Newton iteration takes its doubtful
+// powers on trust and is done again without trust when one of them does not
+// stand. Every station comes out as the search after the sampling would give
+// it: the steps are the same doubles either way.
+class CamberStationFinder {
+ public:
+  // The camber searches take about as many evaluations as the thickness
+  // searches, and start a station behind: two per thickness step keep up.
+  static constexpr int kEvaluationsPerAdvance = 2;
+
+  // alongside: take steps during the sampling at all (not when the blade
+  // fails its 1-1 tests anyway).
+  CamberStationFinder(GeometryScratch& s, bool alongside, Console& console)
+      : s_(s),
+        console_(console),
+        le_(s.curves.camberLe()),
+        te_(s.curves.camberTe()),
+        leTable_(s.curves.TableOf(kCamberLe)),
+        teTable_(s.curves.TableOf(kCamberTe)),
+        maxCamberX_(le_.x[le_.n - 1]),
+        waiting_(!alongside) {
+    s_.camber.leCount = 0;
+    s_.camber.teCount = 0;
+  }
+
+  // Work towards the next camber stations whose thickness stations are
+  // known and are not the last one (the trailing edge gets its parameter
+  // without a search), up to kEvaluationsPerAdvance curve evaluations.
+  void Advance() {
+    int evaluations = 0;
+    while (!waiting_) {
+      if (!newton_.has_value()) {
+        if (next_ + 1 >= s_.thickness.Total()) return;
+        if (next_ == 0) {
+          StoreFirst();
+          ++next_;
+          if (++evaluations == kEvaluationsPerAdvance) return;
+          continue;
+        }
+        BeginNewton();
+      }
+      const bool evaluated = newton_->Step();
+      if (newton_->state() != CamberNewton::State::kRunning) ConfirmNewton();
+      switch (newton_->state()) {
+        case CamberNewton::State::kRunning:
+          break;
+        case CamberNewton::State::kFound:
+          if (!Store(newton_->t(), newton_->at())) {
+            // Finish reports it, in its place.
+            waiting_ = true;
+            return;
+          }
+          newton_.reset();
+          ++next_;
+          break;
+        case CamberNewton::State::kGaveUp:
+          waiting_ = true;
+          return;
+      }
+      if (evaluated && ++evaluations == kEvaluationsPerAdvance) return;
+    }
+  }
+
+  // Every thickness station is known: the camber stations that are left, in
+  // order. Fails when a station has no camber parameter or a camber part
+  // would need more stations than it holds.
+  GeometryFailure Finish() {
+    const int total = s_.thickness.Total();
+    for (; next_ < total; ++next_) {
+      const GeometryFailure failure = Settle(next_ == total - 1);
+      if (failure != GeometryFailure::kNone) return failure;
+    }
+    return GeometryFailure::kNone;
+  }
+
+ private:
+  const BezierCurve& Curve() const { return onTrailingPart_ ? te_ : le_; }
+  const CoefficientTable& Table() const { return onTrailingPart_ ? teTable_ : leTable_; }
+
+  // Appends station next_ at parameter t with the curve d there. False when
+  // its camber part cannot hold another station.
+  bool Store(double t, const CurveDerivatives& d) {
+    CamberStations& cs = s_.camber;
+    int& count = onTrailingPart_ ? cs.teCount : cs.leCount;
+    // A camber part with more than 200 stations means more than 200
+    // stations in all, which the contour limit rejects anyway.
+    if (count >= kMaxStations) return false;
+    (onTrailingPart_ ? cs.te : cs.le)[count++] = {t, d.x, d.y, d.dx, d.dy};
+    previousT_ = t;
+    previous_ = d;
+    havePrevious_ = true;
+    return true;
+  }
+
+  // The first station is the leading edge of the camber line, t = 0.
+  void StoreFirst() { Store(0.0, EvaluateWithDerivatives(le_, leTable_, 0.0, false, s_.basis)); }
+
+  // The camber part changes to the trailing-edge part at the first station
+  // at or beyond the maximum-camber point; its search starts from t = 0.
+  void ChoosePart(double X) {
+    if (!onTrailingPart_ && X >= maxCamberX_) {
+      onTrailingPart_ = true;
+      previousT_ = 0.0;
+      havePrevious_ = false;
+    }
+  }
+
+  // The Newton iteration of station next_ has ended: it stands when every
+  // power it took on trust is confirmed, and is done again without trust
+  // otherwise.
+  void ConfirmNewton() {
+    if (s_.camberTrust.Confirm()) return;
+    const CamberNewton& doubted = *newton_;
+    const double X = doubted.X();
+    newton_.emplace(X, previousT_, havePrevious_ ? &previous_ : nullptr, Curve(), Table());
+    while (newton_->state() == CamberNewton::State::kRunning) newton_->Step();
+  }
+
+  GeometryFailure StoreOrFail(double t, const CurveDerivatives& d) {
+    return Store(t, d) ? GeometryFailure::kNone : GeometryFailure::kTooManyPoints;
+  }
+
+  // Station next_, the last one when last is set.
+  GeometryFailure Settle(bool last) {
+    if (!newton_.has_value()) {
+      if (last) {
+        onTrailingPart_ = true;
+        return StoreOrFail(1.0, EvaluateWithDerivatives(te_, teTable_, 1.0, false, s_.basis));
+      }
+      if (next_ == 0) {
+        StoreFirst();
+        return GeometryFailure::kNone;
+      }
+      BeginNewton();
+    }
+    // The Newton iteration (perhaps begun alongside the sampling, never for
+    // the last station), then regula falsi when it gives up.
+    if (newton_->state() == CamberNewton::State::kRunning) {
+      while (newton_->state() == CamberNewton::State::kRunning) newton_->Step();
+      ConfirmNewton();
+    }
+    const CamberNewton found = *newton_;
+    newton_.reset();
+    if (found.state() == CamberNewton::State::kFound) return StoreOrFail(found.t(), found.at());
+    const double t = FinishCamberSearch(found, Curve(), Table(), s_.basis, console_);
+    if (t == -1.0) return GeometryFailure::kNoCamberParameter;
+    return StoreOrFail(t, EvaluateWithDerivatives(Curve(), Table(), t, false, s_.basis));
+  }
+
+  // The Newton iteration for station next_ (not the first nor the last),
+  // from the parameter of the station before on the same camber part, with
+  // its powers taken on trust.
+  void BeginNewton() {
+    const double X = ThicknessStationAt(s_.thickness, next_).x;
+    ChoosePart(X);
+    s_.camberTrust.Clear();
+    newton_.emplace(X, previousT_, havePrevious_ ? &previous_ : nullptr, Curve(), Table(),
+                    &s_.camberTrust);
+  }
+
+  GeometryScratch& s_;
+  Console& console_;
+  const BezierCurve& le_;
+  const BezierCurve& te_;
+  const CoefficientTable& leTable_;
+  const CoefficientTable& teTable_;
+  const double maxCamberX_;
+
+  int next_ = 0;  // the station to settle next
+  bool onTrailingPart_ = false;
+  double previousT_ = 0.0;
+  // The camber part at previousT_, as the search from there evaluates it
+  // first; none after the switch to the trailing-edge part.
+  CurveDerivatives previous_;
+  bool havePrevious_ = false;
+  // No more work alongside the sampling: the rest waits for Finish.
+  bool waiting_;
+  // The Newton iteration of station next_ begun alongside the sampling.
+  std::optional<CamberNewton> newton_;
+};
+
 // Regula falsi for the next station over [a, b]; -1 when the end of the
 // part is nearer than the panel allows or the search does not settle.
-double SolveStation(double a, double b, StationRule& f) {
-  double fa = f(a);
+// pointA and pointB are the curve points at a and b: every station's
+// bracket starts at the parameter of the station before and ends at the end
+// of the part, both already evaluated. The camber finder advances between
+// the steps.
+double SolveStation(double a, CurvePoint pointA, double b, CurvePoint pointB, StationRule& f,
+                    CamberStationFinder& camber) {
+  double fa = f.At(pointA);
   if (std::fabs(fa) < kStationTolerance) return a;
-  double fb = f(b);
+  double fb = f.At(pointB);
   if (std::fabs(fb) < kStationTolerance) return b;
   if (fb < 0.0) return -1.0;
   for (int step = 0; step < kStationMaxSteps; ++step) {
     const double r = b - (b - a) * fb / (fb - fa);
     const double fr = f(r);
+    camber.Advance();
     if (fr * fa < 0.0) {
       b = r;
       fb = fr;
@@ -79,42 +291,66 @@ double SolveStation(double a, double b, StationRule& f) {
   return -1.0;
 }
 
+// The station after previous on a thickness part: SolveStation over
+// [a, 1], with the powers of the search taken on trust and confirmed
+// afterwards (a search with a power that does not stand is done again
+// without trust). rule receives the search that counts.
+double NextStation(const BezierCurve& curve, const CoefficientTable& table, ThicknessPoint previous,
+                   double maxPanelLength, double a, CurvePoint pointA, CurvePoint end,
+                   PowerLedger& trust, CamberStationFinder& camber,
+                   std::optional<StationRule>& rule) {
+  trust.Clear();
+  rule.emplace(curve, table, previous, maxPanelLength, &trust);
+  const double r = SolveStation(a, pointA, 1.0, end, *rule, camber);
+  if (trust.Confirm()) return r;
+  rule.emplace(curve, table, previous, maxPanelLength, nullptr);
+  return SolveStation(a, pointA, 1.0, end, *rule, camber);
+}
+
 // Stations of the thickness leading-edge part. 0 when it needs too many.
-int SampleLeadingEdge(GeometryScratch& s, double maxPanelLength) {
+int SampleLeadingEdge(GeometryScratch& s, double maxPanelLength, CamberStationFinder& camber) {
   const BezierCurve& curve = s.curves.thicknessLe();
   const CoefficientTable& table = s.curves.TableOf(kThicknessLe);
   ThicknessStations& st = s.thickness;
   st.le[0] = {curve.x[0], curve.y[0]};
   st.leCount = 1;
+  const CurvePoint end = EvaluatePoint(curve, table, 1.0);
   double t = 0.0;
+  CurvePoint atT = EvaluatePoint(curve, table, t);
+  std::optional<StationRule> rule;
   for (;;) {
-    StationRule rule(curve, table, s.basis, st.le[st.leCount - 1], maxPanelLength);
-    const double r = SolveStation(t, 1.0, rule);
+    const double r = NextStation(curve, table, st.le[st.leCount - 1], maxPanelLength, t, atT, end,
+                                 s.thicknessTrust, camber, rule);
     if (r == -1.0) return 1;
     if (st.leCount >= kMaxStations) return 0;
-    st.le[st.leCount++] = rule.Candidate();
+    st.le[st.leCount++] = rule->Candidate();
     t = r;
+    atT = rule->LastPoint();
   }
 }
 
 // Stations of the thickness trailing-edge part, the first measured from the
 // last leading-edge station. Fails when it needs too many or has no first one.
-GeometryFailure SampleTrailingEdge(GeometryScratch& s, double maxPanelLength) {
+GeometryFailure SampleTrailingEdge(GeometryScratch& s, double maxPanelLength,
+                                   CamberStationFinder& camber) {
   const BezierCurve& curve = s.curves.thicknessTe();
   const CoefficientTable& table = s.curves.TableOf(kThicknessTe);
   ThicknessStations& st = s.thickness;
   st.teCount = 0;
-  StationRule first(curve, table, s.basis, st.le[st.leCount - 1], maxPanelLength);
-  double t = SolveStation(0.0, 1.0, first);
+  const CurvePoint end = EvaluatePoint(curve, table, 1.0);
+  std::optional<StationRule> rule;
+  double t = NextStation(curve, table, st.le[st.leCount - 1], maxPanelLength, 0.0,
+                         EvaluatePoint(curve, table, 0.0), end, s.thicknessTrust, camber, rule);
   if (t == -1.0) return GeometryFailure::kNoTrailingEdgeStation;
-  st.te[0] = first.Candidate();
+  st.te[0] = rule->Candidate();
   st.teCount = 1;
+  CurvePoint atT = rule->LastPoint();
   const ThicknessPoint trailingEdge{curve.x[curve.n - 1], curve.y[curve.n - 1]};
   for (;;) {
-    StationRule rule(curve, table, s.basis, st.te[st.teCount - 1], maxPanelLength);
-    const double r = SolveStation(t, 1.0, rule);
+    const double r = NextStation(curve, table, st.te[st.teCount - 1], maxPanelLength, t, atT, end,
+                                 s.thicknessTrust, camber, rule);
     if (st.teCount >= kMaxStations) return GeometryFailure::kTooManyPoints;
-    const ThicknessPoint candidate = rule.Candidate();
+    const ThicknessPoint candidate = rule->Candidate();
     if (r == -1.0 || candidate.y < kMinStationHalfThickness) {
       st.te[st.teCount++] = trailingEdge;
       return GeometryFailure::kNone;
@@ -122,60 +358,8 @@ GeometryFailure SampleTrailingEdge(GeometryScratch& s, double maxPanelLength) {
     st.te[st.teCount++] = candidate;
     if (r == 1.0) return GeometryFailure::kNone;
     t = r;
+    atT = rule->LastPoint();
   }
-}
-
-const ThicknessPoint& ThicknessStationAt(const ThicknessStations& st, int k) {
-  return k < st.leCount ? st.le[k] : st.te[k - st.leCount];
-}
-
-const CamberStation& CamberStationAt(const CamberStations& cs, int k) {
-  return k < cs.leCount ? cs.le[k] : cs.te[k - cs.leCount];
-}
-
-// One camber station per thickness station. Fails when a station has no
-// camber parameter or a camber part would need more stations than it holds.
-GeometryFailure FindCamberStations(GeometryScratch& s, Console& console) {
-  const BladeCurves& curves = s.curves;
-  const BezierCurve& le = curves.camberLe();
-  const BezierCurve& te = curves.camberTe();
-  const CoefficientTable& leTable = curves.TableOf(kCamberLe);
-  const CoefficientTable& teTable = curves.TableOf(kCamberTe);
-  const double maxCamberX = le.x[le.n - 1];
-  CamberStations& cs = s.camber;
-  cs.leCount = 0;
-  cs.teCount = 0;
-  const int total = s.thickness.Total();
-  bool onTrailingPart = false;
-  double previousT = 0.0;
-  for (int k = 0; k < total; ++k) {
-    const double X = ThicknessStationAt(s.thickness, k).x;
-    double t;
-    if (k == total - 1) {
-      onTrailingPart = true;
-      t = 1.0;
-    } else if (k == 0) {
-      t = 0.0;
-    } else {
-      if (!onTrailingPart && X >= maxCamberX) {
-        onTrailingPart = true;
-        previousT = 0.0;
-      }
-      t = onTrailingPart ? CamberParameterAt(X, previousT, te, teTable, s.basis, console)
-                         : CamberParameterAt(X, previousT, le, leTable, s.basis, console);
-      if (t == -1.0) return GeometryFailure::kNoCamberParameter;
-    }
-    const BezierCurve& curve = onTrailingPart ? te : le;
-    const CoefficientTable& table = onTrailingPart ? teTable : leTable;
-    int& count = onTrailingPart ? cs.teCount : cs.leCount;
-    // A camber part with more than 200 stations means more than 200
-    // stations in all, which the contour limit rejects anyway.
-    if (count >= kMaxStations) return GeometryFailure::kTooManyPoints;
-    const CurveDerivatives d = EvaluateWithDerivatives(curve, table, t, false, s.basis);
-    (onTrailingPart ? cs.te : cs.le)[count++] = {t, d.x, d.y, d.dx, d.dy};
-    previousT = t;
-  }
-  return GeometryFailure::kNone;
 }
 
 int OrderIsKept(const GeometryScratch& s) {
@@ -332,21 +516,32 @@ GeometryFailure AssembleBlade(GeometryScratch& scratch, bool bezierKind, double 
                        scratch.basis)) {
     return GeometryFailure::kCurveNotOneToOne;
   }
-  if (!SampleLeadingEdge(scratch, maxPanelLength)) return GeometryFailure::kTooManyPoints;
-  if (!CurveIsOneToOne(curves.thicknessTe(), curves.TableOf(kThicknessTe),
-                       CurvePart::kTrailingEdge, scratch.basis)) {
-    return GeometryFailure::kCurveNotOneToOne;
+  // The other three 1-1 tests decide nothing yet: their failures are
+  // reported in their places below. Known now, they tell whether the camber
+  // stations are worth finding alongside the thickness sampling.
+  const bool thicknessTeOneToOne = CurveIsOneToOne(
+      curves.thicknessTe(), curves.TableOf(kThicknessTe), CurvePart::kTrailingEdge, scratch.basis);
+  const bool camberOneToOne =
+      CurveIsOneToOne(curves.camberLe(), curves.TableOf(kCamberLe), CurvePart::kLeadingEdge,
+                      scratch.basis) &&
+      CurveIsOneToOne(curves.camberTe(), curves.TableOf(kCamberTe), CurvePart::kTrailingEdge,
+                      scratch.basis);
+  CamberStationFinder camber(scratch, thicknessTeOneToOne && camberOneToOne, console);
+  // A build that fails before its camber stations has none.
+  auto withoutCamber = [&scratch](GeometryFailure failure) {
+    scratch.camber.leCount = 0;
+    scratch.camber.teCount = 0;
+    return failure;
+  };
+  if (!SampleLeadingEdge(scratch, maxPanelLength, camber)) {
+    return withoutCamber(GeometryFailure::kTooManyPoints);
   }
-  const GeometryFailure trailing = SampleTrailingEdge(scratch, maxPanelLength);
-  if (trailing != GeometryFailure::kNone) return trailing;
-  if (!CurveIsOneToOne(curves.camberLe(), curves.TableOf(kCamberLe), CurvePart::kLeadingEdge,
-                       scratch.basis) ||
-      !CurveIsOneToOne(curves.camberTe(), curves.TableOf(kCamberTe), CurvePart::kTrailingEdge,
-                       scratch.basis)) {
-    return GeometryFailure::kCurveNotOneToOne;
-  }
-  const GeometryFailure camber = FindCamberStations(scratch, console);
-  if (camber != GeometryFailure::kNone) return camber;
+  if (!thicknessTeOneToOne) return withoutCamber(GeometryFailure::kCurveNotOneToOne);
+  const GeometryFailure trailing = SampleTrailingEdge(scratch, maxPanelLength, camber);
+  if (trailing != GeometryFailure::kNone) return withoutCamber(trailing);
+  if (!camberOneToOne) return withoutCamber(GeometryFailure::kCurveNotOneToOne);
+  const GeometryFailure camberFailure = camber.Finish();
+  if (camberFailure != GeometryFailure::kNone) return camberFailure;
 
   const int stations = scratch.camber.Total();
   const int last = 2 * stations - 2;  // N: the contour is P_0..P_N

@@ -108,6 +108,10 @@ struct GeometryScratch {
   ThicknessStations thickness;
   CamberStations camber;
   BasisScratch basis;
+  // The powers taken on trust by the station searches under way: one
+  // thickness station and one camber station at a time.
+  PowerLedger thicknessTrust;
+  PowerLedger camberTrust;
 };
 
 // Where the geometry output files of a final design go. Files are named

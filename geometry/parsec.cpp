@@ -1,5 +1,6 @@
 #include "geometry/parsec.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <initializer_list>
@@ -369,17 +370,38 @@ int SetBP3333Thickness(const BP3333Parameters& p, BladeCurves& curves, Console& 
 int FindInflectionPoints(const BezierCurve& curve, const CoefficientTable& table,
                          BasisScratch& scratch, std::array<double, kMaxInflectionPoints>& x) {
   x.fill(0.0);
-  CurveDerivatives d = EvaluateWithDerivatives(curve, table, 0.0, true, scratch);
-  double previousSign = d.dx * d.d2y - d.dy * d.d2x;
-  double previousX = d.x;
   int count = 0;
-  for (double t = kInflectionStep; t < kInflectionEnd && count < kMaxInflectionPoints;
-       t += kInflectionStep) {
-    d = EvaluateWithDerivatives(curve, table, t, true, scratch);
-    const double sign = d.dx * d.d2y - d.dy * d.d2x;
-    if (sign * previousSign < 0.0) x[count++] = 0.5 * (d.x + previousX);
-    previousSign = sign;
-    previousX = d.x;
+  const SampledBasis* sampled = StandardSampledBasis(curve.n, table);
+  if (sampled == nullptr) {
+    CurveDerivatives d = EvaluateWithDerivatives(curve, table, 0.0, true, scratch);
+    double previousSign = d.dx * d.d2y - d.dy * d.d2x;
+    double previousX = d.x;
+    for (double t = kInflectionStep; t < kInflectionEnd && count < kMaxInflectionPoints;
+         t += kInflectionStep) {
+      d = EvaluateWithDerivatives(curve, table, t, true, scratch);
+      const double sign = d.dx * d.d2y - d.dy * d.d2x;
+      if (sign * previousSign < 0.0) x[count++] = 0.5 * (d.x + previousX);
+      previousSign = sign;
+      previousX = d.x;
+    }
+    return count;
+  }
+  // The same samples from the sampled basis: t_0 = 0, then t_1 .. t_100 a
+  // block at a time.
+  CurveSamples samples;
+  EvaluateSampled(curve, *sampled, 0, true, samples);
+  double previousSign = samples.dx[0] * samples.d2y[0] - samples.dy[0] * samples.d2x[0];
+  double previousX = samples.x[0];
+  for (int first = 1; first < kSamplingPoints && count < kMaxInflectionPoints;
+       first += kSampleBlock) {
+    EvaluateSampled(curve, *sampled, first, true, samples);
+    const int block = std::min(kSampleBlock, kSamplingPoints - first);
+    for (int j = 0; j < block && count < kMaxInflectionPoints; ++j) {
+      const double sign = samples.dx[j] * samples.d2y[j] - samples.dy[j] * samples.d2x[j];
+      if (sign * previousSign < 0.0) x[count++] = 0.5 * (samples.x[j] + previousX);
+      previousSign = sign;
+      previousX = samples.x[j];
+    }
   }
   return count;
 }

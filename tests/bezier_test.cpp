@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
+#include <vector>
 
 #include "base/console.h"
 
@@ -25,6 +29,28 @@ CoefficientTable TableFor(int n) {
   CoefficientTable table{};
   for (int i = 0; i < n; ++i) table[i] = Binomial(n - 1, i, console);
   return table;
+}
+
+std::uint64_t Bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+// The library's pow with an exponent the compiler cannot fold (it would
+// turn pow(x, 2.0) into x * x, which rounds differently now and then).
+double LibraryPow(double x, int k) {
+  volatile double exponent = k;
+  return std::pow(x, exponent);
+}
+
+// Parameters as the root searches meet them, and the awkward ones.
+std::vector<double> TrialParameters() {
+  std::vector<double> ts = {0.0, -0.0, 1.0, 0.5, 0.25, 1e-300, 1e-7, 1.0 - 1e-12, -0.3, 1.7,
+                            std::numeric_limits<double>::quiet_NaN()};
+  std::mt19937_64 rng(20240611);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int i = 0; i < 20000; ++i) ts.push_back(unit(rng));
+  for (int i = 0; i < 2000; ++i) ts.push_back(std::ldexp(unit(rng), -20));
+  for (int i = 0; i < 2000; ++i) ts.push_back(1.0 - std::ldexp(unit(rng), -20));
+  for (int i = 0; i < 2000; ++i) ts.push_back(-0.5 + 2.0 * unit(rng));
+  return ts;
 }
 
 TEST(BinomialTest, SmallDegreesAreExact) {
@@ -283,6 +309,151 @@ TEST(CamberParameterAtTest, PositionBeyondCurveHasNoParameter) {
   const BezierCurve c = MakeCurve({0, 1, 0}, {0, 0.1, 0});
   EXPECT_EQ(CamberParameterAt(0.8, 0.0, c, TableFor(3), s, console), -1.0);
   EXPECT_NE(console.Text().find("LinInterp is not converging"), std::string::npos);
+}
+
+// The powers of the basis are the library's pow to the last bit, however
+// they are formed.
+TEST(PowersTest, AreTheLibraryPowBitForBit) {
+  BasisScratch s;
+  for (double t : TrialParameters()) {
+    for (int n = 3; n <= kMaxControlPoints; ++n) {
+      Powers(n, t, s);
+      for (int p = 2; p < n; ++p) {
+        ASSERT_EQ(Bits(s.tPower[p]), Bits(LibraryPow(t, p))) << "t=" << t << " p=" << p;
+        ASSERT_EQ(Bits(s.oneMinusPower[n - 1 - p]), Bits(LibraryPow(1.0 - t, p)))
+            << "t=" << t << " p=" << p;
+      }
+    }
+  }
+}
+
+// The evaluations of the root searches give Evaluate's and
+// EvaluateWithDerivatives' doubles, with or without a first control point at
+// the origin, and with doubtful powers taken on trust once confirmed.
+TEST(EvaluatePointTest, SameDoublesAsEvaluate) {
+  const BezierCurve curves[] = {
+      MakeCurve({0, 0.1, 0.3}, {0, 0.06, 0.06}),
+      MakeCurve({0, 0.1, 0.3, 0.45}, {0, 0.05, 0.08, 0.08}),
+      MakeCurve({0.45, 0.6, 0.8, 1.0}, {0.08, 0.08, 0.03, 0.0}),
+      MakeCurve({0, 0, 0.12, 0.35}, {0, 0.02, 0.05, 0.05}),
+      MakeCurve({0.35, 0.55, 0.7, 0.9, 1.0}, {0.06, 0.06, 0.04, 0.01, 0.002}),
+  };
+  BasisScratch s;
+  PowerLedger trust;
+  int doubted = 0;
+  for (const BezierCurve& c : curves) {
+    const CoefficientTable table = TableFor(c.n);
+    for (double t : TrialParameters()) {
+      const CurvePoint p = Evaluate(c, table, t, s);
+      const CurveDerivatives d = EvaluateWithDerivatives(c, table, t, false, s);
+      const CurvePoint q = EvaluatePoint(c, table, t);
+      const CurveDerivatives e = EvaluateSlope(c, table, t);
+      ASSERT_EQ(Bits(q.x), Bits(p.x)) << t;
+      ASSERT_EQ(Bits(q.y), Bits(p.y)) << t;
+      ASSERT_EQ(Bits(e.x), Bits(d.x)) << t;
+      ASSERT_EQ(Bits(e.y), Bits(d.y)) << t;
+      ASSERT_EQ(Bits(e.dx), Bits(d.dx)) << t;
+      ASSERT_EQ(Bits(e.dy), Bits(d.dy)) << t;
+
+      trust.Clear();
+      const CurvePoint trustedPoint = EvaluatePoint(c, table, t, &trust);
+      const CurveDerivatives trustedSlope = EvaluateSlope(c, table, t, &trust);
+      if (!trust.Confirm()) {
+        ++doubted;
+        continue;
+      }
+      ASSERT_EQ(Bits(trustedPoint.x), Bits(p.x)) << t;
+      ASSERT_EQ(Bits(trustedPoint.y), Bits(p.y)) << t;
+      ASSERT_EQ(Bits(trustedSlope.dx), Bits(d.dx)) << t;
+      ASSERT_EQ(Bits(trustedSlope.dy), Bits(d.dy)) << t;
+    }
+  }
+  // A power near a rounding tie is now and then not the library's: such
+  // evaluations must not be confirmed (NaN is never confirmed either).
+  EXPECT_GT(doubted, 0);
+}
+
+TEST(PowerLedgerTest, ConfirmsOnlyTheLibraryPowBitForBit) {
+  PowerLedger trust;
+  EXPECT_TRUE(trust.Confirm());  // nothing noted
+  trust.Note(0.3, 3, LibraryPow(0.3, 3), true);
+  trust.Note(0.7, 2, 12345.0, false);  // not kept: not doubtful
+  EXPECT_TRUE(trust.Confirm());
+  trust.Note(0.3, 3, std::nextafter(LibraryPow(0.3, 3), 1.0), true);
+  EXPECT_FALSE(trust.Confirm());
+  // -0 is not +0: pow(-0, 3) is -0.
+  trust.Note(-0.0, 3, 0.0, true);
+  EXPECT_FALSE(trust.Confirm());
+  // Confirm empties the ledger.
+  EXPECT_TRUE(trust.Confirm());
+  // A full ledger has no room for another evaluation, which then asks pow.
+  while (trust.HasRoom()) trust.Note(0.3, 2, LibraryPow(0.3, 2), true);
+  EXPECT_TRUE(trust.Confirm());
+  EXPECT_TRUE(trust.HasRoom());
+}
+
+// The sampled bases reproduce the evaluations at the sampling parameters.
+TEST(SampledBasisTest, SamplesAreTheEvaluationsThere) {
+  const BezierCurve curves[] = {
+      MakeCurve({0, 0.2, 0.45}, {0, 0.07, 0.07}),
+      MakeCurve({0.45, 0.6, 0.8, 1.0}, {0.08, 0.08, 0.03, 0.0}),
+      MakeCurve({0.35, 0.55, 0.7, 0.9, 1.0}, {0.06, 0.06, 0.04, 0.01, 0.002}),
+  };
+  BasisScratch s;
+  for (const BezierCurve& c : curves) {
+    const CoefficientTable table = TableFor(c.n);
+    const SampledBasis* basis = StandardSampledBasis(c.n, table);
+    ASSERT_NE(basis, nullptr);
+    CurveSamples samples;
+    double t = 0.0;
+    for (int k = 0; k < kSamplingPoints; ++k) {
+      const int first = k == 0 ? 0 : 1 + (k - 1) / kSampleBlock * kSampleBlock;
+      EvaluateSampled(c, *basis, first, true, samples);
+      const int j = k - first;
+      const CurveDerivatives d = EvaluateWithDerivatives(c, table, t, true, s);
+      ASSERT_EQ(Bits(samples.x[j]), Bits(d.x)) << k;
+      ASSERT_EQ(Bits(samples.y[j]), Bits(d.y)) << k;
+      ASSERT_EQ(Bits(samples.dx[j]), Bits(d.dx)) << k;
+      ASSERT_EQ(Bits(samples.dy[j]), Bits(d.dy)) << k;
+      ASSERT_EQ(Bits(samples.d2x[j]), Bits(d.d2x)) << k;
+      ASSERT_EQ(Bits(samples.d2y[j]), Bits(d.d2y)) << k;
+      t = k == 0 ? 0.01 : t + 0.01;
+    }
+    EXPECT_GE(t, 1.01);  // 100 steps after t = 0, the last a hair above 1
+  }
+  // Only the binomial coefficients of 3 to 5 points have sampled bases.
+  EXPECT_EQ(StandardSampledBasis(4, CoefficientTable{1, 3, 3, 2, 0}), nullptr);
+  EXPECT_EQ(StandardSampledBasis(2, TableFor(2)), nullptr);
+}
+
+// Stepped one evaluation at a time, the Newton iteration finds
+// CamberParameterAt's parameter, and its regula-falsi completion stands in
+// where Newton gives up.
+TEST(CamberNewtonTest, StepsGiveTheSearchesParameter) {
+  StringConsole console;
+  BasisScratch s;
+  const CoefficientTable table = TableFor(4);
+  const BezierCurve le = MakeCurve({0, 0.1, 0.3, 0.45}, {0, 0.05, 0.08, 0.08});
+  const CurveDerivatives atStart = EvaluateWithDerivatives(le, table, 0.2, false, s);
+  CamberNewton newton(0.2, 0.2, &atStart, le, table);
+  EXPECT_FALSE(newton.Step());  // the known start costs no evaluation
+  int evaluations = 0;
+  while (newton.state() == CamberNewton::State::kRunning) evaluations += newton.Step();
+  ASSERT_EQ(newton.state(), CamberNewton::State::kFound);
+  EXPECT_GT(evaluations, 0);
+  EXPECT_EQ(newton.t(), CamberParameterAt(0.2, 0.2, le, table, s, console));
+  const CurveDerivatives there = EvaluateWithDerivatives(le, table, newton.t(), false, s);
+  EXPECT_EQ(newton.at().x, there.x);
+  EXPECT_EQ(newton.at().dy, there.dy);
+
+  // dx/dt vanishes at t = 0: Newton gives up, regula falsi decides.
+  const BezierCurve flat = MakeCurve({0, 0, 0.5, 1}, {0, 0.1, 0.1, 0});
+  CamberNewton gaveUp(0.3, 0.0, nullptr, flat, table);
+  while (gaveUp.state() == CamberNewton::State::kRunning) gaveUp.Step();
+  ASSERT_EQ(gaveUp.state(), CamberNewton::State::kGaveUp);
+  EXPECT_EQ(FinishCamberSearch(gaveUp, flat, table, s, console),
+            CamberParameterAt(0.3, 0.0, flat, table, s, console));
+  EXPECT_EQ(console.Text(), "");
 }
 
 }  // namespace

@@ -240,6 +240,50 @@ TEST_F(ExampleBladeTest, CamberStationsSitAtTheThicknessStations) {
   EXPECT_EQ(cs.le[0].t, 0.0);
 }
 
+// The camber stations are searched while the thickness stations are still
+// being sampled: each must be what the search from the station before gives
+// once all thickness stations are known, to the last bit.
+TEST(CamberStationsTest, AreTheSequentialSearchesParameters) {
+  const BezierSet sets[] = {kExample, kWrappingNose};
+  for (const BezierSet& set : sets) {
+    for (double maxPanel : {kDefaultMaxPanelLength, 0.02, 0.1}) {
+      StringConsole console;
+      GeometryScratch scratch;
+      BladeProfile blade;
+      ASSERT_EQ(Build(set, maxPanel, scratch, blade, nullptr, console), 1) << maxPanel;
+      const ThicknessStations& st = scratch.thickness;
+      const CamberStations& cs = scratch.camber;
+      const BladeCurves& curves = scratch.curves;
+      BasisScratch basis;
+      auto check = [&](const BezierCurve& curve, const CoefficientTable& table,
+                       const CamberStation& station, double X, double tStart) {
+        const double t = CamberParameterAt(X, tStart, curve, table, basis, console);
+        EXPECT_EQ(station.t, t) << X;
+        const CurveDerivatives d = EvaluateWithDerivatives(curve, table, t, false, basis);
+        EXPECT_EQ(station.x, d.x) << X;
+        EXPECT_EQ(station.y, d.y) << X;
+        EXPECT_EQ(station.dx, d.dx) << X;
+        EXPECT_EQ(station.dy, d.dy) << X;
+      };
+      auto thicknessX = [&st](int k) {
+        return k < st.leCount ? st.le[k].x : st.te[k - st.leCount].x;
+      };
+      // Leading-edge camber part from t = 0, then the trailing-edge part from
+      // t = 0 again, up to the trailing edge (t = 1, no search).
+      for (int k = 1; k < cs.leCount; ++k) {
+        check(curves.camberLe(), curves.TableOf(kCamberLe), cs.le[k], thicknessX(k),
+              cs.le[k - 1].t);
+      }
+      for (int k = 0; k + 1 < cs.teCount; ++k) {
+        check(curves.camberTe(), curves.TableOf(kCamberTe), cs.te[k], thicknessX(cs.leCount + k),
+              k == 0 ? 0.0 : cs.te[k - 1].t);
+      }
+      EXPECT_EQ(cs.te[cs.teCount - 1].t, 1.0);
+      EXPECT_EQ(console.Text(), "");
+    }
+  }
+}
+
 TEST(BladeLimitsTest, TooFinePanelsAreRejectedWithoutFiles) {
   // 0.005 gives more than 200 stations in all (beyond the contour limit);
   // 0.003 needs more than 200 on one thickness part.
