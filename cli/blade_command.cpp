@@ -16,6 +16,7 @@
 #include "run/design_preview.h"
 #include "run/headless_services.h"
 #include "design/run_state.h"
+#include "design/settings_file.h"
 
 namespace korvane::cli {
 namespace {
@@ -65,13 +66,12 @@ std::string_view FilePrefix(const DesignPreview& preview) {
 // preview builds it. The streamline questions of the flow report are asked
 // on a terminal (on the error stream, since standard output holds the
 // report) and left unanswered otherwise, which counts as "no".
-int RunFlowPreview(const BladeOptions& options, const BoundaryLayerOptions* layerOptions,
-                   StandardOutputConsole& console) {
+int RunFlowPreview(const BladeOptions& options, const SessionSettings& caseSettings,
+                   const BoundaryLayerOptions* layerOptions, StandardOutputConsole& console) {
   const bool interactive = ::isatty(::fileno(stdin)) != 0;
   HeadlessServices services(interactive ? AnswerMode::kAsk : AnswerMode::kNo, stderr,
                             interactive ? stdin : nullptr);
-  SessionSettings settings;
-  settings.maxPanelLength = options.maxPanelLength;
+  SessionSettings settings = caseSettings;
   SessionGenerators generators;
   auto state = std::make_unique<RunState>();
   RunMonitor monitor;
@@ -114,6 +114,18 @@ int RunFlowPreview(const BladeOptions& options, const BoundaryLayerOptions* laye
   return status;
 }
 
+// The case's settings: its "Settings.r" when it has one, the defaults
+// otherwise, with --max-panel-length on top when it was given.
+Status CaseSettings(const CaseFolder& folder, const BladeOptions& options,
+                    SessionSettings* settings) {
+  *settings = SessionSettings{};
+  NullConsole quiet;
+  bool found = false;
+  if (const Status read = ReadCaseSettings(folder, settings, &found, quiet); !read) return read;
+  if (options.maxPanelLengthGiven) settings->maxPanelLength = options.maxPanelLength;
+  return Status::Ok();
+}
+
 }  // namespace
 
 CLI::App* AddBladeCommand(CLI::App& app, BladeOptions& options) {
@@ -122,8 +134,13 @@ CLI::App* AddBladeCommand(CLI::App& app, BladeOptions& options) {
       "Build the initial blade of a case folder and write its geometry files (default: .)");
   blade->add_option("CASE_DIR", options.folder, "Case folder holding the option files");
   blade
-      ->add_option("--max-panel-length", options.maxPanelLength,
-                   "Longest blade surface panel (chords)")
+      ->add_option_function<double>(
+          "--max-panel-length",
+          [&options](double length) {
+            options.maxPanelLength = length;
+            options.maxPanelLengthGiven = true;
+          },
+          "Longest blade surface panel (chords; default: the case's Settings.r, else 0.04)")
       ->check(CLI::PositiveNumber);
   CLI::Option* flow = blade->add_flag(
       "--flow", options.flow,
@@ -145,21 +162,26 @@ int RunBladeCommand(const BladeOptions& options) {
     return kExitRejected;
   }
   const CaseFolder folder(options.folder);
+  SessionSettings settings;
+  if (const Status read = CaseSettings(folder, options, &settings); !read) {
+    std::fprintf(stderr, "korvane-cli: %s: %s\n", options.folder.c_str(), read.message.c_str());
+    return kExitRejected;
+  }
   StandardOutputConsole console;
   if (options.flow) {
-    if (!options.layers.Wanted()) return RunFlowPreview(options, nullptr, console);
+    if (!options.layers.Wanted()) return RunFlowPreview(options, settings, nullptr, console);
     BoundaryLayerOptions layers;
     if (const Status checked = LayerOptionsFromCommand(options.layers, &layers); !checked) {
       std::fprintf(stderr, "korvane-cli: %s\n", checked.message.c_str());
       return kExitUsage;
     }
-    return RunFlowPreview(options, &layers, console);
+    return RunFlowPreview(options, settings, &layers, console);
   }
   BladeProfile blade;
   GeometryResult result;
   GeometryRequest design;
   const Status built =
-      BuildInitialBlade(folder, options.maxPanelLength, console, &blade, &result, &design);
+      BuildInitialBlade(folder, settings.maxPanelLength, console, &blade, &result, &design);
   console.EndLine();
   if (!built) {
     std::fprintf(stderr, "korvane-cli: %s: %s\n", options.folder.c_str(), built.message.c_str());

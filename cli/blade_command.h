@@ -18,6 +18,7 @@ namespace korvane::cli {
 struct BladeOptions {
   std::string folder = ".";
   double maxPanelLength = 0.04;
+  bool maxPanelLengthGiven = false;  // the flag was given: it overrides the case's "Settings.r"
   bool flow = false;
   LayerCommandOptions layers;
 };

@@ -5,6 +5,7 @@
 //   korvane-cli analyze CONTOUR_FILE --pitch-chord P --stagger DEG --beta1 DEG [--re RE ...]
 //   korvane-cli profile NAME -o FILE [--layout selig|naca|xy] [--points N] [--stagger DEG]
 //   korvane-cli export CASE_DIR --format selig|csv|dxf -o FILE
+//   korvane-cli sweep CONTOUR|CASE_DIR --beta1 FROM:TO:STEP [--pitch-chord P --stagger DEG] [-o FILE.csv]
 //
 // Each case folder is the working folder of its run: the option files are
 // read from it and the results are written into it.
@@ -33,6 +34,8 @@
 #include "cli/blade_command.h"
 #include "cli/export_command.h"
 #include "cli/profile_command.h"
+#include "cli/sweep_command.h"
+#include "design/settings_file.h"
 #include "run/headless_services.h"
 #include "run/run_driver.h"
 
@@ -54,7 +57,30 @@ struct RunOptions {
   double maxPanelLength = 0.04;
   double minValue = 0.01;
   korvane::FlowArithmetic solver = korvane::FlowArithmetic::kExact;
+  // Which of the three settings the command line gave: those override the
+  // case's "Settings.r", the others come from it (or stay the defaults).
+  bool nacaGiven = false;
+  bool maxPanelLengthGiven = false;
+  bool minValueGiven = false;
 };
+
+// The settings of one case: its "Settings.r" when it has one, with the
+// flags the command line gave on top.
+bool CaseSettings(const korvane::CaseFolder& folder, const RunOptions& options,
+                  korvane::SessionSettings* settings) {
+  *settings = korvane::SessionSettings{};
+  korvane::NullConsole quiet;
+  bool found = false;
+  if (const korvane::Status read = korvane::ReadCaseSettings(folder, settings, &found, quiet); !read) {
+    std::fprintf(stderr, "korvane-cli: %s: %s\n", folder.Dir().string().c_str(),
+                 read.message.c_str());
+    return false;
+  }
+  if (options.nacaGiven) settings->nacaTarget = options.naca == "on";
+  if (options.maxPanelLengthGiven) settings->maxPanelLength = options.maxPanelLength;
+  if (options.minValueGiven) settings->minimumValue = options.minValue;
+  return true;
+}
 
 // Turns Ctrl-C into a stop request: the first one asks the active run to
 // stop at its next step (it still writes its files), a second one ends the
@@ -145,9 +171,6 @@ int RunCases(const RunOptions& options) {
   korvane::HeadlessServices services(ParseAnswer(answer), stderr, stdinIsTerminal ? stdin : nullptr);
 
   korvane::SessionSettings settings;
-  settings.nacaTarget = options.naca == "on";
-  settings.maxPanelLength = options.maxPanelLength;
-  settings.minimumValue = options.minValue;
   korvane::SessionGenerators generators;
 
   std::vector<std::string> folders = options.folders;
@@ -167,6 +190,10 @@ int RunCases(const RunOptions& options) {
     const korvane::FolderLock lock = korvane::FolderLock::Take(folder, &busy);
     if (!lock) {
       std::fprintf(stderr, "korvane-cli: %s\n", busy.c_str());
+      status = kExitStopped;
+      continue;
+    }
+    if (!CaseSettings(korvane::CaseFolder(folder), options, &settings)) {
       status = kExitStopped;
       continue;
     }
@@ -222,11 +249,17 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"yes", "no", "ask"}));
   run->add_option("--threads", options.threads, "Evaluations run on this many threads (default: all cores)")
       ->check(CLI::Range(1, 256));
-  run->add_option("--naca", options.naca, "Read profile targets in the NACA layout")
-      ->check(CLI::IsMember({"on", "off"}));
-  run->add_option("--max-panel-length", options.maxPanelLength, "Longest blade surface panel (chords)")
-      ->check(CLI::PositiveNumber);
-  run->add_option("--min-value", options.minValue, "Stop value of Differential Evolution");
+  CLI::Option* naca =
+      run->add_option("--naca", options.naca,
+                      "Read profile targets in the NACA layout (default: the case's Settings.r, else on)")
+          ->check(CLI::IsMember({"on", "off"}));
+  CLI::Option* maxPanelLength =
+      run->add_option("--max-panel-length", options.maxPanelLength,
+                      "Longest blade surface panel (chords; default: the case's Settings.r, else 0.04)")
+          ->check(CLI::PositiveNumber);
+  CLI::Option* minValue = run->add_option(
+      "--min-value", options.minValue,
+      "Stop value of Differential Evolution (default: the case's Settings.r, else 0.01)");
   korvane::AddSolverOption(*run, options.solver);
   korvane::cli::BladeOptions bladeOptions;
   CLI::App* blade = korvane::cli::AddBladeCommand(app, bladeOptions);
@@ -236,6 +269,8 @@ int main(int argc, char** argv) {
   CLI::App* profile = korvane::cli::AddProfileCommand(app, profileOptions);
   korvane::cli::ExportCommandOptions exportOptions;
   CLI::App* exportCommand = korvane::cli::AddExportCommand(app, exportOptions);
+  korvane::cli::SweepCommandOptions sweepOptions;
+  CLI::App* sweep = korvane::cli::AddSweepCommand(app, sweepOptions);
 
   try {
     app.parse(argc, argv);
@@ -243,10 +278,16 @@ int main(int argc, char** argv) {
     const int code = app.exit(e);
     return code == 0 ? 0 : kExitUsage;
   }
-  if (run->parsed()) return RunCases(options);
+  if (run->parsed()) {
+    options.nacaGiven = naca->count() > 0;
+    options.maxPanelLengthGiven = maxPanelLength->count() > 0;
+    options.minValueGiven = minValue->count() > 0;
+    return RunCases(options);
+  }
   if (blade->parsed()) return korvane::cli::RunBladeCommand(bladeOptions);
   if (analyze->parsed()) return korvane::RunAnalyzeCommand(analyzeOptions);
   if (profile->parsed()) return korvane::cli::RunProfileCommand(profileOptions);
   if (exportCommand->parsed()) return korvane::cli::RunExportCommand(exportOptions);
+  if (sweep->parsed()) return korvane::cli::RunSweepCommand(sweepOptions);
   return kExitUsage;
 }

@@ -36,17 +36,29 @@ row() { printf '| %-58s | %14s | %-22s |\n' "$1" "$2" "$3"; }
 
 echo "| figure | measured | goal |"
 echo "|---|---|---|"
-row "solve, 199 points (100 stations)" "$(median flow_bench 'BM_SolveCascadeFlow/100$')" "<= 300 us at 200"
-row "solve, 399 points" "$(median flow_bench 'BM_SolveCascadeFlow/200$')" "<= 1.5 ms"
+for arithmetic in 0 1; do
+  name=exact
+  [ "$arithmetic" = 1 ] && name=vector
+  row "solve, 199 points (100 stations), $name" "$(median flow_bench "BM_SolveCascadeFlow/stations:100/vector:$arithmetic\$")" "<= 300 us at 200"
+  row "solve, 399 points, $name" "$(median flow_bench "BM_SolveCascadeFlow/stations:200/vector:$arithmetic\$")" "<= 1.5 ms"
+done
 for n in 75 150 200 399; do
   row "own LU, $n unknowns" "$(median flow_bench "BM_Factorization<korvane::FactorAndSolve>/$n\$")" ""
-  row "blocked LU, $n unknowns" "$(median flow_bench "BM_Factorization<.*BlockedFactorAndSolve>/$n\$")" ""
+  row "Eigen PartialPivLU object, $n unknowns" "$(median flow_bench "BM_Factorization<EigenPartialPivLU>/$n\$")" ""
+  row "blocked LU of the vector solver, $n unknowns" "$(median flow_bench "BM_Factorization<.*BlockedFactorAndSolve>/$n\$")" ""
 done
 row "one evaluation (Bezier example, 73 points)" "$(median objective_bench 'BM_ObjectiveFunction$')" "<= 80 us"
 row "geometry, Bezier (73 points)" "$(median geometry_bench 'BM_BuildBezierGeometry$')" "<= 20 us"
 row "geometry, PARSEC 4 (77 points)" "$(median geometry_bench 'BM_BuildParsec4Geometry$')" "<= 20 us"
-for t in 1 4 "$all"; do
+row "geometry, BP3333" "$(median geometry_bench 'BM_BuildBP3333Geometry$')" "<= 20 us"
+row "flow solution, 200 elements (bl_bench)" "$(median bl_bench 'BM_SolveCascadeFlow$')" ""
+row "boundary layers, 200 elements, Michel" "$(median bl_bench 'BM_BoundaryLayers/0$')" "< 5 % of the solve"
+row "boundary layers, 200 elements, e^9" "$(median bl_bench 'BM_BoundaryLayers/1$')" "< 5 % of the solve"
+for t in 1 2 4 8 "$all"; do
   row "DE run NP=60, 20 generations, $t threads" "$(median de_bench "BM_DeGeneration/$t/")" ""
+done
+for t in 1 4 "$all"; do
+  row "DE run NP=170, $t threads" "$(median de_bench "BM_DeLargePopulation/$t/")" ""
 done
 row "pd-bezier-de, whole process, 1 thread" "$(run_time pd-bezier-de 1)" ""
 row "pd-bezier-de, whole process, $all threads" "$(run_time pd-bezier-de "$all")" ">= 8x faster than 1"

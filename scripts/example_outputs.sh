@@ -7,8 +7,8 @@
 #   diff -r /tmp/before /tmp/after
 #
 # Each case runs in a copy of its folder with every question answered "no"
-# on one thread; the profile example with the NACA layout off, as its
-# target is written.
+# on one thread and no other flag: a case that needs other settings (the
+# NACA layout off for profile-bezier-de) carries them in its "Settings.r".
 set -euo pipefail
 cli=$(realpath "$1")
 out=$2
@@ -20,7 +20,6 @@ for example in "$root"/examples/*/; do
   [ -f "$example/Optimizr.r" ] || continue
   cp -r "$example" "$out/$name"
   flags=(--answer no --threads 1)
-  [ "$name" = profile-bezier-de ] && flags+=(--naca off)
   status=0
   "$cli" run "$out/$name" "${flags[@]}" >/dev/null 2>&1 || status=$?
   echo "$status" >"$out/$name/exit-status"

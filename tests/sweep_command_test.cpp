@@ -1,0 +1,202 @@
+// korvane-cli sweep, through its handler: the inlet-angle range and what it
+// refuses, the metal angles of sections whose camber line is known exactly,
+// and that the swept outlet angle at one inlet angle is the one `analyze`
+// reports. Also the case settings file as korvane-cli reads it.
+//
+// The command-line program is not a library, so its handlers are compiled
+// into this test.
+#include "cli/sweep_command.cpp"
+#include "cli/layer_options.cpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "geometry/profiles.h"
+#include "tests/support/temp_case.h"
+
+namespace korvane::cli {
+namespace {
+
+using korvane::testing::TempCase;
+
+// Writes the standard section as a contour file of the case.
+std::string WriteSection(const TempCase& dir, const char* name, double camberDeg = 0.0) {
+  ProfileDefinition section;
+  EXPECT_TRUE(ParseProfileName(name, &section).ok);
+  if (camberDeg != 0.0) section.camberAngleDeg = camberDeg;
+  auto blade = std::make_unique<BladeProfile>();
+  EXPECT_TRUE(GenerateProfile(section, ProfileOptions{}, blade.get()).ok);
+  std::ostringstream text;
+  text.precision(17);
+  for (int i = 0; i < blade->count; ++i) text << blade->x[i] << ' ' << blade->y[i] << '\n';
+  dir.Write("section.dat", text.str());
+  return dir.Path("section.dat").string();
+}
+
+TEST(SweepRange, AnglesAndRefusals) {
+  struct Case {
+    const char* text;
+    int count;  // -1: refused
+    double last;
+  };
+  const Case cases[] = {
+      {"40:50:5", 3, 50.0},     {"50:40:-5", 3, 40.0},  {"0:0.3:0.1", 4, 0.3},
+      {"45:45:1", 1, 45.0},     {"0:999:1", 1000, 999}, {"0:10:3", 4, 9.0},
+      {"0:10:0", -1, 0},        {"0:10:-1", -1, 0},     {"10:0:1", -1, 0},
+      {"0:1000:1", -1, 0},      {"0:10", -1, 0},        {"a:1:1", -1, 0},
+      {"0:1:1:1", -1, 0},       {"0::1", -1, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> angles;
+    const Status parsed = ParseSweepRange(c.text, &angles);
+    if (c.count < 0) {
+      EXPECT_FALSE(parsed.ok) << c.text;
+      EXPECT_FALSE(parsed.message.empty()) << c.text;
+      continue;
+    }
+    ASSERT_TRUE(parsed.ok) << c.text << ": " << parsed.message;
+    ASSERT_EQ(static_cast<int>(angles.size()), c.count) << c.text;
+    EXPECT_NEAR(angles.back(), c.last, 1e-12) << c.text;
+  }
+}
+
+// A symmetric section has no camber: both metal angles are the chord's. A
+// circular-arc (DCA) camber line meets the chord at half the camber angle
+// at either edge.
+TEST(SweepMetalAngles, SectionsWithKnownCamberLines) {
+  struct Case {
+    const char* name;
+    double camberDeg;
+    double inlet;
+    double outlet;
+    double tolerance;
+  };
+  const Case cases[] = {
+      {"naca0012", 0.0, 0.0, 0.0, 1e-9},
+      {"dca-08", 40.0, 20.0, -20.0, 0.3},
+      {"dca-05", 20.0, 10.0, -10.0, 0.2},
+  };
+  for (const Case& c : cases) {
+    TempCase dir;
+    ContourPoints contour;
+    ASSERT_TRUE(ReadContourFile(WriteSection(dir, c.name, c.camberDeg), &contour).ok);
+    double inlet = 0.0;
+    double outlet = 0.0;
+    ASSERT_TRUE(ContourMetalAngles(contour, &inlet, &outlet)) << c.name;
+    EXPECT_NEAR(inlet, c.inlet, c.tolerance) << c.name;
+    EXPECT_NEAR(outlet, c.outlet, c.tolerance) << c.name;
+  }
+}
+
+std::vector<std::vector<std::string>> ReadCsv(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::vector<std::string>> rows;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> row;
+    std::stringstream fields(line);
+    std::string field;
+    while (std::getline(fields, field, ',')) row.push_back(field);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TEST(SweepCommand, OutletAngleAtTheDesignAngleIsTheAnalysis) {
+  TempCase dir;
+  SweepCommandOptions options;
+  options.input = WriteSection(dir, "naca65-(12)10");
+  options.beta1Range = "35:55:5";
+  options.pitchChord = 1.0;
+  options.staggerDeg = 30.0;
+  options.pitchChordGiven = options.staggerGiven = true;
+  options.outputFile = dir.Path("sweep.csv").string();
+  StringConsole out, err;
+  ASSERT_EQ(RunSweepCommand(options, out, err), 0) << err.Text();
+  ASSERT_TRUE(dir.Exists("sweep.svg"));
+  EXPECT_NE(dir.Read("sweep.svg").find("<polyline"), std::string::npos);
+  const auto rows = ReadCsv(options.outputFile);
+  ASSERT_EQ(rows.size(), 6u);
+  ASSERT_EQ(rows[0].size(), 9u);
+
+  ContourPoints contour;
+  ASSERT_TRUE(ReadContourFile(options.input, &contour).ok);
+  FlowScratch scratch;
+  CascadeSolution solution;
+  ASSERT_TRUE(SolveCascadeFlow(&solution, contour.count, contour.x.data(), contour.y.data(), 1.0,
+                               30.0, 1.0, 45.0, nullptr, scratch));
+  EXPECT_EQ(rows[3][0], "45");
+  EXPECT_NEAR(std::stod(rows[3][2]), solution.beta2, 1e-4);
+  EXPECT_NEAR(std::stod(rows[3][4]), solution.CL, 1e-5);
+  // The cascade turns the flow less as the incidence falls, and the
+  // outlet angle lies well below the inlet angle on this cambered section.
+  for (size_t i = 2; i < rows.size(); ++i) {
+    EXPECT_GT(std::stod(rows[i][4]), std::stod(rows[i - 1][4]));
+    EXPECT_LT(std::stod(rows[i][2]), std::stod(rows[i][0]) - 15.0);
+  }
+}
+
+TEST(SweepCommand, BadInputWritesNothing) {
+  struct Case {
+    const char* range;
+    bool spacing;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"40:50:0", true, "step is zero"},
+      {"50:40:1", true, "runs away"},
+      {"0:80:0.01", true, "more than 1000"},
+      {"40:50:5", false, "--pitch-chord and --stagger"},
+  };
+  for (const Case& c : cases) {
+    TempCase dir;
+    SweepCommandOptions options;
+    options.input = WriteSection(dir, "naca0012");
+    options.beta1Range = c.range;
+    options.pitchChord = 1.0;
+    options.pitchChordGiven = options.staggerGiven = c.spacing;
+    options.outputFile = dir.Path("sweep.csv").string();
+    StringConsole out, err;
+    EXPECT_EQ(RunSweepCommand(options, out, err), 2) << c.range;
+    EXPECT_NE(err.Text().find(c.message), std::string::npos) << err.Text();
+    EXPECT_FALSE(dir.Exists("sweep.csv")) << c.range;
+    EXPECT_FALSE(dir.Exists("sweep.svg")) << c.range;
+  }
+}
+
+// korvane-cli itself: a case's "Settings.r" sets the panel length of its
+// initial blade, --max-panel-length overrides it, and a file that cannot be
+// read stops the command.
+int Cli(const std::string& arguments) {
+  const std::string command =
+      std::string(KORVANE_BINARY_DIR) + "/bin/korvane-cli " + arguments + " >/dev/null 2>&1";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(CaseSettingsInCli, BladeReadsSettingsAndFlagsOverride) {
+  TempCase dir;
+  dir.CopyExample("pd-bezier-de");
+  const std::string folder = dir.Dir().string();
+  ASSERT_EQ(Cli("blade " + folder), 0);
+  const std::string defaults = dir.Read("Bdata.prn");
+  dir.Write("Settings.r", "1\n0.2\n0.01\n");
+  ASSERT_EQ(Cli("blade " + folder), 0);
+  const std::string coarse = dir.Read("Bdata.prn");
+  EXPECT_NE(coarse, defaults);
+  ASSERT_EQ(Cli("blade " + folder + " --max-panel-length 0.04"), 0);
+  EXPECT_EQ(dir.Read("Bdata.prn"), defaults);
+  dir.Write("Settings.r", "2\n0.04\n0.01\n");
+  EXPECT_EQ(Cli("blade " + folder), 1);
+  EXPECT_EQ(Cli("run " + folder + " --answer no --threads 1"), 1);
+}
+
+}  // namespace
+}  // namespace korvane::cli
