@@ -5,6 +5,7 @@
 //   korvane-cli analyze CONTOUR_FILE --pitch-chord P --stagger DEG --beta1 DEG [--re RE ...]
 //   korvane-cli profile NAME -o FILE [--layout selig|naca|xy] [--points N] [--stagger DEG]
 //   korvane-cli export CASE_DIR --format selig|csv|dxf -o FILE
+//   korvane-cli new CASE_DIR --from NAME --pitch-chord P --stagger DEG --beta1 DEG [--target pd|profile ...]
 //   korvane-cli sweep CONTOUR|CASE_DIR --beta1 FROM:TO:STEP [--pitch-chord P --stagger DEG] [-o FILE.csv]
 //
 // Each case folder is the working folder of its run: the option files are
@@ -33,6 +34,7 @@
 #include "cli/analyze_command.h"
 #include "cli/blade_command.h"
 #include "cli/export_command.h"
+#include "cli/new_command.h"
 #include "cli/profile_command.h"
 #include "cli/sweep_command.h"
 #include "design/settings_file.h"
@@ -271,6 +273,8 @@ int main(int argc, char** argv) {
   CLI::App* exportCommand = korvane::cli::AddExportCommand(app, exportOptions);
   korvane::cli::SweepCommandOptions sweepOptions;
   CLI::App* sweep = korvane::cli::AddSweepCommand(app, sweepOptions);
+  korvane::cli::NewCommandOptions newOptions;
+  CLI::App* newCommand = korvane::cli::AddNewCommand(app, newOptions);
 
   try {
     app.parse(argc, argv);
@@ -289,5 +293,6 @@ int main(int argc, char** argv) {
   if (profile->parsed()) return korvane::cli::RunProfileCommand(profileOptions);
   if (exportCommand->parsed()) return korvane::cli::RunExportCommand(exportOptions);
   if (sweep->parsed()) return korvane::cli::RunSweepCommand(sweepOptions);
+  if (newCommand->parsed()) return korvane::cli::RunNewCommand(newOptions);
   return kExitUsage;
 }
