@@ -41,6 +41,7 @@
 #include "app/view_stack.h"
 #include "app/viscous_dialog.h"
 #include "app/log_panel.h"
+#include "app/new_case_dialog.h"
 #include "app/question_bar.h"
 #include "base/folder_lock.h"
 #include "base/option_files.h"
@@ -69,6 +70,9 @@ std::vector<CommandSpec> Commands() {
   return {
       {kFileNew, "&New", {QKeySequence(Qt::CTRL | Qt::Key_N)},
        "Clear the results shown and start the case afresh\nNew"},
+      {kFileNewFromProfile, "New Case from a Standard Pro&file...", {},
+       "Write a new case folder whose target is a standard blade section in cascade\n"
+       "New case from a profile"},
       {kFileOpen, "&Open Case...", {QKeySequence(Qt::CTRL | Qt::Key_O)},
        "Open a case folder (choosing a file in it opens the folder)\nOpen case"},
       {kFileSave, "&Save", {QKeySequence(Qt::CTRL | Qt::Key_S)},
@@ -76,7 +80,7 @@ std::vector<CommandSpec> Commands() {
        "the other options are saved by their dialogs\nSave"},
       {kFileSaveAs, "Save Case &As...", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
        "Copy the case folder to a new folder and work there\nSave case as"},
-      {kFileExportPicture, "Export &Picture...", {},
+      {kFileExportPicture, "Export P&icture...", {},
        "Write the view shown as a PNG, SVG or PDF file\nExport picture"},
       {kFileExportData, "Export &Data...", {},
        "Write the curves shown as CSV files into a folder\nExport data"},
@@ -327,6 +331,14 @@ void CMainFrame::CreateActions() {
 
   connect(Action(kFileNew), &QAction::triggered, this, [this] { document_->OnNewDocument(); });
   connect(Action(kFileOpen), &QAction::triggered, this, &CMainFrame::OnOpenCase);
+  connect(Action(kFileNewFromProfile), &QAction::triggered, this, [this] {
+    const QString start =
+        QFileInfo(ShownFolder(state_.folder)).absolutePath() + QStringLiteral("/new-case");
+    CNewCaseDlg dialog(services_, start, this);
+    if (dialog.exec() == QDialog::Accepted) {
+      SwitchCaseFolder(QString::fromStdString(dialog.Request().caseDir));
+    }
+  });
   connect(Action(kFileSave), &QAction::triggered, this, [this] { SaveCaseSettings(); });
   connect(Action(kFileSaveAs), &QAction::triggered, this, &CMainFrame::OnSaveCaseAs);
   connect(Action(kFilePrint), &QAction::triggered, this, &CMainFrame::OnPrint);
@@ -371,7 +383,7 @@ void CMainFrame::CreateDocks() {
 void CMainFrame::CreateMenus() {
   using namespace command;
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-  for (int id : {kFileNew, kFileOpen}) file->addAction(Action(id));
+  for (int id : {kFileNew, kFileNewFromProfile, kFileOpen}) file->addAction(Action(id));
   recentMenu_ = file->addMenu(QStringLiteral("Recent &Cases"));
   recentMenu_->setObjectName(QStringLiteral("recentCases"));
   for (int id : {kFileSave, kFileSaveAs}) file->addAction(Action(id));
@@ -479,6 +491,7 @@ void CMainFrame::UpdateRunState() {
   Action(kRun)->setEnabled(!running);
   Action(kQuit)->setEnabled(running);
   Action(kFileOpen)->setEnabled(!running);
+  Action(kFileNewFromProfile)->setEnabled(!running);
   Action(kFileSaveAs)->setEnabled(!running);
   Action(kFileSave)->setEnabled(!running);
   recentMenu_->setEnabled(!running);

@@ -71,6 +71,7 @@ inline constexpr int kViewLog = 32795;
 inline constexpr int kAnswerNo = 32796;
 inline constexpr int kViscousOptions = 32797;
 inline constexpr int kFileExportBlade = 32798;
+inline constexpr int kFileNewFromProfile = 32799;
 }  // namespace command
 
 // How many recent case folders the File menu offers.

@@ -14,37 +14,20 @@
 // the optimizer settings are those of the bundled example cases.
 #pragma once
 
-#include <optional>
-#include <string>
-
 #include <CLI/CLI.hpp>
 
 #include "base/console.h"
+#include "run/new_case.h"
 
 namespace korvane::cli {
 
-struct NewCommandOptions {
-  std::string caseDir;
-  std::string from;  // profile designation, as "korvane-cli profile" takes it
-  double pitchChord = 0.0;
-  double staggerDeg = 0.0;
-  double beta1Deg = 0.0;
-  double W1 = 1.0;
-  std::optional<double> camberDeg;  // C4 and DCA sections
-  std::string target = "pd";        // pd or profile
-  std::string parameterization = "bezier";
-  std::string optimizer = "de";
-  int generations = 100;  // DE generation limit
-  int population = 60;    // DE population size
-};
+using NewCommandOptions = NewCaseRequest;
 
 // Registers the subcommand; its options land in options.
 CLI::App* AddNewCommand(CLI::App& app, NewCommandOptions& options);
 
-// 0 when the case is written; 1 when a file cannot be written; 2 for bad
-// input (an unknown name or choice, a section or cascade that has no flow
-// solution, a folder that exists and is not empty): then nothing is
-// written. The summary goes to out, the messages to err.
+// CreateNewCase with its reason prefixed "korvane-cli new: "; the same exit
+// statuses.
 int RunNewCommand(const NewCommandOptions& options, Console& out, Console& err);
 // The same on standard output and standard error.
 int RunNewCommand(const NewCommandOptions& options);

@@ -2,8 +2,9 @@
 // parameterization gives a case that runs, and bad input writes nothing.
 //
 // The command-line program is not a library, so its handler is compiled
-// into this test.
+// into this test, with the internals of the case writer it calls.
 #include "cli/new_command.cpp"
+#include "run/new_case.cpp"
 
 #include <gtest/gtest.h>
 

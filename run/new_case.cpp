@@ -1,0 +1,341 @@
+#include "run/new_case.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+
+#include "base/case_files.h"
+#include "base/case_folder.h"
+#include "base/option_files.h"
+#include "design/settings_file.h"
+#include "flow/cascade_solver.h"
+#include "flow/contour_file.h"
+#include "geometry/blade_export.h"
+#include "geometry/profiles.h"
+#include "optim/de_settings.h"
+#include "run/classic_drivers.h"
+#include "run/initial_blade.h"
+
+namespace korvane {
+namespace {
+
+constexpr int kExitWritten = 0;
+constexpr int kExitNotWritten = 1;
+constexpr int kExitBadInput = 2;
+
+constexpr double kMaxStaggerDeg = 90.0;
+constexpr double kMaxInletAngleDeg = 89.0;
+
+// The convergence tolerance of the classic optimizers: ftol = 1 / N.
+constexpr int kToleranceInverse = 1000;
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+// The optimizer choices: the keyword of "Optimizr.r" and what the DE
+// variants change in the DE and DS data files.
+struct OptimizerChoice {
+  const char* word;
+  const char* keyword;
+  const char* description;
+};
+constexpr OptimizerChoice kOptimizers[] = {
+    {"de", "DE", "Differential Evolution"},
+    {"hde", "DE", "Differential Evolution hybridized with the Downhill Simplex"},
+    {"vbde", "DE", "Differential Evolution with a variable birthrate"},
+    {"iade", "DE", "Differential Evolution with immune-system acceleration"},
+    {"simplex", "DownSimp", "Downhill Simplex"},
+    {"powell", "Powell", "Powell's method"},
+    {"annealing", "SimAnneal", "simulated annealing"},
+};
+
+struct ParameterizationChoice {
+  const char* word;
+  const char* geometryKeyword;
+  int leCamberPoints;  // PARSEC and BP3333; 0 for Bezier
+};
+constexpr ParameterizationChoice kParameterizations[] = {
+    {"bezier", "BEZIER", 0},
+    {"parsec3", "PARSEC", 3},
+    {"parsec4", "PARSEC", 4},
+    {"bp3333", "BP3333", 4},
+};
+
+// The initial Bezier camber (c0..c7) and thickness (t0..t6) values of the
+// example cases: a moderately cambered blade of about 7 % thickness that
+// every target family can be matched from.
+constexpr double kInitialCamber[8] = {0.1, 0.05, 0.3, 0.08, 0.45, 0.6, 0.8, 0.03};
+constexpr double kInitialThickness[7] = {0.02, 0.15, 0.05, 0.35, 0.6, 0.85, 0.02};
+
+// The parameter rows (flag, initial, upper, lower) of the example PARSEC
+// and BP3333 cases, row 1 (alpha_te) first.
+using ParameterRows = std::array<ParameterFileRow, kParameterFileRows>;
+constexpr ParameterRows kParsec3Rows = {{
+    {1, 0.25, 0.35, 0.15}, {0, 0.0, 0.0, 0.0},    {0, 0.8, 0.9, 0.7},     {0, 0.85, 0.95, 0.75},
+    {0, 0.0, 0.0, 0.0},    {1, 0.03, 0.035, 0.02}, {0, 0.12, 0.2, 0.05},  {0, 0.0, 0.0, 0.0},
+    {1, 0.3, 0.4, 0.2},    {1, 0.008, 0.012, 0.005}, {1, 0.45, 0.55, 0.35}, {1, 0.35, 0.45, 0.3},
+    {1, 0.06, 0.08, 0.04}, {1, 0.035, 0.045, 0.03}, {0, 0.0, 0.0, 0.0},   {0, 0.0, 0.0, 0.0},
+    {0, 0.0, 0.0, 0.0},
+}};
+constexpr ParameterRows kParsec4Rows = {{
+    {1, 0.25, 0.35, 0.15}, {0, 0.25, 0.5, 0.1},   {0, 0.6, 0.8, 0.4},     {1, 0.7, 0.9, 0.5},
+    {0, 0.5, 0.7, 0.3},    {1, 0.7, 0.9, 0.5},    {0, 0.12, 0.2, 0.05},   {0, 0.0, 0.0, 0.0},
+    {1, 0.3, 0.4, 0.2},    {1, 0.008, 0.012, 0.005}, {1, 0.45, 0.55, 0.35}, {1, 0.35, 0.45, 0.3},
+    {1, 0.06, 0.08, 0.04}, {1, 0.035, 0.045, 0.03}, {0, 0.0, 0.0, 0.0},   {0, 0.0, 0.0, 0.0},
+    {0, 0.0, 0.0, 0.0},
+}};
+constexpr ParameterRows kBp3333Rows = {{
+    {1, 0.25, 0.35, 0.15}, {0, 0.0, 0.0, 0.0},    {0, 0.0, 0.0, 0.0},     {0, 0.0, 0.0, 0.0},
+    {0, 0.0, 0.0, 0.0},    {0, 0.0, 0.0, 0.0},    {0, 0.12, 0.2, 0.05},   {0, 0.0, 0.0, 0.0},
+    {1, 0.3, 0.4, 0.2},    {1, 0.004, 0.005, 0.003}, {1, 0.45, 0.55, 0.35}, {1, 0.35, 0.45, 0.3},
+    {1, 0.06, 0.08, 0.04}, {1, 0.035, 0.045, 0.03}, {0, 0.0, 0.0, 0.0},   {1, -0.5, -0.3, -0.8},
+    {1, -0.5, -0.3, -0.8},
+}};
+
+ParameterFile InitialParameters(const ParameterizationChoice& choice) {
+  ParameterFile file;
+  file.leCamberPoints = choice.leCamberPoints;
+  file.freeLeadingParameter = 0;
+  if (std::string_view(choice.geometryKeyword) == "BP3333") {
+    file.rows = kBp3333Rows;
+  } else if (choice.leCamberPoints == 3) {
+    file.rows = kParsec3Rows;
+  } else {
+    file.rows = kParsec4Rows;
+    file.scaleFlag = 1;  // as the example: the bi between their bounds
+  }
+  return file;
+}
+
+// The example cases' DE settings: DE/best/1/bin, F 0.7, CR 0.9, seed 3.
+DeSettings InitialDeSettings(const NewCaseRequest& options, std::string_view optimizer) {
+  DeSettings de;
+  de.strategy = 6;
+  de.genmax = options.generations;
+  de.refresh = 10;
+  de.NP = options.population;
+  de.inibound_h = 1.0;
+  de.inibound_l = 0.0;
+  de.F = 0.7;
+  de.CR = 0.9;
+  de.seed = 3;
+  de.BR = optimizer == "vbde" ? 0.5 : 0.0;
+  if (optimizer == "iade") {
+    de.iade = 1;
+    de.PBA = 0.1;
+    de.PEA = 0.5;
+    de.PGA = 0.2;
+  }
+  de.hybridization = optimizer == "hde" ? 14 : 0;
+  de.frequency = optimizer == "hde" ? 5 : 10;
+  de.simplexIterations = 20;
+  return de;
+}
+
+// The standard blade and its flow, computed before anything is written.
+struct Section {
+  ProfileDefinition definition;
+  BladeProfile blade;
+  CascadeSolution flow;
+};
+
+Status BuildSection(const NewCaseRequest& options, Section* section) {
+  ProfileDefinition& definition = section->definition;
+  if (Status parsed = ParseProfileName(options.from, &definition); !parsed) return parsed;
+  if (options.camberDeg) {
+    if (definition.family != ProfileFamily::kC4 &&
+        definition.family != ProfileFamily::kDoubleCircularArc) {
+      return Status::Error(definition.name +
+                           ": --camber applies to c4 and dca profiles; a NACA designation "
+                           "carries its own camber");
+    }
+    definition.camberAngleDeg = *options.camberDeg;
+  }
+  if (Status checked = CheckProfileDefinition(definition); !checked) return checked;
+  if (Status built = GenerateProfile(definition, ProfileOptions{}, &section->blade); !built) {
+    return built;
+  }
+  // The solver takes the unturned section, 1-based, and sets it at the stagger.
+  ContourPoints contour;
+  contour.count = section->blade.count;
+  for (int i = 0; i < contour.count; ++i) {
+    contour.x[static_cast<size_t>(i) + 1] = section->blade.x[static_cast<size_t>(i)];
+    contour.y[static_cast<size_t>(i) + 1] = section->blade.y[static_cast<size_t>(i)];
+  }
+  FlowScratch scratch;
+  if (!SolveCascadeFlow(&section->flow, contour.count, contour.x.data(), contour.y.data(),
+                        options.pitchChord, options.staggerDeg, options.W1, options.beta1Deg,
+                        nullptr, scratch)) {
+    return Status::Error(definition.name + ": no flow solution at pitch/chord " +
+                         Number(options.pitchChord) + ", stagger " + Number(options.staggerDeg) +
+                         " deg, inlet angle " + Number(options.beta1Deg) + " deg");
+  }
+  return Status::Ok();
+}
+
+// The target file of a pressure-distribution case: x/c and Cp per surface
+// element, in the layout of the solver's pressure file.
+std::string PressureTargetText(const PressureDistribution& pd) {
+  std::string text;
+  char line[64];
+  for (int i = 1; i <= pd.count; ++i) {
+    std::snprintf(line, sizeof line, "%10.6g %10.6g\n", pd.xc[static_cast<size_t>(i)],
+                  pd.cp[static_cast<size_t>(i)]);
+    text += line;
+  }
+  return text;
+}
+
+// Writes every file of the case; stops at the first that fails.
+Status WriteCase(const CaseFolder& folder, const NewCaseRequest& options,
+                 const Section& section, const ParameterizationChoice& geometry,
+                 const OptimizerChoice& optimizer, Console& console) {
+  const bool pressureTarget = options.target == "pd";
+  auto require = [](bool ok, const char* name) {
+    return ok ? Status::Ok() : Status::Error(std::string("cannot write ") + name);
+  };
+  Status status;
+  auto step = [&status](Status next) {
+    if (status) status = std::move(next);
+    return static_cast<bool>(status);
+  };
+  // Target.
+  step(WriteNameAndFlag(folder, "TargType.r", pressureTarget ? "PD" : "Profile", 0, console));
+  step(WriteNameAndFlag(folder, "Target.r", "target.dat", 0, console));
+  if (status) {
+    if (pressureTarget) {
+      step(require(ReplaceCaseFile(folder, "target.dat", PressureTargetText(section.flow.pd), console),
+                   "target.dat"));
+    } else {
+      // The section's own coordinates, chord along x: the profile objective
+      // compares shapes, the spacing stays where InterInF.r puts it.
+      step(WriteBladeFile(folder.Resolve("target.dat"), BladeFileFormat::kTwoColumnTarget,
+                          section.blade, section.definition.name));
+    }
+  }
+  step(WriteNameAndFlag(folder, "Design.r", "InterDes.r", 0, console));
+  step(WriteThreeValues(folder, "InterDes.r", options.W1, options.beta1Deg, section.flow.beta2,
+                        console));
+  // Geometry and its initial design.
+  step(WriteNameAndFlag(folder, "GeomType.r", geometry.geometryKeyword, 0, console));
+  step(WriteNameAndFlag(folder, "InitCamb.r", "camber.dat", 1, console));
+  step(WriteNameAndFlag(folder, "InitThic.r", "thick.dat", 1, console));
+  step(WriteValueColumn(folder, "camber.dat", kInitialCamber, 8, console));
+  step(WriteValueColumn(folder, "thick.dat", kInitialThickness, 7, console));
+  step(WriteNameAndFlag(folder, "InitFan.r", "InterInF.r", 0, console));
+  step(WriteThreeValues(folder, "InterInF.r", options.pitchChord, options.staggerDeg, 0.0, console));
+  if (geometry.leCamberPoints != 0) {
+    step(WriteNameAndFlag(folder, "PARSInfo.r", "InterPAR.r", 0, console));
+    step(WriteParameterFile(folder, "InterPAR.r", InitialParameters(geometry), console));
+  }
+  // Constraints: the penalty function, no constraint switched on.
+  ConstraintFile constraints;
+  constraints.method = 1;
+  step(WriteNameAndFlag(folder, "Cnstrain.r", "InterCon.r", 0, console));
+  step(WriteConstraintFile(folder, "InterCon.r", constraints, console));
+  // Optimizer. The DE and DS files are written for every optimizer, as the
+  // optimization dialog does.
+  step(WriteNameAndFlag(folder, "Optimizr.r", optimizer.keyword, kToleranceInverse, console));
+  const DeSettings de = InitialDeSettings(options, optimizer.word);
+  step(WriteNameAndFlag(folder, "DEin.r", "InterDE.r", 0, console));
+  step(require(WriteDeDataFile(folder, "InterDE.r", de, console), "InterDE.r"));
+  step(WriteNameAndFlag(folder, "DSin.r", "InterHDE.r", 0, console));
+  step(require(WriteDsDataFile(folder, "InterHDE.r", de, console), "InterHDE.r"));
+  if (std::string_view(optimizer.word) == "annealing") {
+    // The example schedule: 200 evaluations a stage, 10 % cooling, k = 1.
+    const AnnealingSchedule schedule{200, 0.1, 1.0};
+    step(WriteNameAndFlag(folder, "SimAnnIn.r", "SAdata.r", 0, console));
+    step(WriteAnnealingDataFile(folder, "SAdata.r", schedule, console));
+  }
+  // A profile target in the two-column layout needs the NACA layout off.
+  SessionSettings settings;
+  settings.nacaTarget = pressureTarget;
+  if (status && !IsDefaultSettings(settings)) step(WriteCaseSettings(folder, settings, console));
+  // The number of design variables the files describe goes into the DE file.
+  if (status) {
+    DeSettings counted = de;
+    counted.D = CountDesignVariables(folder, console);
+    // The hybrid's simplex needs D + 2 members.
+    if (counted.hybridization != 0) counted.NP = std::max(counted.NP, counted.D + 2);
+    step(require(WriteDeDataFile(folder, "InterDE.r", counted, console), "InterDE.r"));
+  }
+  return status;
+}
+
+}  // namespace
+
+int CreateNewCase(const NewCaseRequest& options, Console& out, Console& err) {
+  auto refuse = [&err](const std::string& message) {
+    err.Print("%s\n", message.c_str());
+    return kExitBadInput;
+  };
+  if (options.target != "pd" && options.target != "profile")
+    return refuse("--target is pd or profile, not '" + options.target + "'");
+  const ParameterizationChoice* geometry = nullptr;
+  for (const ParameterizationChoice& candidate : kParameterizations) {
+    if (options.parameterization == candidate.word) geometry = &candidate;
+  }
+  if (geometry == nullptr) {
+    return refuse("--parameterization is bezier, parsec3, parsec4 or bp3333, not '" +
+                  options.parameterization + "'");
+  }
+  const OptimizerChoice* optimizer = nullptr;
+  for (const OptimizerChoice& candidate : kOptimizers) {
+    if (options.optimizer == candidate.word) optimizer = &candidate;
+  }
+  if (optimizer == nullptr) {
+    return refuse("--optimizer is de, hde, vbde, iade, simplex, powell or annealing, not '" +
+                  options.optimizer + "'");
+  }
+  if (Status checked = CheckPitchChord(options.pitchChord); !checked) return refuse(checked.message);
+  if (Status checked = CheckInletVelocity(options.W1); !checked) return refuse(checked.message);
+  if (!std::isfinite(options.staggerDeg) || std::abs(options.staggerDeg) > kMaxStaggerDeg)
+    return refuse("--stagger " + Number(options.staggerDeg) + " is outside -90 to 90 degrees");
+  if (!std::isfinite(options.beta1Deg) || std::abs(options.beta1Deg) > kMaxInletAngleDeg)
+    return refuse("--beta1 " + Number(options.beta1Deg) + " is outside -89 to 89 degrees");
+  if (options.generations < 1) return refuse("--generations must be at least 1");
+  if (options.population < 5) return refuse("--population must be at least 5");
+  if (options.caseDir.empty()) return refuse("no case folder");
+
+  const std::filesystem::path dir(options.caseDir);
+  std::error_code ec;
+  if (std::filesystem::exists(dir, ec)) {
+    if (!std::filesystem::is_directory(dir, ec))
+      return refuse(options.caseDir + " exists and is not a folder");
+    if (!std::filesystem::is_empty(dir, ec))
+      return refuse(options.caseDir + " is not empty: a new case needs a new or empty folder");
+  }
+
+  Section section;
+  if (Status built = BuildSection(options, &section); !built) return refuse(built.message);
+
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    err.Print("cannot create %s: %s\n", options.caseDir.c_str(),
+              ec.message().c_str());
+    return kExitNotWritten;
+  }
+  const CaseFolder folder(dir);
+  StringConsole messages;
+  if (Status written = WriteCase(folder, options, section, *geometry, *optimizer, messages);
+      !written) {
+    err.Print("%s%s\n", messages.Text().c_str(), written.message.c_str());
+    return kExitNotWritten;
+  }
+  std::string target = options.target == "pd"
+                           ? "pressure distribution (beta2 = " + Number(section.flow.beta2) + " deg)"
+                           : "profile";
+  out.Print("%s: %s case for %s (%s) at pitch/chord %g, stagger %g deg, inlet angle %g deg; %s, "
+            "%s\n",
+            options.caseDir.c_str(), target.c_str(), section.definition.name.c_str(),
+            DescribeProfile(section.definition).c_str(), options.pitchChord, options.staggerDeg,
+            options.beta1Deg, geometry->word, optimizer->description);
+  return kExitWritten;
+}
+
+}  // namespace korvane

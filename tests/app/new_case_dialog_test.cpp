@@ -1,0 +1,68 @@
+// File > New Case from a Standard Profile: the dialog writes a case the run
+// reads, refuses a folder that holds files, and names a bad field.
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/new_case_dialog.h"
+#include "app/qt_window_services.h"
+#include "tests/support/temp_case.h"
+
+namespace korvane {
+namespace {
+
+using testing::TempCase;
+
+struct Recorder {
+  explicit Recorder(QtWindowServices& services) {
+    services.SetAnswerer([this](std::string_view text, MessageButtons) {
+      messages.emplace_back(text);
+      return MessageAnswer::kOk;
+    });
+  }
+  std::vector<std::string> messages;
+};
+
+TEST(NewCaseDialogTest, WritesACaseAndRefusesWhatItCannot) {
+  TempCase parent;
+  const std::filesystem::path dir = parent.Dir() / "c4 case";
+  QtWindowServices services;
+  Recorder recorder(services);
+  CNewCaseDlg dialog(services, QString::fromStdString(dir.string()));
+  dialog.ProfileList()->setCurrentText(QStringLiteral("c4-10"));
+  EXPECT_TRUE(dialog.CamberEdit()->isEnabled());
+  dialog.ParameterizationList()->setCurrentText(QStringLiteral("parsec4"));
+  dialog.accept();
+  ASSERT_EQ(dialog.result(), QDialog::Accepted) << (recorder.messages.empty() ? "" : recorder.messages[0]);
+  EXPECT_EQ(dialog.Request().from, "c4-10");
+  EXPECT_EQ(*dialog.Request().camberDeg, 30.0);
+  for (const char* file : {"TargType.r", "Target.r", "GeomType.r", "Optimizr.r", "InterPAR.r"}) {
+    EXPECT_TRUE(std::filesystem::exists(dir / file)) << file;
+  }
+
+  // The same folder again: it holds files now, and is refused.
+  CNewCaseDlg again(services, QString::fromStdString(dir.string()));
+  again.accept();
+  EXPECT_NE(again.result(), QDialog::Accepted);
+  ASSERT_EQ(recorder.messages.size(), 1u);
+  EXPECT_NE(recorder.messages[0].find("is not empty"), std::string::npos) << recorder.messages[0];
+
+  // A NACA section has no camber angle; a bad number names its field.
+  CNewCaseDlg bad(services, QString::fromStdString((parent.Dir() / "other").string()));
+  bad.ProfileList()->setCurrentText(QStringLiteral("naca0012"));
+  EXPECT_FALSE(bad.CamberEdit()->isEnabled());
+  bad.StaggerEdit()->setText(QStringLiteral("120"));
+  bad.accept();
+  EXPECT_NE(bad.result(), QDialog::Accepted);
+  ASSERT_EQ(recorder.messages.size(), 2u);
+  EXPECT_EQ(recorder.messages[1].rfind("Stagger angle", 0), 0u) << recorder.messages[1];
+  EXPECT_FALSE(std::filesystem::exists(parent.Dir() / "other"));
+}
+
+}  // namespace
+}  // namespace korvane
