@@ -31,6 +31,8 @@ tsan_tests=(
   'HeadlessServicesTest\.'
   'RunMonitorHandOver\.'
   'RunHandOver\.'
+  'ViscousRun\.'
+  'CascadeArithmetic.*Concurrent'
 )
 
 configure_and_build() {  # tree sanitizers
