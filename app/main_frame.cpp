@@ -42,6 +42,7 @@
 #include "app/viscous_dialog.h"
 #include "app/log_panel.h"
 #include "app/new_case_dialog.h"
+#include "app/sweep_window.h"
 #include "app/question_bar.h"
 #include "base/folder_lock.h"
 #include "base/option_files.h"
@@ -122,6 +123,9 @@ std::vector<CommandSpec> Commands() {
        "Stop the optimization at the end of the current generation\nStop run"},
       {kAnswerNo, "Answer Continue Questions with &No", {},
        "Answer every question of a run whether to continue with No (this session)\nUnattended"},
+      {kIncidenceSweep, "&Incidence Sweep...", {},
+       "Solve the case's blade over a range of inlet angles: outlet angle, diffusion factor, loss\n"
+       "Incidence sweep"},
       {kConvergenceHistory, "Convergence &History...", {},
        "View the best design at any point of the last run\nConvergence History"},
       {kAppAbout, "&About Korvane...", {},
@@ -331,6 +335,12 @@ void CMainFrame::CreateActions() {
 
   connect(Action(kFileNew), &QAction::triggered, this, [this] { document_->OnNewDocument(); });
   connect(Action(kFileOpen), &QAction::triggered, this, &CMainFrame::OnOpenCase);
+  connect(Action(kIncidenceSweep), &QAction::triggered, this, [this] {
+    // A window of its own beside the main one; it closes with the program.
+    auto* sweep = new CSweepWindow(state_.folder, state_.settings.maxPanelLength, services_, this);
+    sweep->setAttribute(Qt::WA_DeleteOnClose);
+    sweep->show();
+  });
   connect(Action(kFileNewFromProfile), &QAction::triggered, this, [this] {
     const QString start =
         QFileInfo(ShownFolder(state_.folder)).absolutePath() + QStringLiteral("/new-case");
@@ -411,6 +421,9 @@ void CMainFrame::CreateMenus() {
   }
   options->addSeparator();
   options->addAction(Action(kConvergenceHistory));
+
+  QMenu* analysis = menuBar()->addMenu(QStringLiteral("&Analysis"));
+  analysis->addAction(Action(kIncidenceSweep));
 
   QMenu* run = menuBar()->addMenu(QStringLiteral("&Run"));
   for (int id : {kRun, kQuit}) run->addAction(Action(id));

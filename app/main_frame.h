@@ -72,6 +72,7 @@ inline constexpr int kAnswerNo = 32796;
 inline constexpr int kViscousOptions = 32797;
 inline constexpr int kFileExportBlade = 32798;
 inline constexpr int kFileNewFromProfile = 32799;
+inline constexpr int kIncidenceSweep = 32800;
 }  // namespace command
 
 // How many recent case folders the File menu offers.

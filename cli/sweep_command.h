@@ -19,12 +19,7 @@
 // SVG line plot of beta2, the diffusion factor and (with --re) the loss
 // against beta1.
 //
-// Metal angles: the contour is taken in its chord frame (leading edge, its
-// first point, to trailing edge, its middle point); the camber line is the
-// midpoint of the two surfaces at the same chordwise position, sampled at
-// 2, 4 and 6 % of the chord from either edge; a parabola through those three
-// points gives the camber slope at the edge itself. The metal angle is that
-// slope angle plus the chord's own angle in the contour plus the stagger.
+// The figures and the metal angles: run/incidence_sweep.h.
 #pragma once
 
 #include <string>
@@ -37,11 +32,9 @@
 #include "cli/layer_options.h"
 #include "flow/cascade_solver.h"
 #include "flow/contour_file.h"
+#include "run/incidence_sweep.h"
 
 namespace korvane::cli {
-
-// More inlet angles than this are refused.
-inline constexpr int kMaxSweepPoints = 1000;
 
 struct SweepCommandOptions {
   std::string input;       // contour file or case folder
@@ -57,18 +50,6 @@ struct SweepCommandOptions {
   FlowArithmetic solver = FlowArithmetic::kExact;
   LayerCommandOptions layers;
 };
-
-// The inlet angles of FROM:TO:STEP: FROM, FROM + STEP, ... up to TO (TO
-// itself when the step lands on it within rounding). A zero step, one that
-// runs away from TO, a range that is not three numbers and more than
-// kMaxSweepPoints angles are refused with the message.
-Status ParseSweepRange(const std::string& text, std::vector<double>* angles);
-
-// The inlet and outlet metal angles of a contour in its own frame
-// (degrees, before the stagger): the camber line's slope angles at the
-// leading and the trailing edge. False when the contour has too few points
-// or its camber line cannot be sampled.
-bool ContourMetalAngles(const ContourPoints& contour, double* inletDeg, double* outletDeg);
 
 // Registers the subcommand; its options land in options.
 CLI::App* AddSweepCommand(CLI::App& app, SweepCommandOptions& options);

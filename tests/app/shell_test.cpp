@@ -216,6 +216,7 @@ TEST_F(ShellTest, MenusHoldTheirItemsInOrder) {
         {"&Boundary layers...", kViscousOptions, ""},
         {nullptr, 0, ""},
         {"Convergence &History...", kConvergenceHistory, ""}}},
+      {"&Analysis", {{"&Incidence Sweep...", kIncidenceSweep, ""}}},
       {"&Run",
        {{"&Run", kRun, "Ctrl+R"},
         {"&Stop Run", kQuit, "Esc"},
