@@ -120,4 +120,11 @@ void DescribeField(QWidget* control, const QString& name, const QString& tooltip
   control->setToolTip(tooltip);
 }
 
+QLineEdit* DescribedEdit(QWidget* parent, const QString& text, const QString& name,
+                         const QString& tooltip) {
+  auto* edit = new QLineEdit(text, parent);
+  DescribeField(edit, name, tooltip);
+  return edit;
+}
+
 }  // namespace korvane

@@ -68,4 +68,8 @@ void RefuseField(WindowServices& services, const FieldProblem& problem);
 // the field's meaning and unit.
 void DescribeField(QWidget* control, const QString& name, const QString& tooltip);
 
+// A new edit holding text, described as DescribeField describes it.
+QLineEdit* DescribedEdit(QWidget* parent, const QString& text, const QString& name,
+                         const QString& tooltip);
+
 }  // namespace korvane

@@ -18,12 +18,6 @@
 namespace korvane {
 namespace {
 
-QLineEdit* Field(QWidget* parent, const QString& text, const QString& name, const QString& tip) {
-  auto* edit = new QLineEdit(text, parent);
-  DescribeField(edit, name, tip);
-  return edit;
-}
-
 QComboBox* Choice(QWidget* parent, const QStringList& items, const QString& name,
                   const QString& tip) {
   auto* list = new QComboBox(parent);
@@ -39,53 +33,53 @@ CNewCaseDlg::CNewCaseDlg(WindowServices& services, const QString& startFolder, Q
   setWindowTitle(QStringLiteral("New Case from a Standard Profile"));
   setObjectName(QStringLiteral("CNewCaseDlg"));
 
-  folder_ = Field(this, startFolder, QStringLiteral("Case folder"),
-                  QStringLiteral("The folder the case is written into: a new or empty one"));
+  folder_ =
+      DescribedEdit(this, startFolder, QStringLiteral("Case folder"),
+                    QStringLiteral("The folder the case is written into: a new or empty one"));
   auto* browse = new QPushButton(QStringLiteral("&Browse..."), this);
   connect(browse, &QPushButton::clicked, this, [this] {
-    const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("Case Folder"),
-                                                          folder_->text());
+    const QString dir =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("Case Folder"), folder_->text());
     if (!dir.isEmpty()) folder_->setText(dir);
   });
   auto* folderRow = new QHBoxLayout;
   folderRow->addWidget(folder_, 1);
   folderRow->addWidget(browse);
 
-  profile_ = Choice(this,
-                    {QStringLiteral("naca65-(12)10"), QStringLiteral("naca65-010"),
-                     QStringLiteral("naca0012"), QStringLiteral("naca4412"),
-                     QStringLiteral("c4-10"), QStringLiteral("dca-08")},
-                    QStringLiteral("Profile"),
-                    QStringLiteral("A standard section as designers write it: naca0012, naca4412, "
-                                   "naca65-010, naca65-(12)10 (CL0 1.2, 10 % thick), c4-10, "
-                                   "dca-08; any thickness of the family may be typed"));
+  profile_ = Choice(
+      this,
+      {QStringLiteral("naca65-(12)10"), QStringLiteral("naca65-010"), QStringLiteral("naca0012"),
+       QStringLiteral("naca4412"), QStringLiteral("c4-10"), QStringLiteral("dca-08")},
+      QStringLiteral("Profile"),
+      QStringLiteral("A standard section as designers write it: naca0012, naca4412, "
+                     "naca65-010, naca65-(12)10 (CL0 1.2, 10 % thick), c4-10, "
+                     "dca-08; any thickness of the family may be typed"));
   profile_->setEditable(true);
-  camber_ = Field(this, QStringLiteral("30"), QStringLiteral("Camber angle"),
-                  QStringLiteral("Camber angle of a C4 or DCA section, degrees"));
-  pitchChord_ = Field(this, QStringLiteral("1"), QStringLiteral("Pitch/chord ratio"),
-                      QStringLiteral("Blade spacing over chord (no unit)"));
-  stagger_ = Field(this, QStringLiteral("30"), QStringLiteral("Stagger angle"),
-                   QStringLiteral("Stagger angle of the cascade, degrees"));
-  beta1_ = Field(this, QStringLiteral("45"), QStringLiteral("Inlet flow angle"),
-                 QStringLiteral("Inlet flow angle, degrees"));
-  w1_ = Field(this, QStringLiteral("1"), QStringLiteral("Inlet velocity"),
-              QStringLiteral("Inlet velocity W1 (the pressure distribution is on it)"));
+  camber_ = DescribedEdit(this, QStringLiteral("30"), QStringLiteral("Camber angle"),
+                          QStringLiteral("Camber angle of a C4 or DCA section, degrees"));
+  pitchChord_ = DescribedEdit(this, QStringLiteral("1"), QStringLiteral("Pitch/chord ratio"),
+                              QStringLiteral("Blade spacing over chord (no unit)"));
+  stagger_ = DescribedEdit(this, QStringLiteral("30"), QStringLiteral("Stagger angle"),
+                           QStringLiteral("Stagger angle of the cascade, degrees"));
+  beta1_ = DescribedEdit(this, QStringLiteral("45"), QStringLiteral("Inlet flow angle"),
+                         QStringLiteral("Inlet flow angle, degrees"));
+  w1_ = DescribedEdit(this, QStringLiteral("1"), QStringLiteral("Inlet velocity"),
+                      QStringLiteral("Inlet velocity W1 (the pressure distribution is on it)"));
   target_ = Choice(this, {QStringLiteral("pressure distribution"), QStringLiteral("profile")},
                    QStringLiteral("Target"),
                    QStringLiteral("Match the section's pressure distribution in the cascade, or "
                                   "its profile"));
-  parameterization_ =
-      Choice(this,
-             {QStringLiteral("bezier"), QStringLiteral("parsec3"), QStringLiteral("parsec4"),
-              QStringLiteral("bp3333")},
-             QStringLiteral("Parameterization"),
-             QStringLiteral("How the designed blade is described"));
-  optimizer_ = Choice(this,
-                      {QStringLiteral("de"), QStringLiteral("hde"), QStringLiteral("vbde"),
-                       QStringLiteral("iade"), QStringLiteral("simplex"), QStringLiteral("powell"),
-                       QStringLiteral("annealing")},
-                      QStringLiteral("Optimizer"),
-                      QStringLiteral("The optimizer of the case, with the example cases' settings"));
+  parameterization_ = Choice(this,
+                             {QStringLiteral("bezier"), QStringLiteral("parsec3"),
+                              QStringLiteral("parsec4"), QStringLiteral("bp3333")},
+                             QStringLiteral("Parameterization"),
+                             QStringLiteral("How the designed blade is described"));
+  optimizer_ = Choice(
+      this,
+      {QStringLiteral("de"), QStringLiteral("hde"), QStringLiteral("vbde"), QStringLiteral("iade"),
+       QStringLiteral("simplex"), QStringLiteral("powell"), QStringLiteral("annealing")},
+      QStringLiteral("Optimizer"),
+      QStringLiteral("The optimizer of the case, with the example cases' settings"));
   connect(profile_, &QComboBox::currentTextChanged, this, [this] { UpdateCamber(); });
 
   auto* form = new QFormLayout;
@@ -110,7 +104,8 @@ CNewCaseDlg::CNewCaseDlg(WindowServices& services, const QString& startFolder, Q
 
 void CNewCaseDlg::UpdateCamber() {
   const QString name = profile_->currentText().trimmed().toLower();
-  camber_->setEnabled(name.startsWith(QLatin1String("c4")) || name.startsWith(QLatin1String("dca")));
+  camber_->setEnabled(name.startsWith(QLatin1String("c4")) ||
+                      name.startsWith(QLatin1String("dca")));
 }
 
 void CNewCaseDlg::accept() {

@@ -21,16 +21,11 @@
 namespace korvane {
 namespace {
 
-QLineEdit* Field(QWidget* parent, const QString& text, const QString& name, const QString& tip) {
-  auto* edit = new QLineEdit(text, parent);
-  DescribeField(edit, name, tip);
-  return edit;
-}
-
 bool WriteFile(const QString& path, const std::string& text, QString* error) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) ||
-      file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) ||
+      file.write(text.data(), static_cast<qint64>(text.size())) !=
+          static_cast<qint64>(text.size()) ||
       !file.commit()) {
     *error = file.errorString();
     return false;
@@ -52,18 +47,20 @@ CSweepWindow::CSweepWindow(const CaseFolder& folder, double maxPanelLength,
   const Status built = CaseSweepBlade(folder.Dir(), maxPanelLength, blade_.get());
   haveBlade_ = static_cast<bool>(built);
 
-  range_ = Field(this, QStringLiteral("-10:10:1"), QStringLiteral("Inlet angles"),
-                 QStringLiteral("Inlet angles FROM:TO:STEP, degrees"));
-  pitchChord_ = Field(this, QString::number(blade_->pitchChord.value_or(1.0), 'g', 10),
-                      QStringLiteral("Pitch/chord ratio"),
-                      QStringLiteral("Blade spacing over chord (no unit); the case's own by default"));
-  stagger_ = Field(this, QString::number(blade_->staggerDeg.value_or(0.0), 'g', 10),
-                   QStringLiteral("Stagger angle"),
-                   QStringLiteral("Stagger angle, degrees; the case's own by default"));
+  range_ = DescribedEdit(this, QStringLiteral("-10:10:1"), QStringLiteral("Inlet angles"),
+                         QStringLiteral("Inlet angles FROM:TO:STEP, degrees"));
+  pitchChord_ = DescribedEdit(
+      this, QString::number(blade_->pitchChord.value_or(1.0), 'g', 10),
+      QStringLiteral("Pitch/chord ratio"),
+      QStringLiteral("Blade spacing over chord (no unit); the case's own by default"));
+  stagger_ = DescribedEdit(this, QString::number(blade_->staggerDeg.value_or(0.0), 'g', 10),
+                           QStringLiteral("Stagger angle"),
+                           QStringLiteral("Stagger angle, degrees; the case's own by default"));
   layers_ = new QCheckBox(QStringLiteral("&Boundary layers at Re ="), this);
-  layers_->setToolTip(QStringLiteral("March the boundary layers at every angle (loss, transition)"));
-  reynolds_ = Field(this, QStringLiteral("500000"), QStringLiteral("Reynolds number"),
-                    QStringLiteral("Chord Reynolds number on the inlet velocity"));
+  layers_->setToolTip(
+      QStringLiteral("March the boundary layers at every angle (loss, transition)"));
+  reynolds_ = DescribedEdit(this, QStringLiteral("500000"), QStringLiteral("Reynolds number"),
+                            QStringLiteral("Chord Reynolds number on the inlet velocity"));
   reynolds_->setEnabled(false);
   connect(layers_, &QCheckBox::toggled, reynolds_, &QWidget::setEnabled);
 
@@ -74,15 +71,17 @@ CSweepWindow::CSweepWindow(const CaseFolder& folder, double maxPanelLength,
   auto* close = new QPushButton(QStringLiteral("Close"), this);
   connect(sweep, &QPushButton::clicked, this, [this] { Sweep(); });
   connect(csv, &QPushButton::clicked, this, [this] {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"),
-                                                      QString::fromStdString(folder_.Resolve("sweep.csv").string()),
-                                                      QStringLiteral("CSV file (*.csv)"));
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Export CSV"),
+                                     QString::fromStdString(folder_.Resolve("sweep.csv").string()),
+                                     QStringLiteral("CSV file (*.csv)"));
     if (!path.isEmpty()) ExportCsv(path);
   });
   connect(svg, &QPushButton::clicked, this, [this] {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export SVG"),
-                                                      QString::fromStdString(folder_.Resolve("sweep.svg").string()),
-                                                      QStringLiteral("SVG drawing (*.svg)"));
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Export SVG"),
+                                     QString::fromStdString(folder_.Resolve("sweep.svg").string()),
+                                     QStringLiteral("SVG drawing (*.svg)"));
     if (!path.isEmpty()) ExportSvg(path);
   });
   connect(close, &QPushButton::clicked, this, &QDialog::close);
@@ -100,8 +99,8 @@ CSweepWindow::CSweepWindow(const CaseFolder& folder, double maxPanelLength,
     auto* rect = new QCPAxisRect(plot_);
     plot_->plotLayout()->addElement(row, 0, rect);
     rect->axis(QCPAxis::atLeft)->setLabel(QString::fromLatin1(labels[row]));
-    rect->axis(QCPAxis::atBottom)->setLabel(row == 2 ? QStringLiteral("inlet angle beta1 (deg)")
-                                                      : QString());
+    rect->axis(QCPAxis::atBottom)
+        ->setLabel(row == 2 ? QStringLiteral("inlet angle beta1 (deg)") : QString());
     QCPGraph* graph = plot_->addGraph(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
     graph->setPen(QPen(QColor(31, 92, 184), 1.5));
     graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, 4));

@@ -22,12 +22,6 @@ namespace {
 // The largest weight a term may carry: beyond it the term swamps the error.
 constexpr double kMaxWeight = 1e6;
 
-QLineEdit* NumberEdit(QWidget* parent, const QString& name, const QString& tip) {
-  auto* edit = new QLineEdit(parent);
-  DescribeField(edit, name, tip);
-  return edit;
-}
-
 }  // namespace
 
 CViscousDlg::CViscousDlg(WindowServices& services, QWidget* parent)
@@ -40,11 +34,13 @@ CViscousDlg::CViscousDlg(WindowServices& services, QWidget* parent)
   march_->setToolTip(QStringLiteral(
       "On: every design of a run is given integral boundary layers (Thwaites, e^N transition, "
       "Head) and the final design's are written to BLayer.prn. Off: the run is inviscid."));
-  reynolds_ = NumberEdit(march_, QStringLiteral("Reynolds number"),
-                         QStringLiteral("Chord Reynolds number on the inlet velocity, W1 c / nu"));
-  ncrit_ = NumberEdit(march_, QStringLiteral("Critical amplification N"),
-                      QStringLiteral("N of the e^N transition method: 9 for a quiet stream, lower "
-                                     "for a turbulent one (no unit)"));
+  reynolds_ =
+      DescribedEdit(march_, QString(), QStringLiteral("Reynolds number"),
+                    QStringLiteral("Chord Reynolds number on the inlet velocity, W1 c / nu"));
+  ncrit_ =
+      DescribedEdit(march_, QString(), QStringLiteral("Critical amplification N"),
+                    QStringLiteral("N of the e^N transition method: 9 for a quiet stream, lower "
+                                   "for a turbulent one (no unit)"));
   auto* grid = new QGridLayout(march_);
   grid->addWidget(new QLabel(QStringLiteral("Reynolds number:"), march_), 0, 0);
   grid->addWidget(reynolds_, 0, 1);
@@ -74,10 +70,11 @@ CViscousDlg::CViscousDlg(WindowServices& services, QWidget* parent)
     r.check = new QCheckBox(QString::fromLatin1(row.label), march_);
     r.check->setToolTip(QStringLiteral("The figure enters the objective as a penalty"));
     const QString name = QString::fromLatin1(row.label).remove(QLatin1Char('&'));
-    r.limit = NumberEdit(march_, name + QStringLiteral(" limit"), QString::fromLatin1(row.limitTip));
-    r.weight = NumberEdit(march_, name + QStringLiteral(" weight"),
-                          QStringLiteral("Weight of the part of the figure above its limit, "
-                                         "added to the design's penalty (no unit)"));
+    r.limit = DescribedEdit(march_, QString(), name + QStringLiteral(" limit"),
+                            QString::fromLatin1(row.limitTip));
+    r.weight = DescribedEdit(march_, QString(), name + QStringLiteral(" weight"),
+                             QStringLiteral("Weight of the part of the figure above its limit, "
+                                            "added to the design's penalty (no unit)"));
     grid->addWidget(r.check, line, 0);
     grid->addWidget(r.limit, line, 1, 1, 2);
     grid->addWidget(r.weight, line, 3);
@@ -160,7 +157,8 @@ void EditViscousOptions(const CaseFolder& folder, WindowServices& services, QWid
     // No file: the case's runs are inviscid again.
     std::error_code error;
     if (present && !std::filesystem::remove(folder.Resolve(kViscousFileName), error) && error) {
-      services.ShowMessage("Cannot remove " + std::string(kViscousFileName) + ": " + error.message());
+      services.ShowMessage("Cannot remove " + std::string(kViscousFileName) + ": " +
+                           error.message());
     }
     return;
   }

@@ -102,6 +102,17 @@ class FileConsole final : public Console {
   std::FILE* file_ = nullptr;
 };
 
+// Writes to a stream the caller owns and keeps open (the command-line
+// program's standard output and error).
+class StreamConsole final : public Console {
+ public:
+  explicit StreamConsole(std::FILE* stream) : stream_(stream) {}
+  void Write(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stream_); }
+
+ private:
+  std::FILE* stream_;
+};
+
 // Sends everything to two consoles (the log file and a live copy).
 class TeeConsole final : public Console {
  public:

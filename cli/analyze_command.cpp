@@ -12,16 +12,6 @@
 namespace korvane {
 namespace {
 
-// The command's own output streams.
-class StreamConsole final : public Console {
- public:
-  explicit StreamConsole(std::FILE* stream) : stream_(stream) {}
-  void Write(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stream_); }
-
- private:
-  std::FILE* stream_;
-};
-
 // The boundary layers of an analysis that has succeeded. The analysis
 // keeps its solver's working lists to itself, so the contour is read and
 // solved once more here (the same input gives the same flow); the march

@@ -25,16 +25,6 @@ constexpr int kExitBuilt = 0;
 constexpr int kExitRejected = 1;
 constexpr int kExitUsage = 2;
 
-// The error stream, for the reports that take a console.
-class StreamConsole final : public Console {
- public:
-  explicit StreamConsole(std::FILE* stream) : stream_(stream) {}
-  void Write(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stream_); }
-
- private:
-  std::FILE* stream_;
-};
-
 // The geometry's console lines (reader diagnostics, output-file notes) go to
 // standard output. Those lines start rather than end with a line end, so
 // the console remembers whether one is still owed.

@@ -19,15 +19,6 @@ constexpr int kExitWritten = 0;
 constexpr int kExitNoFile = 1;
 constexpr int kExitUsage = 2;
 
-class StreamConsole final : public Console {
- public:
-  explicit StreamConsole(std::FILE* stream) : stream_(stream) {}
-  void Write(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stream_); }
-
- private:
-  std::FILE* stream_;
-};
-
 struct Format {
   const char* word;
   BladeFileFormat format;

@@ -4,19 +4,6 @@
 #include <string_view>
 
 namespace korvane::cli {
-namespace {
-
-class StreamConsole final : public Console {
- public:
-  explicit StreamConsole(std::FILE* stream) : stream_(stream) {}
-  void Write(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stream_); }
-
- private:
-  std::FILE* stream_;
-};
-
-}  // namespace
-
 CLI::App* AddNewCommand(CLI::App& app, NewCommandOptions& options) {
   CLI::App* command = app.add_subcommand(
       "new", "Write a case folder whose target is a standard blade section in cascade");

@@ -16,15 +16,6 @@ constexpr int kExitBadInput = 2;
 // Largest stagger the section may be turned by, either way.
 constexpr double kMaxStaggerDeg = 90.0;
 
-class StreamConsole final : public Console {
- public:
-  explicit StreamConsole(std::FILE* stream) : stream_(stream) {}
-  void Write(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stream_); }
-
- private:
-  std::FILE* stream_;
-};
-
 struct Layout {
   const char* word;
   BladeFileFormat format;

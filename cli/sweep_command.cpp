@@ -16,15 +16,6 @@ constexpr int kExitWritten = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-class StreamConsole final : public Console {
- public:
-  explicit StreamConsole(std::FILE* stream) : stream_(stream) {}
-  void Write(std::string_view text) override { std::fwrite(text.data(), 1, text.size(), stream_); }
-
- private:
-  std::FILE* stream_;
-};
-
 Status WriteText(const std::string& path, const std::string& text) {
   const std::string temporary = path + ".tmp";
   {
