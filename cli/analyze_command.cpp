@@ -12,29 +12,14 @@
 namespace korvane {
 namespace {
 
-// The boundary layers of an analysis that has succeeded. The analysis
-// keeps its solver's working lists to itself, so the contour is read and
-// solved once more here (the same input gives the same flow); the march
-// then reads the element lists of that solution.
-int AnalyzeLayers(const ContourAnalysisRequest& request, const BoundaryLayerOptions& options,
-                  Console& out, Console& err) {
-  ContourPoints contour;
-  if (const Status read = ReadContourFile(request.contourFile, &contour); !read) {
-    err.Print("%s: %s\n", request.contourFile.c_str(), read.message.c_str());
-    return kExitNoLayers;
-  }
-  FlowScratch scratch;
-  scratch.arithmetic = request.arithmetic;
-  CascadeSolution solution;
-  if (!SolveCascadeFlow(&solution, contour.count, contour.x.data(), contour.y.data(),
-                        request.pitchChord, request.staggerDeg, request.W1, request.beta1Deg,
-                        nullptr, scratch)) {
-    err.Print("%s: no flow solution\n", request.contourFile.c_str());
-    return kExitNoLayers;
-  }
+// The boundary layers of an analysis that has succeeded, marched on the
+// element lists its solution left.
+int AnalyzeLayers(const ContourAnalysisRequest& request, const ContourAnalysis& analysis,
+                  const BoundaryLayerOptions& options, Console& out, Console& err) {
+  const ContourPoints& contour = analysis.contour;
   const double chord = ContourChord(contour.count, contour.x.data(), contour.y.data());
-  const SurfaceFlowView view = ViewFlowSolution(scratch, solution, chord, request.W1,
-                                                request.beta1Deg, request.pitchChord);
+  const SurfaceFlowView view = ViewFlowSolution(analysis.scratch, analysis.solution, chord,
+                                                request.W1, request.beta1Deg, request.pitchChord);
   BoundaryLayerScratch layerScratch;
   BoundaryLayerResult layers;
   SolveBoundaryLayers(view, options, &layers, layerScratch);
@@ -94,8 +79,12 @@ int RunAnalyzeCommand(const AnalyzeOptions& options) {
     err.Print("%s\n", checked.message.c_str());
     return kExitBadLayerOption;
   }
-  if (const int status = RunContourAnalysis(request, out, err); status != 0) return status;
-  return AnalyzeLayers(request, layers, out, err);
+  // The march reads the solver's element lists of the analysis itself.
+  ContourAnalysis analysis;
+  if (const int status = RunContourAnalysis(request, out, err, &analysis); status != 0) {
+    return status;
+  }
+  return AnalyzeLayers(request, analysis, layers, out, err);
 }
 
 }  // namespace korvane

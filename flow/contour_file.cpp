@@ -327,23 +327,26 @@ Status CheckInletVelocity(double inletVelocity) {
   return Status::Error(Format("inlet velocity %g must be a positive number", inletVelocity, 0.0));
 }
 
-int RunContourAnalysis(const ContourAnalysisRequest& request, Console& out, Console& err) {
+int RunContourAnalysis(const ContourAnalysisRequest& request, Console& out, Console& err,
+                       ContourAnalysis* kept) {
   for (const Status& check : {CheckPitchChord(request.pitchChord), CheckInletVelocity(request.W1)}) {
     if (!check) {
       err.Print("%s\n", check.message.c_str());
       return kExitBadInput;
     }
   }
-  ContourPoints contour;
+  ContourAnalysis local;
+  if (kept == nullptr) kept = &local;
+  ContourPoints& contour = kept->contour;
   const Status read = ReadContourFile(request.contourFile, &contour);
   if (!read) {
     err.Print("%s: %s\n", request.contourFile.c_str(), read.message.c_str());
     return kExitBadInput;
   }
   if (!contour.note.empty()) err.Print("%s: %s\n", request.contourFile.c_str(), contour.note.c_str());
-  FlowScratch scratch;
+  FlowScratch& scratch = kept->scratch;
   scratch.arithmetic = request.arithmetic;
-  CascadeSolution solution;
+  CascadeSolution& solution = kept->solution;
   if (!SolveCascadeFlow(&solution, contour.count, contour.x.data(), contour.y.data(),
                         request.pitchChord, request.staggerDeg, request.W1, request.beta1Deg, nullptr,
                         scratch)) {

@@ -63,9 +63,19 @@ struct ContourAnalysisRequest {
   FlowArithmetic arithmetic = FlowArithmetic::kExact;
 };
 
+// What an analysis leaves for a caller that goes on from it (the boundary
+// layers): the contour as read, the solver's element lists and the solution.
+struct ContourAnalysis {
+  ContourPoints contour;
+  FlowScratch scratch;
+  CascadeSolution solution;
+};
+
 // Reads the contour, solves its cascade flow, writes the pressure file and
 // prints beta2, CL and the circulation to out. Errors go to err. Returns
-// the exit status: 0 on success, 1 for bad input or a failed solution.
-int RunContourAnalysis(const ContourAnalysisRequest& request, Console& out, Console& err);
+// the exit status: 0 on success, 1 for bad input or a failed solution. With
+// kept, the contour, the solver's lists and the solution stay there.
+int RunContourAnalysis(const ContourAnalysisRequest& request, Console& out, Console& err,
+                       ContourAnalysis* kept = nullptr);
 
 }  // namespace korvane
