@@ -87,7 +87,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "korvane: one case folder at most\n");
     return kExitUsage;
   }
-  const QString caseDir = positional.isEmpty() ? QDir::currentPath() : positional.front();
+  QString caseDir = positional.isEmpty() ? QDir::currentPath() : positional.front();
+  // A file of a case (Design.r, a target) opens the folder it is in.
+  if (QFileInfo(caseDir).isFile()) caseDir = QFileInfo(caseDir).absolutePath();
   if (!QFileInfo(caseDir).isDir()) {
     std::fprintf(stderr, "korvane: %s is not a case folder\n", qPrintable(caseDir));
     return kExitUsage;
