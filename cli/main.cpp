@@ -1,6 +1,7 @@
 // korvane-cli: runs Korvane design cases without a window.
 //
 //   korvane-cli run [CASE_DIR ...] [--solver exact|vector]
+//   korvane-cli fit [CASE_DIR ...]
 //   korvane-cli blade [CASE_DIR] [--flow [--re RE ...]]
 //   korvane-cli analyze CONTOUR_FILE --pitch-chord P --stagger DEG --beta1 DEG [--re RE ...]
 //   korvane-cli profile NAME -o FILE [--layout selig|naca|xy] [--points N] [--stagger DEG]
@@ -38,6 +39,7 @@
 #include "cli/profile_command.h"
 #include "cli/sweep_command.h"
 #include "design/settings_file.h"
+#include "run/fit_driver.h"
 #include "run/headless_services.h"
 #include "run/run_driver.h"
 
@@ -64,6 +66,9 @@ struct RunOptions {
   bool nacaGiven = false;
   bool maxPanelLengthGiven = false;
   bool minValueGiven = false;
+  // korvane-cli fit: the optimizer that replaces the one "Optimizr.r" names,
+  // and the fit's report after each case.
+  std::string optimizer;
 };
 
 // The settings of one case: its "Settings.r" when it has one, with the
@@ -161,6 +166,14 @@ class InterruptWatcher {
   std::thread thread_;
 };
 
+void PrintFitReport(const std::string& folder, const korvane::ProfileFitSummary& fit) {
+  std::printf(
+      "%s: RMS distance from the target profile %.6f chord over %d points, largest %.6f at "
+      "x/c = %.4f (%d iterations, %d evaluations)\n",
+      folder.c_str(), fit.rms, fit.points, fit.largest, fit.largestAt, fit.iterations,
+      fit.evaluations);
+}
+
 korvane::AnswerMode ParseAnswer(const std::string& text) {
   if (text == "yes") return korvane::AnswerMode::kYes;
   if (text == "no") return korvane::AnswerMode::kNo;
@@ -218,7 +231,8 @@ int RunCases(const RunOptions& options) {
     korvane::RunOutcome outcome = korvane::RunOutcome::kStopped;
     interrupts.Watch(&monitor);
     services.StartProgress(monitor);
-    services.StartWorker([&] { outcome = korvane::RunOptimization(context); });
+    services.StartWorker(
+        [&] { outcome = korvane::RunOptimization(context, nullptr, options.optimizer); });
     services.JoinWorkers();
     services.StopProgress();
     const bool stopRequested = interrupts.StopRequested();
@@ -227,6 +241,7 @@ int RunCases(const RunOptions& options) {
     if (outcome == korvane::RunOutcome::kFatal) return kExitStopped;
     // A stopped run and one whose optimizer did not run both leave the case
     // unoptimized.
+    if (state->fit.has_value()) PrintFitReport(folder, *state->fit);
     if (outcome != korvane::RunOutcome::kCompleted) {
       status = kExitStopped;
     } else if (stopRequested && status == kExitCompleted) {
@@ -245,20 +260,38 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   RunOptions options;
   CLI::App* run = app.add_subcommand("run", "Run the optimization of each case folder (default: .)");
-  run->add_option("CASE_DIR", options.folders, "Case folders holding the option files");
-  run->add_option("--answer", options.answer,
-                  "Answer to every Yes/No question and key prompt (default: ask on a terminal, else no)")
-      ->check(CLI::IsMember({"yes", "no", "ask"}));
-  run->add_option("--threads", options.threads, "Evaluations run on this many threads (default: all cores)")
-      ->check(CLI::Range(1, 256));
-  CLI::Option* naca =
-      run->add_option("--naca", options.naca,
-                      "Read profile targets in the NACA layout (default: the case's Settings.r, else on)")
-          ->check(CLI::IsMember({"on", "off"}));
-  CLI::Option* maxPanelLength =
-      run->add_option("--max-panel-length", options.maxPanelLength,
-                      "Longest blade surface panel (chords; default: the case's Settings.r, else 0.04)")
-          ->check(CLI::PositiveNumber);
+  CLI::App* fit = app.add_subcommand(
+      "fit",
+      "Fit the blade of each profile-target case folder (default: .) to its target profile by "
+      "least squares, from the case's initial design, and report the remaining distance");
+  CLI::Option* naca = nullptr;
+  CLI::Option* maxPanelLength = nullptr;
+  CLI::Option* fitNaca = nullptr;
+  CLI::Option* fitMaxPanelLength = nullptr;
+  const auto addCaseOptions = [&](CLI::App* command, CLI::Option** nacaOption,
+                                  CLI::Option** panelOption) {
+    command->add_option("CASE_DIR", options.folders, "Case folders holding the option files");
+    command
+        ->add_option("--answer", options.answer,
+                     "Answer to every Yes/No question and key prompt (default: ask on a terminal, else no)")
+        ->check(CLI::IsMember({"yes", "no", "ask"}));
+    command
+        ->add_option("--threads", options.threads,
+                     "Evaluations run on this many threads (default: all cores)")
+        ->check(CLI::Range(1, 256));
+    *nacaOption =
+        command
+            ->add_option("--naca", options.naca,
+                         "Read profile targets in the NACA layout (default: the case's Settings.r, else on)")
+            ->check(CLI::IsMember({"on", "off"}));
+    *panelOption =
+        command
+            ->add_option("--max-panel-length", options.maxPanelLength,
+                         "Longest blade surface panel (chords; default: the case's Settings.r, else 0.04)")
+            ->check(CLI::PositiveNumber);
+  };
+  addCaseOptions(run, &naca, &maxPanelLength);
+  addCaseOptions(fit, &fitNaca, &fitMaxPanelLength);
   CLI::Option* minValue = run->add_option(
       "--min-value", options.minValue,
       "Stop value of Differential Evolution (default: the case's Settings.r, else 0.01)");
@@ -286,6 +319,12 @@ int main(int argc, char** argv) {
     options.nacaGiven = naca->count() > 0;
     options.maxPanelLengthGiven = maxPanelLength->count() > 0;
     options.minValueGiven = minValue->count() > 0;
+    return RunCases(options);
+  }
+  if (fit->parsed()) {
+    options.nacaGiven = fitNaca->count() > 0;
+    options.maxPanelLengthGiven = fitMaxPanelLength->count() > 0;
+    options.optimizer = korvane::kLeastSquaresFitKeyword;
     return RunCases(options);
   }
   if (blade->parsed()) return korvane::cli::RunBladeCommand(bladeOptions);

@@ -24,7 +24,7 @@ CLI::App* AddNewCommand(CLI::App& app, NewCommandOptions& options) {
   command->add_option("--parameterization", options.parameterization,
                       "bezier (default), parsec3, parsec4 or bp3333");
   command->add_option("--optimizer", options.optimizer,
-                      "de (default), hde, vbde, iade, simplex, powell or annealing");
+                      "de (default), hde, vbde, iade, simplex, powell, annealing or fit (a least-squares fit of a profile target, every shape parameter free)");
   command->add_option("--generations", options.generations,
                       "Generation limit of Differential Evolution (default 100)");
   command->add_option("--population", options.population,

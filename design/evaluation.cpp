@@ -1,5 +1,6 @@
 #include "design/evaluation.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/case_files.h"
@@ -163,7 +164,9 @@ double PressureDeviation(const double* targetX, const double* targetCp, int targ
 }
 
 double ProfileDeviation(const double* targetX, const double* targetY, int targetCount,
-                        const double* x, const double* y, int points, std::FILE* file) {
+                        const double* x, const double* y, int points, std::FILE* file,
+                        double* residuals, TargetSearch search) {
+  if (residuals != nullptr) std::fill(residuals, residuals + targetCount, 0.0);
   double sum = 0.0;
   if (points < 2) return sum;
   const int last = points - 1;
@@ -173,16 +176,28 @@ double ProfileDeviation(const double* targetX, const double* targetY, int target
   for (int i = 1; i <= targetCount; ++i) {
     const double xt = targetX[i];
     if (xt == 0.0) continue;
+    // The bounded search: a point ahead of the leading edge can only lie
+    // on a segment that is still ahead of it, so one ahead of the blade's
+    // nose, which lies on none, stops at the segment that comes back behind
+    // x = 0 and is extrapolated there. Likewise on the second surface, which
+    // runs forward from the trailing edge, a point behind the current
+    // segment lies on none further on: one behind the blade's trailing edge
+    // is extrapolated on the surface's first segment.
+    const auto ahead = [&](int j) {
+      if (search == TargetSearch::kAlongSurface) return true;
+      return !(xt < 0.0 && x[j] >= 0.0) && !(switched && x[j] < x[j - 1] && xt > x[j - 1]);
+    };
     if (xt < 0.0) {
       while (k < last && x[k] < x[k - 1] && Outside(xt, x[k], x[k - 1])) ++k;
-      while (k < last && x[k] > x[k - 1] && Outside(xt, x[k], x[k - 1])) ++k;
+      while (k < last && x[k] > x[k - 1] && ahead(k) && Outside(xt, x[k], x[k - 1])) ++k;
     }
     if (!(xt < 0.0 && x[k] < x[k - 1])) {
       const int stop = limit < last ? limit : last;
-      while (Outside(xt, x[k], x[k - 1]) && k < stop) ++k;
+      while (Outside(xt, x[k], x[k - 1]) && k < stop && ahead(k)) ++k;
     }
     const double v = OnSegment(xt, x, y, k);
     sum += (targetY[i] - v) * (targetY[i] - v);
+    if (residuals != nullptr) residuals[i - 1] = targetY[i] - v;
     if (file != nullptr) std::fprintf(file, "%10.6g %10.6g\n", xt, v);
     if (!switched && TurnsBack(targetX, targetCount, i)) {
       k = points / 2;

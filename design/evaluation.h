@@ -52,6 +52,17 @@ enum class EvaluationStatus {
   kFailed,    // the flow could not be solved or the error is not a number
 };
 
+// How the profile deviation finds the blade segment of a target point.
+// kAlongSurface is the run's: the search goes on along the surface until a
+// segment holds the point. A point ahead of the blade's nose or behind its
+// trailing edge is held by none, so the search runs to the end of the
+// blade and every later point of that surface is compared with the last
+// segment: such a design scores far worse than its shape is. kWithinBlade
+// stops the search at the nose and the trailing edge and extrapolates
+// there, so that the deviation follows the shape smoothly (the
+// least-squares fit needs that).
+enum class TargetSearch { kAlongSurface, kWithinBlade };
+
 // Everything one evaluation produces before the run's bookkeeping.
 struct DesignEvaluation {
   // The run's shape parameter table with the design's values scattered into
@@ -66,6 +77,9 @@ struct DesignEvaluation {
   double error = 0.0;    // the error including the penalty under the penalty method
   double penalty = 0.0;  // P
   std::string text;      // console output of the evaluation, while it waits for its turn
+  // Profile targets: when set, receives the target-minus-blade difference of
+  // every target point (ProfileDeviation's residuals).
+  double* residuals = nullptr;
 };
 
 // Sets the blade inputs of the design (Bezier variables, or the scattered
@@ -115,9 +129,13 @@ double PressureDeviation(const double* targetX, const double* targetCp, int targ
 // Deviation of a blade contour (x, y)[0..points-1] from the target profile
 // points (x, y)[1..targetCount], summed squares of the interpolated
 // differences; points at x = 0 are left out. When file is not null every
-// compared point and the surface switch are written to it.
+// compared point and the surface switch are written to it. When residuals
+// is not null it receives each target point's difference, target minus
+// blade: point i at residuals[i - 1] (0 for the points left out).
 double ProfileDeviation(const double* targetX, const double* targetY, int targetCount,
-                        const double* x, const double* y, int points, std::FILE* file);
+                        const double* x, const double* y, int points, std::FILE* file,
+                        double* residuals = nullptr,
+                        TargetSearch search = TargetSearch::kAlongSurface);
 
 // The name of the interpolated-profile file of a geometry.
 const char* InterpolatedProfileFile(GeometryKind geometry, int leCamberPoints);

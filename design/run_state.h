@@ -40,6 +40,17 @@ struct SessionGenerators {
   int32_t objectiveSeed = 51238674;
 };
 
+// How close a fitted blade comes to its target profile: the differences of
+// the surface ordinates at the target's abscissae, in chords.
+struct ProfileFitSummary {
+  int points = 0;          // target points compared (those at x = 0 are not)
+  double rms = 0.0;        // root mean square difference
+  double largest = 0.0;    // largest absolute difference
+  double largestAt = 0.0;  // its target abscissa
+  int iterations = 0;      // accepted steps of the fit
+  int evaluations = 0;     // designs evaluated by the fit
+};
+
 // Everything a run reads from the option files, its counters and its
 // bookkeeping. One object per run target; each run re-initialises what it
 // uses.
@@ -74,6 +85,9 @@ struct RunState {
 
   // Shared state of the combined generator (DE and the objective's draws).
   UniformCombinedState combinedShared;
+
+  // What the least-squares fit of a profile target reached, once it ran.
+  std::optional<ProfileFitSummary> fit;
 };
 
 // What one run works with: its case folder, its state, the program's

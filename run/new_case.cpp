@@ -1,6 +1,7 @@
 #include "run/new_case.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -52,6 +53,7 @@ constexpr OptimizerChoice kOptimizers[] = {
     {"simplex", "DownSimp", "Downhill Simplex"},
     {"powell", "Powell", "Powell's method"},
     {"annealing", "SimAnneal", "simulated annealing"},
+    {"fit", "LeastSq", "a least-squares fit"},
 };
 
 struct ParameterizationChoice {
@@ -97,7 +99,89 @@ constexpr ParameterRows kBp3333Rows = {{
     {1, -0.5, -0.3, -0.8},
 }};
 
-ParameterFile InitialParameters(const ParameterizationChoice& choice) {
+// The rows of a case made for a least-squares fit: every shape parameter
+// the geometry uses is free between bounds wide enough for the standard
+// sections, the trailing-edge thickness and camber height (dzte, zte) stay
+// 0, as the sections close on the chord line, and the bi are fractions
+// between their bounds.
+constexpr ParameterRows kFitRows = {{
+    {1, 0.25, 0.8, 0.0},      {1, 0.25, 0.8, 0.05},  {1, 0.6, 0.95, 0.05},   {1, 0.7, 0.95, 0.05},
+    {1, 0.5, 0.95, 0.05},     {1, 0.7, 0.95, 0.05},  {1, 0.12, 0.4, 0.01},   {0, 0.0, 0.0, 0.0},
+    {1, 0.3, 1.0, 0.05},      {1, 0.008, 0.05, 0.001}, {1, 0.45, 0.8, 0.2},  {1, 0.35, 0.7, 0.15},
+    {1, 0.06, 0.15, 0.0},     {1, 0.035, 0.1, 0.01}, {0, 0.0, 0.0, 0.0},     {1, -0.5, -0.05, -3.0},
+    {1, -0.5, -0.05, -3.0},
+}};
+
+// The least camber height a fit starts from: a camber line must rise to
+// its crest and fall after it, so a symmetric section starts slightly
+// cambered and the fit takes the camber down.
+constexpr double kLeastCamber = 0.002;
+
+// Where a section's camber and thickness crests are, for the initial
+// design of a fit.
+struct SectionCrests {
+  double camberX = 0.5;
+  double camber = 0.0;  // maximum camber height
+  double thicknessX = 0.4;
+  double halfThickness = 0.0;  // maximum half thickness
+};
+
+SectionCrests MeasureCrests(const ProfileDefinition& section) {
+  SectionCrests crests;
+  constexpr int kSamples = 400;
+  for (int i = 1; i < kSamples; ++i) {
+    const double x = static_cast<double>(i) / kSamples;
+    const double y = ProfileCamberAt(section, x).y;
+    if (y > crests.camber) {
+      crests.camber = y;
+      crests.camberX = x;
+    }
+    const double t = ProfileHalfThickness(section, x);
+    if (t > crests.halfThickness) {
+      crests.halfThickness = t;
+      crests.thicknessX = x;
+    }
+  }
+  // The double circular arc is thickest at mid-chord.
+  if (crests.halfThickness == 0.0) crests.halfThickness = 0.5 * section.thickness;
+  return crests;
+}
+
+// The initial Bezier values of a fit: the example's control polygons moved
+// onto the section's crests and scaled to its camber and thickness.
+struct BezierStart {
+  std::array<double, 8> camber{};
+  std::array<double, 7> thickness{};
+};
+
+BezierStart FitStartOfBezier(const SectionCrests& crests) {
+  BezierStart start;
+  const double xc = std::clamp(crests.camberX, 0.25, 0.75);
+  const double yc = std::max(crests.camber, kLeastCamber);
+  const double cs = yc / kInitialCamber[3];
+  start.camber = {xc * 0.22,      kInitialCamber[1] * cs, xc - 0.15, yc,
+                  xc,             xc + 0.15,              xc + 0.64 * (1.0 - xc),
+                  kInitialCamber[7] * cs};
+  const double xt = std::clamp(crests.thicknessX, 0.25, 0.6);
+  const double yt = crests.halfThickness;
+  const double ts = yt / kInitialThickness[2];
+  start.thickness = {kInitialThickness[0] * ts, xt * 0.43, yt, xt,
+                     xt + 0.385 * (1.0 - xt),   xt + 0.77 * (1.0 - xt), kInitialThickness[6] * ts};
+  return start;
+}
+
+// Whether the geometry takes row (0-based) of the data file as a shape
+// parameter.
+bool UsesRow(const ParameterizationChoice& choice, size_t row) {
+  constexpr size_t kB0 = 1, kB15 = 2, kB17 = 3, kB2 = 4, kB8 = 5, kKc = 15, kKt = 16;
+  if (std::string_view(choice.geometryKeyword) == "BP3333") {
+    return row != kB0 && row != kB15 && row != kB17 && row != kB2 && row != kB8;
+  }
+  if (row == kKc || row == kKt) return false;
+  return choice.leCamberPoints == 4 || (row != kB0 && row != kB2);
+}
+
+ParameterFile InitialParameters(const ParameterizationChoice& choice, const SectionCrests* fit) {
   ParameterFile file;
   file.leCamberPoints = choice.leCamberPoints;
   file.freeLeadingParameter = 0;
@@ -108,6 +192,28 @@ ParameterFile InitialParameters(const ParameterizationChoice& choice) {
   } else {
     file.rows = kParsec4Rows;
     file.scaleFlag = 1;  // as the example: the bi between their bounds
+  }
+  if (fit != nullptr) {
+    for (size_t row = 0; row < file.rows.size(); ++row) {
+      if (UsesRow(choice, row)) file.rows[row] = kFitRows[row];
+    }
+    file.scaleFlag = 1;
+    // The crests where the section has them.
+    constexpr size_t kXc = 10, kXt = 11, kYc = 12, kYt = 13;
+    const auto place = [&](size_t row, double value) {
+      ParameterFileRow& r = file.rows[row];
+      r.initial = std::clamp(value, r.lower, r.upper);
+    };
+    place(kXc, fit->camberX);
+    place(kXt, fit->thicknessX);
+    place(kYc, std::max(fit->camber, kLeastCamber));
+    place(kYt, fit->halfThickness);
+    // BP3333 solves its control points from the leading-edge radius and
+    // the crest curvatures; the example's radius keeps those solvable.
+    constexpr size_t kRle = 9;
+    if (std::string_view(choice.geometryKeyword) == "BP3333") {
+      file.rows[kRle].initial = kBp3333Rows[kRle].initial;
+    }
   }
   return file;
 }
@@ -225,13 +331,34 @@ Status WriteCase(const CaseFolder& folder, const NewCaseRequest& options,
   step(WriteNameAndFlag(folder, "GeomType.r", geometry.geometryKeyword, 0, console));
   step(WriteNameAndFlag(folder, "InitCamb.r", "camber.dat", 1, console));
   step(WriteNameAndFlag(folder, "InitThic.r", "thick.dat", 1, console));
-  step(WriteValueColumn(folder, "camber.dat", kInitialCamber, 8, console));
-  step(WriteValueColumn(folder, "thick.dat", kInitialThickness, 7, console));
+  const bool fit = std::string_view(optimizer.word) == "fit";
+  const SectionCrests crests = MeasureCrests(section.definition);
+  const BezierStart start = FitStartOfBezier(crests);
+  step(WriteValueColumn(folder, "camber.dat", fit ? start.camber.data() : kInitialCamber, 8, console));
+  step(WriteValueColumn(folder, "thick.dat", fit ? start.thickness.data() : kInitialThickness, 7,
+                        console));
   step(WriteNameAndFlag(folder, "InitFan.r", "InterInF.r", 0, console));
   step(WriteThreeValues(folder, "InterInF.r", options.pitchChord, options.staggerDeg, 0.0, console));
   if (geometry.leCamberPoints != 0) {
     step(WriteNameAndFlag(folder, "PARSInfo.r", "InterPAR.r", 0, console));
-    step(WriteParameterFile(folder, "InterPAR.r", InitialParameters(geometry), console));
+    step(WriteParameterFile(folder, "InterPAR.r", InitialParameters(geometry, fit ? &crests : nullptr),
+                            console));
+  }
+  // A fit starts from the section's crests where the parameterization can
+  // build a blade there, else from the example's values.
+  BladeProfile blade;
+  if (status && fit && !BuildInitialContour(folder, SessionSettings{}.maxPanelLength, &blade)) {
+    step(WriteValueColumn(folder, "camber.dat", kInitialCamber, 8, console));
+    step(WriteValueColumn(folder, "thick.dat", kInitialThickness, 7, console));
+    if (geometry.leCamberPoints != 0) {
+      ParameterFile rows = InitialParameters(geometry, &crests);
+      const ParameterFile example = InitialParameters(geometry, nullptr);
+      for (size_t row = 0; row < rows.rows.size(); ++row) {
+        ParameterFileRow& r = rows.rows[row];
+        if (UsesRow(geometry, row)) r.initial = std::clamp(example.rows[row].initial, r.lower, r.upper);
+      }
+      step(WriteParameterFile(folder, "InterPAR.r", rows, console));
+    }
   }
   // Constraints: the penalty function, no constraint switched on.
   ConstraintFile constraints;
@@ -289,8 +416,11 @@ int CreateNewCase(const NewCaseRequest& options, Console& out, Console& err) {
     if (options.optimizer == candidate.word) optimizer = &candidate;
   }
   if (optimizer == nullptr) {
-    return refuse("--optimizer is de, hde, vbde, iade, simplex, powell or annealing, not '" +
+    return refuse("--optimizer is de, hde, vbde, iade, simplex, powell, annealing or fit, not '" +
                   options.optimizer + "'");
+  }
+  if (std::string_view(optimizer->word) == "fit" && options.target != "profile") {
+    return refuse("--optimizer fit fits a blade to a profile: it needs --target profile");
   }
   if (Status checked = CheckPitchChord(options.pitchChord); !checked) return refuse(checked.message);
   if (Status checked = CheckInletVelocity(options.W1); !checked) return refuse(checked.message);

@@ -4,7 +4,7 @@
 //   korvane-cli new CASE_DIR --from NAME --pitch-chord P --stagger DEG --beta1 DEG
 //                   [--w1 V] [--camber DEG] [--target pd|profile]
 //                   [--parameterization bezier|parsec3|parsec4|bp3333]
-//                   [--optimizer de|hde|vbde|iade|simplex|powell|annealing]
+//                   [--optimizer de|hde|vbde|iade|simplex|powell|annealing|fit]
 //                   [--generations N] [--population NP]
 //
 // The target is the pressure distribution the cascade solver computes for

@@ -192,10 +192,11 @@ bool CheckOptimizerFiles(const RunContext& context, const std::string& keyword) 
   return true;
 }
 
-RunOutcome RunSteps(const RunContext& context) {
+RunOutcome RunSteps(const RunContext& context, std::string_view optimizer) {
   RunState& state = context.state;
 
   state.bestError = -1.0;
+  state.fit.reset();
   state.flowCalculations = 0;
   state.failures = 0;
   state.flowFailures = 0;
@@ -302,7 +303,11 @@ RunOutcome RunSteps(const RunContext& context) {
     return RunOutcome::kStopped;
   }
   state.ftol = 1.0 / tolerancePoints;
-  if (!CheckOptimizerFiles(context, state.optimizerKeyword)) return RunOutcome::kStopped;
+  if (!optimizer.empty()) {
+    state.optimizerKeyword = optimizer;
+  } else if (!CheckOptimizerFiles(context, state.optimizerKeyword)) {
+    return RunOutcome::kStopped;
+  }
 
   if (!SetUpDesignVariables(context)) return RunOutcome::kStopped;
 
@@ -409,7 +414,8 @@ void ReportOptionFileError(WindowServices& services, std::string_view what,
   services.ShowMessage(text);
 }
 
-RunOutcome RunOptimization(const RunContext& caller, std::string* fatalText) {
+RunOutcome RunOptimization(const RunContext& caller, std::string* fatalText,
+                           std::string_view optimizer) {
   // Temporaries of a run of this folder that was killed half-way.
   RemoveStaleTemporaries(caller.folder);
   std::string reason;
@@ -429,7 +435,7 @@ RunOutcome RunOptimization(const RunContext& caller, std::string* fatalText) {
                            caller.settings, caller.generators, console,        caller.input,
                            caller.threads,  caller.flowArithmetic};
   try {
-    const RunOutcome outcome = RunSteps(context);
+    const RunOutcome outcome = RunSteps(context, optimizer);
     if (outcome != RunOutcome::kCompleted) return outcome;
     return CommitResults(context, results, log) ? outcome : RunOutcome::kStopped;
   } catch (const FatalNumericAbort& abort) {

@@ -29,7 +29,12 @@ inline constexpr const char* kConsoleLogName = "stdout.out";
 // A fatal error ends the run where it happens: its text is printed to the
 // run's console, no run files are written, the outcome is kFatal and, when
 // fatalText is given, it receives the text (for the window's message box).
-RunOutcome RunOptimization(const RunContext& context, std::string* fatalText = nullptr);
+//
+// optimizer, when not empty, is the optimizer keyword the run dispatches on
+// instead of the one "Optimizr.r" names (korvane-cli fit runs "LeastSq");
+// the data files of the named one are then not checked.
+RunOutcome RunOptimization(const RunContext& context, std::string* fatalText = nullptr,
+                           std::string_view optimizer = {});
 
 // The message box of a missing or unreadable option file:
 // "Error opening <what> data file <file>.\nRedefine <group> options."

@@ -150,7 +150,8 @@ void RunObjective::ComputeProfile(const DesignVector& design, DesignEvaluation& 
   }
   const BladeProfile& blade = out.blade;
   const double sum = ProfileDeviation(target.x.data(), target.y.data(), target.count,
-                                      blade.x.data(), blade.y.data(), blade.count, file);
+                                      blade.x.data(), blade.y.data(), blade.count, file,
+                                      out.residuals, targetSearch_);
   out.error = std::sqrt(sum);
   if (file != nullptr) {
     std::fputs("0.0 0.0\n", file);
@@ -506,6 +507,15 @@ double RunObjective::EvaluateOne(const DesignVector& design) {
     Complete(design, evaluation, scratch, console);
   }
   return Record(evaluation);
+}
+
+bool RunObjective::EvaluateResiduals(const DesignVector& design, std::span<double> residuals,
+                                     double* error) {
+  DesignEvaluation& evaluation = *evaluations_.front();
+  evaluation.residuals = residuals.data();
+  *error = EvaluateOne(design);
+  evaluation.residuals = nullptr;
+  return evaluation.status == EvaluationStatus::kComputed;
 }
 
 double ObjectiveFunction(RunObjective& objective, const DesignVector& design) {

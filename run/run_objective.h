@@ -65,6 +65,17 @@ class RunObjective final : public Objective {
   void EvaluateSequence(CandidateSequence& candidates, std::span<DesignVector> designs,
                         std::span<double> errors, std::span<double> penalties = {}) override;
 
+  // One evaluation of a profile target's design, kept in the books as
+  // Evaluate keeps them, that also gives the target-minus-blade difference
+  // of every target point (residuals: one entry per target point). Returns
+  // false when the design has no such differences (it is rejected, or its
+  // error is not a number); *error receives the error either way.
+  bool EvaluateResiduals(const DesignVector& design, std::span<double> residuals, double* error);
+
+  // How a profile target's points find their blade segments: the run's
+  // search unless a caller (the least-squares fit) sets another.
+  void SetTargetSearch(TargetSearch search) { targetSearch_ = search; }
+
   double LastPenalty() const override { return context_.state.lastPenalty; }
   bool StopRequested() const override { return context_.monitor.StopRequested(); }
 
@@ -117,6 +128,7 @@ class RunObjective final : public Objective {
   void KeepBooks(std::span<double> errors, std::span<double> penalties, int count);
 
   RunContext context_;
+  TargetSearch targetSearch_ = TargetSearch::kAlongSurface;
   std::unique_ptr<TaskPool> pool_;
   std::vector<std::unique_ptr<EvaluationScratch>> scratch_;     // one per pool slot
   std::vector<std::unique_ptr<DesignEvaluation>> evaluations_;  // one per design of a batch

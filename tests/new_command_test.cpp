@@ -143,6 +143,7 @@ TEST(NewCommandTest, BadInputWritesNothing) {
       {"target", [](NewCommandOptions& o) { o.target = "lift"; }},
       {"parameterization", [](NewCommandOptions& o) { o.parameterization = "spline"; }},
       {"optimizer", [](NewCommandOptions& o) { o.optimizer = "genetic"; }},
+      {"fit of a pressure target", [](NewCommandOptions& o) { o.optimizer = "fit"; }},
       {"pitch/chord", [](NewCommandOptions& o) { o.pitchChord = 0.0; }},
       {"inlet velocity", [](NewCommandOptions& o) { o.W1 = -1.0; }},
       {"stagger", [](NewCommandOptions& o) { o.staggerDeg = 120.0; }},

@@ -195,6 +195,34 @@ TEST(ProfileDeviation, SkipsTheLeadingEdgeAndSwitchesAtTheTrailingEdge) {
   EXPECT_NEAR(sum, expectedSum, 1e-12);
 }
 
+// A target that reaches ahead of the blade's nose on the first surface and
+// behind its trailing edge on the second, made of the blade's own polyline
+// extended straight beyond its ends. The bounded search finds every point
+// on the blade and scores zero; the run's search loses the surface at the
+// first point off the blade and compares every later point with the last
+// segment.
+TEST(ProfileDeviation, BoundedSearchStaysOnTheBladeForPointsBeyondItsEnds) {
+  const Blade blade;
+  const double noseExtension = Line(-0.1, 0.0, 0.0, 0.25, 0.1875);
+  const double upper06 = Line(0.6, 0.5, 0.25, 0.75, 0.1875);
+  const double upper12 = Line(1.2, 0.75, 0.1875, 1.0, 0.0);
+  const double lowerTail = Line(1.1, 1.0, 0.0, 0.75, -0.1875);
+  const double lower06 = Line(0.6, 0.75, -0.1875, 0.5, -0.25);
+  const std::vector<double> targetX = {0.0, 0.0, -0.1, 0.6, 1.2, 1.1, 0.6, 0.0};
+  const std::vector<double> targetY = {0.0, 0.0, noseExtension, upper06, upper12, lowerTail, lower06, 0.0};
+  const int count = 7;
+  std::vector<double> residuals(count, 99.0);
+  const double bounded =
+      ProfileDeviation(targetX.data(), targetY.data(), count, blade.x, blade.y, Blade::kPoints,
+                       nullptr, residuals.data(), TargetSearch::kWithinBlade);
+  EXPECT_NEAR(bounded, 0.0, 1e-24);
+  for (int i = 0; i < count; ++i) EXPECT_NEAR(residuals[i], 0.0, 1e-12) << i;
+
+  const double alongSurface = ProfileDeviation(targetX.data(), targetY.data(), count, blade.x,
+                                               blade.y, Blade::kPoints, nullptr);
+  EXPECT_GT(alongSurface, 0.01);
+}
+
 // --------------------------------------------------------------------------
 // Whole evaluations of the example case
 

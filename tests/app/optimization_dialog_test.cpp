@@ -437,7 +437,8 @@ TEST_F(OptimizationTest, ListsHoldOnlyTheirItems) {
     std::vector<std::string> items;
   } lists[] = {
       {Dlg::kOptimizerId,
-       {"Differential Evolution", "Downhill Simplex", "Powell", "Simulated Annealing"}},
+       {"Differential Evolution", "Downhill Simplex", "Least-Squares Fit", "Powell",
+        "Simulated Annealing"}},
       {Dlg::kStrategyId,
        {"DE/rand-to-best/1/exp (try F=.85, CR=1)", "DE/rand/1/exp (try F=.7, CR=.5)",
         "DE/best/1/exp", "DE/rand/2/exp", "DE/best/2/exp", "DE/rand-to-best/1/bin",

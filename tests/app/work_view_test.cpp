@@ -44,6 +44,7 @@
 #include "app/view_stack.h"
 #include "app/work_view.h"
 #include "base/console.h"
+#include "design/settings_file.h"
 #include "run/case_view.h"
 #include "run/initial_blade.h"
 #include "run/run_driver.h"
@@ -259,8 +260,11 @@ TEST(WorkViewCaseTest, EachExampleShowsItsTargetAndInitialBladeBeforeAnyRun) {
     TempCase folder;
     folder.CopyExample(name);
     AppState state(folder.Folder());
-    // The two-column profile target is read with the NACA layout off.
-    state.settings.nacaTarget = name != "profile-bezier-de";
+    // A two-column profile target is read with the NACA layout its
+    // "Settings.r" switches off, as the window does on opening the folder.
+    NullConsole quiet;
+    bool found = false;
+    ASSERT_TRUE(ReadCaseSettings(folder.Folder(), &state.settings, &found, quiet));
     const std::vector<FilePoint> initial = OpenCase(state);
     ASSERT_FALSE(initial.empty());
     ASSERT_GT(state.shell.target.count, 0);

@@ -1,0 +1,2 @@
+InterCon.r
+0

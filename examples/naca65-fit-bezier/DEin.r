@@ -1,0 +1,2 @@
+InterDE.r
+0

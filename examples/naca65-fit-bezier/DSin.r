@@ -1,0 +1,2 @@
+InterHDE.r
+0

@@ -1,0 +1,2 @@
+InterDes.r
+0

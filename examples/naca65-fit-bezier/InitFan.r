@@ -1,0 +1,2 @@
+InterInF.r
+0

@@ -1,0 +1,2 @@
+camber.dat
+1

@@ -1,0 +1,2 @@
+thick.dat
+1

@@ -1,0 +1,2 @@
+InterPAR.r
+0

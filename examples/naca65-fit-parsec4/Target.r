@@ -1,0 +1,2 @@
+target.dat
+0
