@@ -52,14 +52,14 @@ CLI::App* AddSweepCommand(CLI::App& app, SweepCommandOptions& options) {
         options.pitchChord = value;
         options.pitchChordGiven = true;
       },
-      "Pitch/chord ratio (a case folder: default from InitFan.r)");
+      "Pitch/chord ratio (a case folder: default its finished run's, else InitFan.r's)");
   command->add_option_function<double>(
       "--stagger",
       [&options](double value) {
         options.staggerDeg = value;
         options.staggerGiven = true;
       },
-      "Stagger angle, degrees (a case folder: default from InitFan.r)");
+      "Stagger angle, degrees (a case folder: default its finished run's, else InitFan.r's)");
   command->add_option("--w1", options.W1, "Inlet velocity (default 1)");
   command->add_option("-o,--output", options.outputFile, "CSV file (default sweep.csv)");
   command->add_option("--plot", options.plotFile,
@@ -171,10 +171,10 @@ int RunSweepCommand(const SweepCommandOptions& options, Console& out, Console& e
     err.Print("korvane-cli sweep: the boundary layers of %d inlet angles cannot be marched\n",
               unmarched);
   }
-  out.Print("Swept %s over %zu inlet angles: inlet metal angle %.4f, outlet metal angle %.4f degrees; "
-            "%s and %s\n",
-            blade->origin.c_str(), angles.size(), inletMetal, outletMetal, options.outputFile.c_str(),
-            plotFile.c_str());
+  out.Print("Swept %s at pitch/chord %g, stagger %g degrees over %zu inlet angles: inlet metal "
+            "angle %.4f, outlet metal angle %.4f degrees; %s and %s\n",
+            blade->origin.c_str(), *blade->pitchChord, *blade->staggerDeg, angles.size(), inletMetal,
+            outletMetal, options.outputFile.c_str(), plotFile.c_str());
   return kExitWritten;
 }
 

@@ -7,8 +7,9 @@
 //
 // The blade is a contour file (as `analyze` reads it), or the blade of a case
 // folder: the best blade of its finished run, else its initial blade. A case
-// folder gives the spacing of "InitFan.r" unless --pitch-chord and --stagger
-// are given; a contour file needs both.
+// folder gives the spacing its pressure-distribution run optimized, else the
+// one of "InitFan.r", unless --pitch-chord and --stagger are given; a
+// contour file needs both.
 //
 // Each inlet angle is solved as `analyze` solves it. The CSV file has one
 // line per angle: beta1, the incidence against the blade's inlet metal

@@ -218,7 +218,8 @@ class CaseReader {
   // The files the run and its closing evaluation wrote.
   bool ReadResults(std::string* why);
   // The outlet angle of the final design, for pressure targets.
-  std::optional<double> SolveFinalDesign();
+  // Solves the final design again: view.outletAngle and view.finalSpacing.
+  void SolveFinalDesign();
 
  private:
   bool Pressure() const { return view_.targetKind == TargetKind::kPressureDistribution; }
@@ -370,8 +371,8 @@ bool CaseReader::ReadResults(std::string* why) {
   return true;
 }
 
-std::optional<double> CaseReader::SolveFinalDesign() {
-  if (!Pressure() || !solvable_) return std::nullopt;
+void CaseReader::SolveFinalDesign() {
+  if (!Pressure() || !solvable_) return;
   RunState& state = *state_;
   SilentServices services;
   RunMonitor monitor;
@@ -379,15 +380,15 @@ std::optional<double> CaseReader::SolveFinalDesign() {
   SessionGenerators generators;
   const RunContext context{folder_, state, monitor, services, settings, generators, quiet_};
   // The layout of the design vector, as the run set it up.
-  if (!SetUpDesignVariables(context)) return std::nullopt;
+  if (!SetUpDesignVariables(context)) return;
 
   // The closing evaluation recorded its variables with six digits, and the
   // outlet angle moves in its fifth decimal with their rounding. A DE run's
   // log holds the same vector with ten; it is taken when it is that design.
   std::vector<double> variables;
-  if (!ReadFinalVariables(folder_, &variables)) return std::nullopt;
+  if (!ReadFinalVariables(folder_, &variables)) return;
   DesignVector& design = state.design;
-  if (static_cast<int>(variables.size()) != design.n) return std::nullopt;
+  if (static_cast<int>(variables.size()) != design.n || design.n < 2) return;
   if (view_.deSummary && SameDesign(view_.deSummary->best, variables)) {
     variables = view_.deSummary->best;
   }
@@ -398,9 +399,11 @@ std::optional<double> CaseReader::SolveFinalDesign() {
   auto scratch = std::make_unique<EvaluationScratch>();
   auto evaluation = std::make_unique<DesignEvaluation>();
   int points = 0;
-  if (!EvaluateDesign(context, design, *evaluation, &points, *scratch, quiet_)) return std::nullopt;
-  if (!SameBlade(evaluation->blade, view_.blade)) return std::nullopt;
-  return evaluation->flow.solution.beta2;
+  if (!EvaluateDesign(context, design, *evaluation, &points, *scratch, quiet_)) return;
+  if (!SameBlade(evaluation->blade, view_.blade)) return;
+  view_.outletAngle = evaluation->flow.solution.beta2;
+  view_.finalSpacing = CascadeSpacingView{
+      design[design.n], kStaggerScale * design[design.n - 1] - kStaggerOffset};
 }
 
 }  // namespace
@@ -431,7 +434,7 @@ bool ReadCaseView(const std::filesystem::path& caseDir, CaseView* out, std::stri
   CaseReader reader(folder, *view);
   std::string why;
   if (!reader.ReadOptions(&why) || !reader.ReadResults(&why)) return fail(why);
-  view->outletAngle = reader.SolveFinalDesign();
+  reader.SolveFinalDesign();
   *out = std::move(*view);
   return true;
 }

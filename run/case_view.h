@@ -40,6 +40,11 @@ struct DeSummary {
   std::vector<double> best;    // the best vector, best[0..D-1]
 };
 
+struct CascadeSpacingView {
+  double pitchChord = 0.0;
+  double staggerDeg = 0.0;
+};
+
 struct CaseView {
   TargetKind targetKind = TargetKind::kPressureDistribution;
   GeometryKind geometryKind = GeometryKind::kBezier;
@@ -76,6 +81,9 @@ struct CaseView {
   // again from its design variables. Empty when the design cannot be
   // rebuilt as the blade the run left.
   std::optional<double> outletAngle;
+  // And, with it, the final design's spacing: its pitch/chord ratio and
+  // stagger (degrees), the last two design variables.
+  std::optional<CascadeSpacingView> finalSpacing;
   // A DE run that finished: the summary its log ends with.
   std::optional<DeSummary> deSummary;
 };

@@ -127,14 +127,16 @@ Status ContourFromBlade(const BladeProfile& blade, ContourPoints* out) {
 // The spacing of a case: "InitFan.r" names the file whose first two values
 // are the pitch/chord ratio and the stagger.
 void ReadCaseSpacing(const CaseFolder& folder, SweepBlade* blade) {
-  std::ifstream pointer(folder.Resolve("InitFan.r"));
+  NullConsole quiet;
   std::string name;
-  if (!(pointer >> name)) return;
-  OptionFileReader in(folder, name);
-  if (!in) return;
+  int flag = 0;
   double pitch = 0.0;
   double stagger = 0.0;
-  if (in.ReadReal(&pitch) != ItemRead::kOk || in.ReadReal(&stagger) != ItemRead::kOk) return;
+  double ignored = 0.0;
+  if (!ReadNameAndFlag(folder, "InitFan.r", &name, &flag, quiet) ||
+      !ReadThreeValues(folder, name, &pitch, &stagger, &ignored, quiet)) {
+    return;
+  }
   blade->pitchChord = pitch;
   blade->staggerDeg = stagger;
 }
@@ -152,6 +154,11 @@ Status CaseSweepBlade(const std::filesystem::path& dir, double maxPanelLength, S
       blade->y[i] = view->blade[i].y;
     }
     out->origin = "the best blade of the finished run";
+    // A pressure-distribution run optimizes the spacing with the blade.
+    if (view->finalSpacing) {
+      out->pitchChord = view->finalSpacing->pitchChord;
+      out->staggerDeg = view->finalSpacing->staggerDeg;
+    }
   } else {
     const Status built = BuildInitialContour(folder, maxPanelLength, blade.get());
     if (!built) {
@@ -160,7 +167,7 @@ Status CaseSweepBlade(const std::filesystem::path& dir, double maxPanelLength, S
     }
     out->origin = "the initial blade";
   }
-  ReadCaseSpacing(folder, out);
+  if (!out->pitchChord) ReadCaseSpacing(folder, out);
   return ContourFromBlade(*blade, &out->contour);
 }
 

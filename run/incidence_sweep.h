@@ -67,8 +67,10 @@ struct SweepBlade {
 // A blade (the builder's layout) as a contour.
 Status ContourFromBlade(const BladeProfile& blade, ContourPoints* out);
 
-// A case folder's best blade of a finished run, else its initial blade
-// (built without writing anything), with the spacing of "InitFan.r".
+// A case folder's best blade of a finished run, with the spacing it was
+// optimized at when the run was a pressure-distribution one, else its
+// initial blade (built without writing anything) with the spacing of
+// "InitFan.r".
 Status CaseSweepBlade(const std::filesystem::path& dir, double maxPanelLength, SweepBlade* out);
 
 struct SweepInput {

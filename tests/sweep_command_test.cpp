@@ -18,12 +18,18 @@
 #include <string>
 #include <vector>
 
+#include "base/text_format.h"
+#include "design/run_state.h"
 #include "geometry/profiles.h"
+#include "run/case_view.h"
+#include "run/run_driver.h"
+#include "tests/support/scripted_services.h"
 #include "tests/support/temp_case.h"
 
 namespace korvane::cli {
 namespace {
 
+using korvane::testing::ScriptedServices;
 using korvane::testing::TempCase;
 
 // Writes the standard section as a contour file of the case.
@@ -141,6 +147,51 @@ TEST(SweepCommand, OutletAngleAtTheDesignAngleIsTheAnalysis) {
     EXPECT_GT(std::stod(rows[i][4]), std::stod(rows[i - 1][4]));
     EXPECT_LT(std::stod(rows[i][2]), std::stod(rows[i][0]) - 15.0);
   }
+}
+
+// A finished pressure-distribution run optimized the spacing with the
+// blade: its case sweeps the best blade at that spacing, so the swept outlet
+// angle at the design inlet angle is the run's final one.
+TEST(SweepCommand, FinishedRunIsSweptAtItsOptimizedSpacing) {
+  TempCase dir;
+  dir.CopyExample("pd-bezier-de");
+  {
+    RunState state;
+    RunMonitor monitor;
+    ScriptedServices services;
+    SessionSettings settings;
+    SessionGenerators generators;
+    NullConsole console;
+    const RunContext context{dir.Folder(), state,   monitor, services, settings,
+                             generators,   console, nullptr, 2};
+    ASSERT_EQ(RunOptimization(context), RunOutcome::kCompleted);
+  }
+  CaseView view;
+  std::string why;
+  ASSERT_TRUE(ReadCaseView(dir.Dir(), &view, &why)) << why;
+  ASSERT_TRUE(view.finalSpacing.has_value());
+  ASSERT_TRUE(view.outletAngle.has_value());
+  EXPECT_GT(std::abs(view.finalSpacing->pitchChord - view.initialPitchChord), 1e-4);
+
+  SweepBlade blade;
+  ASSERT_TRUE(CaseSweepBlade(dir.Dir(), 0.04, &blade).ok);
+  EXPECT_DOUBLE_EQ(*blade.pitchChord, view.finalSpacing->pitchChord);
+  EXPECT_DOUBLE_EQ(*blade.staggerDeg, view.finalSpacing->staggerDeg);
+
+  NullConsole quiet;
+  double w1 = 0.0, beta1 = 0.0, beta2 = 0.0;
+  ASSERT_TRUE(ReadThreeValues(dir.Folder(), "InterDes.r", &w1, &beta1, &beta2, quiet));
+  SweepCommandOptions options;
+  options.input = dir.Dir().string();
+  options.beta1Range = StringPrintf("%.10g:%.10g:1", beta1, beta1);
+  options.W1 = w1;
+  options.outputFile = dir.Path("sweep.csv").string();
+  StringConsole out, err;
+  ASSERT_EQ(RunSweepCommand(options, out, err), 0) << err.Text();
+  const auto rows = ReadCsv(options.outputFile);
+  ASSERT_EQ(rows.size(), 2u);
+  // The best blade comes back from its data file with six digits.
+  EXPECT_NEAR(std::stod(rows[1][2]), *view.outletAngle, 5e-3);
 }
 
 TEST(SweepCommand, BadInputWritesNothing) {
