@@ -77,9 +77,11 @@ CNewCaseDlg::CNewCaseDlg(WindowServices& services, const QString& startFolder, Q
   optimizer_ = Choice(
       this,
       {QStringLiteral("de"), QStringLiteral("hde"), QStringLiteral("vbde"), QStringLiteral("iade"),
-       QStringLiteral("simplex"), QStringLiteral("powell"), QStringLiteral("annealing")},
+       QStringLiteral("simplex"), QStringLiteral("powell"), QStringLiteral("annealing"),
+       QStringLiteral("fit")},
       QStringLiteral("Optimizer"),
-      QStringLiteral("The optimizer of the case, with the example cases' settings"));
+      QStringLiteral("The optimizer of the case, with the example cases' settings; fit: a "
+                     "least-squares fit of a profile target, every shape parameter free"));
   connect(profile_, &QComboBox::currentTextChanged, this, [this] { UpdateCamber(); });
 
   auto* form = new QFormLayout;
