@@ -172,14 +172,21 @@ class RunMonitor {
   }
 
   // Set by the Quit command, polled by the optimizer.
-  void RequestStop() { stopRequest_.store(true); }
+  void RequestStop() {
+    stopRequest_.store(true);
+    stopEverRequested_.store(true);
+  }
   void ClearStopRequest() { stopRequest_.store(false); }
   bool StopRequested() const { return stopRequest_.load(); }
+  // Whether a stop was ever requested of this run, also after the optimizer
+  // has taken the request (and cleared it): how the run ended, for its caller.
+  bool StopWasRequested() const { return stopEverRequested_.load(); }
 
  private:
   mutable std::mutex mutex_;
   MonitorState state_;
   std::atomic<bool> stopRequest_{false};
+  std::atomic<bool> stopEverRequested_{false};
 };
 
 }  // namespace korvane

@@ -8,21 +8,16 @@
 //   korvane-cli export CASE_DIR --format selig|csv|dxf -o FILE
 //   korvane-cli new CASE_DIR --from NAME --pitch-chord P --stagger DEG --beta1 DEG [--target pd|profile ...]
 //   korvane-cli sweep CONTOUR|CASE_DIR --beta1 FROM:TO:STEP [--pitch-chord P --stagger DEG] [-o FILE.csv]
+//   korvane-cli batch CASE_DIR... [--jobs N] [--report FILE.csv] [--mpi]
 //
 // Each case folder is the working folder of its run: the option files are
 // read from it and the results are written into it.
 
-#include <signal.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <mutex>
 #include <thread>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,18 +25,17 @@
 
 #include <CLI/CLI.hpp>
 
-#include "base/case_files.h"
-#include "base/folder_lock.h"
 #include "cli/analyze_command.h"
+#include "cli/batch_command.h"
 #include "cli/blade_command.h"
 #include "cli/export_command.h"
+#include "cli/interrupt_watcher.h"
 #include "cli/new_command.h"
 #include "cli/profile_command.h"
 #include "cli/sweep_command.h"
-#include "design/settings_file.h"
+#include "run/case_run.h"
 #include "run/fit_driver.h"
 #include "run/headless_services.h"
-#include "run/run_driver.h"
 
 namespace {
 
@@ -50,8 +44,6 @@ constexpr int kExitCompleted = 0;      // every run completed
 constexpr int kExitStopped = 1;        // a run stopped at an error or did not optimize
 constexpr int kExitUsage = 2;          // the command line is wrong
 constexpr int kExitStopRequested = 3;  // a run was stopped by Ctrl-C
-constexpr int kExitInterrupted = 130;  // ended by a second Ctrl-C
-constexpr int kExitTerminated = 143;   // ended by SIGTERM
 
 struct RunOptions {
   std::vector<std::string> folders;
@@ -66,104 +58,8 @@ struct RunOptions {
   bool nacaGiven = false;
   bool maxPanelLengthGiven = false;
   bool minValueGiven = false;
-  // korvane-cli fit: the optimizer that replaces the one "Optimizr.r" names,
-  // and the fit's report after each case.
+  // korvane-cli fit: the optimizer that replaces the one "Optimizr.r" names.
   std::string optimizer;
-};
-
-// The settings of one case: its "Settings.r" when it has one, with the
-// flags the command line gave on top.
-bool CaseSettings(const korvane::CaseFolder& folder, const RunOptions& options,
-                  korvane::SessionSettings* settings) {
-  *settings = korvane::SessionSettings{};
-  korvane::NullConsole quiet;
-  bool found = false;
-  if (const korvane::Status read = korvane::ReadCaseSettings(folder, settings, &found, quiet); !read) {
-    std::fprintf(stderr, "korvane-cli: %s: %s\n", folder.Dir().string().c_str(),
-                 read.message.c_str());
-    return false;
-  }
-  if (options.nacaGiven) settings->nacaTarget = options.naca == "on";
-  if (options.maxPanelLengthGiven) settings->maxPanelLength = options.maxPanelLength;
-  if (options.minValueGiven) settings->minimumValue = options.minValue;
-  return true;
-}
-
-// Turns Ctrl-C into a stop request: the first one asks the active run to
-// stop at its next step (it still writes its files), a second one ends the
-// program with status 130; SIGTERM ends it with status 143. The signals are
-// blocked in every thread and taken by a thread of its own, so no signal
-// handler touches the run. SIGUSR1 wakes that thread when the program is
-// done, so that nothing waits at exit.
-class InterruptWatcher {
- public:
-  InterruptWatcher() {
-    sigemptyset(&signals_);
-    sigaddset(&signals_, SIGINT);
-    sigaddset(&signals_, SIGTERM);
-    sigaddset(&signals_, SIGUSR1);
-    pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
-    // A reader that went away (a pipe closed early) makes writes fail
-    // instead of ending the program half-way through its files.
-    std::signal(SIGPIPE, SIG_IGN);
-    thread_ = std::thread([this] { Watch(); });
-  }
-  ~InterruptWatcher() {
-    running_ = false;
-    pthread_kill(thread_.native_handle(), SIGUSR1);
-    thread_.join();
-  }
-  InterruptWatcher(const InterruptWatcher&) = delete;
-  InterruptWatcher& operator=(const InterruptWatcher&) = delete;
-
-  // The run whose monitor gets the stop request; forgets an earlier request.
-  void Watch(korvane::RunMonitor* monitor) {
-    std::lock_guard lock(mutex_);
-    monitor_ = monitor;
-    requested_ = false;
-  }
-  // Whether a stop was requested since the last Watch().
-  bool StopRequested() {
-    std::lock_guard lock(mutex_);
-    return requested_;
-  }
-
- private:
-  // Ends the program at once, without the half-written temporary files of
-  // the active run: the files they were to replace stay as they were.
-  [[noreturn]] static void EndNow(int status) {
-    korvane::RemoveLiveTemporaries();
-    std::_Exit(status);
-  }
-
-  void Watch() {
-    int interrupts = 0;
-    while (running_) {
-      int signal = 0;
-      if (sigwait(&signals_, &signal) != 0) continue;
-      if (signal == SIGTERM) {
-        std::fputs("\nTerminated: ending now.\n", stderr);
-        EndNow(kExitTerminated);
-      }
-      if (signal != SIGINT) continue;
-      if (++interrupts >= 2) {
-        std::fputs("\nInterrupted again: ending now.\n", stderr);
-        EndNow(kExitInterrupted);
-      }
-      std::fputs("\nStop requested: the run ends at its next step "
-                 "(Ctrl-C again ends the program).\n", stderr);
-      std::lock_guard lock(mutex_);
-      requested_ = true;
-      if (monitor_ != nullptr) monitor_->RequestStop();
-    }
-  }
-
-  sigset_t signals_;
-  std::atomic<bool> running_{true};
-  std::mutex mutex_;
-  korvane::RunMonitor* monitor_ = nullptr;
-  bool requested_ = false;
-  std::thread thread_;
 };
 
 void PrintFitReport(const std::string& folder, const korvane::ProfileFitSummary& fit) {
@@ -191,7 +87,16 @@ int RunCases(const RunOptions& options) {
   std::vector<std::string> folders = options.folders;
   if (folders.empty()) folders.emplace_back(".");
 
-  InterruptWatcher interrupts;
+  korvane::CaseRunOptions caseOptions;
+  if (options.nacaGiven) caseOptions.nacaTarget = options.naca == "on";
+  if (options.maxPanelLengthGiven) caseOptions.maxPanelLength = options.maxPanelLength;
+  if (options.minValueGiven) caseOptions.minimumValue = options.minValue;
+  caseOptions.threads = options.threads;
+  caseOptions.solver = options.solver;
+  caseOptions.progressLine = true;
+  caseOptions.optimizer = options.optimizer;
+
+  korvane::cli::InterruptWatcher interrupts;
   int status = kExitCompleted;
   for (const std::string& folder : folders) {
     std::error_code ec;
@@ -199,50 +104,23 @@ int RunCases(const RunOptions& options) {
       std::fprintf(stderr, "korvane-cli: %s is not a case folder\n", folder.c_str());
       return kExitUsage;
     }
-    // One run per folder: a second run (another korvane-cli, the window
-    // program) is refused at once.
-    std::string busy;
-    const korvane::FolderLock lock = korvane::FolderLock::Take(folder, &busy);
-    if (!lock) {
-      std::fprintf(stderr, "korvane-cli: %s\n", busy.c_str());
+    bool stopRequested = false;
+    const korvane::CaseRunSummary run = korvane::RunCase(
+        folder, caseOptions, services, settings, generators, [&](korvane::RunMonitor* monitor) {
+          if (monitor == nullptr) stopRequested = interrupts.StopRequested();
+          interrupts.Watch(monitor);
+        });
+    if (run.stage == korvane::CaseRunStage::kNotStarted) {
+      std::fprintf(stderr, "korvane-cli: %s\n", run.refusal.c_str());
       status = kExitStopped;
       continue;
     }
-    if (!CaseSettings(korvane::CaseFolder(folder), options, &settings)) {
-      status = kExitStopped;
-      continue;
-    }
-    // Each case gets a fresh run state: results of one case never leak into
-    // the files of the next.
-    auto state = std::make_unique<korvane::RunState>();
-    korvane::RunMonitor monitor;
-    monitor.Update([](korvane::MonitorState& m) {
-      m.nfe = 0;
-      m.newRun = true;
-      m.runStarted = true;
-    });
-    korvane::NullConsole copy;
-    // The services answer the console questions too: they show each one on
-    // the error stream with its answer, which the answer mode gives or the
-    // terminal reads.
-    const korvane::RunContext context{korvane::CaseFolder(folder), *state, monitor, services, settings,
-                                      generators, copy, &services, options.threads,
-                                      options.solver};
-    korvane::RunOutcome outcome = korvane::RunOutcome::kStopped;
-    interrupts.Watch(&monitor);
-    services.StartProgress(monitor);
-    services.StartWorker(
-        [&] { outcome = korvane::RunOptimization(context, nullptr, options.optimizer); });
-    services.JoinWorkers();
-    services.StopProgress();
-    const bool stopRequested = interrupts.StopRequested();
-    interrupts.Watch(nullptr);
     // A fatal error ends the program, as it would have ended the run's process.
-    if (outcome == korvane::RunOutcome::kFatal) return kExitStopped;
+    if (run.outcome == korvane::RunOutcome::kFatal) return kExitStopped;
+    if (run.fit.has_value()) PrintFitReport(folder, *run.fit);
     // A stopped run and one whose optimizer did not run both leave the case
     // unoptimized.
-    if (state->fit.has_value()) PrintFitReport(folder, *state->fit);
-    if (outcome != korvane::RunOutcome::kCompleted) {
+    if (run.outcome != korvane::RunOutcome::kCompleted) {
       status = kExitStopped;
     } else if (stopRequested && status == kExitCompleted) {
       status = kExitStopRequested;
@@ -268,6 +146,7 @@ int main(int argc, char** argv) {
   CLI::Option* maxPanelLength = nullptr;
   CLI::Option* fitNaca = nullptr;
   CLI::Option* fitMaxPanelLength = nullptr;
+  // The options run and fit share.
   const auto addCaseOptions = [&](CLI::App* command, CLI::Option** nacaOption,
                                   CLI::Option** panelOption) {
     command->add_option("CASE_DIR", options.folders, "Case folders holding the option files");
@@ -308,6 +187,8 @@ int main(int argc, char** argv) {
   CLI::App* sweep = korvane::cli::AddSweepCommand(app, sweepOptions);
   korvane::cli::NewCommandOptions newOptions;
   CLI::App* newCommand = korvane::cli::AddNewCommand(app, newOptions);
+  korvane::cli::BatchCommandOptions batchOptions;
+  CLI::App* batch = korvane::cli::AddBatchCommand(app, batchOptions);
 
   try {
     app.parse(argc, argv);
@@ -333,5 +214,6 @@ int main(int argc, char** argv) {
   if (exportCommand->parsed()) return korvane::cli::RunExportCommand(exportOptions);
   if (sweep->parsed()) return korvane::cli::RunSweepCommand(sweepOptions);
   if (newCommand->parsed()) return korvane::cli::RunNewCommand(newOptions);
+  if (batch->parsed()) return korvane::cli::RunBatchCommand(batchOptions, argc, argv);
   return kExitUsage;
 }

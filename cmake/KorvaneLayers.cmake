@@ -1,7 +1,7 @@
 # The libraries form one chain of layers; each links only the layer below it
 # and includes only headers of its own folder and of the folders below.
 #
-#   base -> geometry -> flow -> bl -> design -> optim -> run -> (app, cli)
+#   base -> geometry -> flow -> bl -> design -> optim -> run -> (app, cli, python)
 #
 # korvane_layer() makes a layer's library; korvane_check_layer_links() fails
 # the configuration when a layer links a layer above itself, and the target
@@ -21,6 +21,10 @@ function(korvane_layer target)
   add_library(${target} STATIC ${LAYER_UNPARSED_ARGUMENTS})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${LAYER_BELOW})
+  # The Python module is a shared library that takes the layers in whole.
+  if(KORVANE_BUILD_PYTHON)
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  endif()
 endfunction()
 
 function(korvane_check_layer_links)

@@ -411,6 +411,8 @@ TEST_F(ConstraintsDialogTest, OkWithoutChangesRoundTripsEveryExample) {
   for (const auto& entry :
        std::filesystem::directory_iterator(std::filesystem::path(KORVANE_SOURCE_DIR) / "examples")) {
     if (!entry.is_directory()) continue;
+    // Case folders only: examples/python holds scripts.
+    if (!std::filesystem::exists(entry.path() / "Optimizr.r")) continue;
     const std::string example = entry.path().filename().string();
     SCOPED_TRACE(example);
     TempCase copy;

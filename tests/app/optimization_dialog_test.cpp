@@ -391,6 +391,8 @@ TEST_F(OptimizationTest, FilesThatCannotBeCreatedAreReported) {
 TEST_F(OptimizationTest, UnchangedOkRewritesEveryExampleByteForByte) {
   for (const auto& entry : std::filesystem::directory_iterator(kExamples)) {
     if (!entry.is_directory()) continue;
+    // Case folders only: examples/python holds scripts.
+    if (!std::filesystem::exists(entry.path() / "Optimizr.r")) continue;
     const std::string name = entry.path().filename().string();
     TempCase original;
     TempCase rewritten;

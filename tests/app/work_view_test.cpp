@@ -255,6 +255,8 @@ TEST(WorkViewCaseTest, EachExampleShowsItsTargetAndInitialBladeBeforeAnyRun) {
   int opened = 0;
   for (const auto& entry : std::filesystem::directory_iterator(examples)) {
     if (!entry.is_directory()) continue;
+    // Case folders only: examples/python holds scripts.
+    if (!std::filesystem::exists(entry.path() / "Optimizr.r")) continue;
     const std::string name = entry.path().filename().string();
     SCOPED_TRACE(name);
     TempCase folder;

@@ -1,0 +1,701 @@
+// The Python module `korvane`: the analysis of a contour, the blade of a
+// case, the standard profiles, a case folder's options as attributes, runs
+// and batches of case folders, and the incidence sweep, on top of the run
+// library. The solves and runs give the interpreter lock back while they
+// work; a run's progress callback takes it again for each call.
+//
+// Results are plain attribute records (types.SimpleNamespace) of numpy
+// arrays and numbers. Errors raise korvane.Error with the program's own
+// message.
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+#include <pybind11/stl/filesystem.h>
+
+#include "base/console.h"
+#include "base/option_files.h"
+#include "base/text_format.h"
+#include "bl/boundary_layer.h"
+#include "design/settings_file.h"
+#include "flow/contour_file.h"
+#include "geometry/profiles.h"
+#include "optim/de_settings.h"
+#include "run/case_batch.h"
+#include "run/case_run.h"
+#include "run/incidence_sweep.h"
+#include "run/initial_blade.h"
+#include "run/new_case.h"
+
+namespace py = pybind11;
+
+namespace korvane::python {
+namespace {
+
+// Raised as korvane.Error (a RuntimeError) with the program's message.
+class Error : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  size_t start = 0;
+  while (start < text.size() && text[start] == '\n') ++start;
+  return text.substr(start);
+}
+
+void Check(const Status& status) {
+  if (!status) throw Error(status.message);
+}
+
+py::object Record(const py::dict& fields) {
+  return py::module_::import("types").attr("SimpleNamespace")(**fields);
+}
+
+py::array_t<double> Array(const std::vector<double>& values) {
+  py::array_t<double> array(static_cast<py::ssize_t>(values.size()));
+  std::copy(values.begin(), values.end(), array.mutable_data());
+  return array;
+}
+
+py::array_t<int> IntArray(const std::vector<int>& values) {
+  py::array_t<int> array(static_cast<py::ssize_t>(values.size()));
+  std::copy(values.begin(), values.end(), array.mutable_data());
+  return array;
+}
+
+// The entries first..last of a list.
+std::vector<double> Slice(const double* values, int first, int last) {
+  std::vector<double> out;
+  for (int i = first; i <= last; ++i) out.push_back(values[i]);
+  return out;
+}
+
+py::object Optional(const std::optional<double>& value) {
+  return value ? py::object(py::float_(*value)) : py::object(py::none());
+}
+
+FlowArithmetic ArithmeticOf(const std::string& solver) {
+  if (solver == "exact") return FlowArithmetic::kExact;
+  if (solver == "vector") return FlowArithmetic::kVector;
+  throw Error("solver must be \"exact\" or \"vector\", not \"" + solver + "\"");
+}
+
+AnswerMode AnswerOf(const std::string& answer) {
+  if (answer == "yes") return AnswerMode::kYes;
+  if (answer == "no") return AnswerMode::kNo;
+  throw Error("answer must be \"yes\" or \"no\", not \"" + answer + "\"");
+}
+
+// A contour from point lists, through the contour reader (which orders the
+// surfaces and balances them as it does for a file): the same contour as
+// the file of these points gives `korvane-cli analyze`.
+ContourPoints ContourOf(const std::vector<double>& x, const std::vector<double>& y) {
+  if (x.size() != y.size()) throw Error("x and y must have the same length");
+  std::string text;
+  for (size_t i = 0; i < x.size(); ++i) StringAppendF(text, "%.17g %.17g\n", x[i], y[i]);
+  ContourPoints contour;
+  Check(ParseContourText(text, &contour));
+  return contour;
+}
+
+BoundaryLayerOptions LayerOptions(double reynolds, double ncrit, std::optional<double> upper,
+                                  std::optional<double> lower) {
+  // The settings of korvane-cli analyze --re: the e^N envelope method.
+  BoundaryLayerOptions options;
+  options.reynolds = reynolds;
+  options.criterion = TransitionCriterion::kEnvelope;
+  options.ncrit = ncrit;
+  options.forcedTransition[kUpperSurface] = upper;
+  options.forcedTransition[kLowerSurface] = lower;
+  Check(CheckBoundaryLayerOptions(options));
+  return options;
+}
+
+py::object SurfaceRecord(const SurfaceLayer& layer) {
+  std::vector<double> xc, s, ue, theta, deltaStar, H, cf;
+  std::vector<int> state;
+  for (const LayerStation& station : layer.stations) {
+    xc.push_back(station.xc);
+    s.push_back(station.s);
+    ue.push_back(station.ue);
+    theta.push_back(station.theta);
+    deltaStar.push_back(station.deltaStar);
+    H.push_back(station.H);
+    cf.push_back(station.cf);
+    state.push_back(static_cast<int>(station.state));
+  }
+  py::dict d;
+  d["xc"] = Array(xc);
+  d["s"] = Array(s);
+  d["ue"] = Array(ue);
+  d["theta"] = Array(theta);
+  d["delta_star"] = Array(deltaStar);
+  d["H"] = Array(H);
+  d["cf"] = Array(cf);
+  d["state"] = IntArray(state);  // 0 laminar, 1 turbulent, 2 separated
+  d["transition_xc"] =
+      layer.transition == TransitionKind::kNone ? py::object(py::none()) : py::float_(layer.transitionXc);
+  d["separation_xc"] = layer.separated ? py::object(py::float_(layer.separationXc)) : py::none();
+  return Record(d);
+}
+
+py::object LayersRecord(const BoundaryLayerResult& layers) {
+  py::dict d;
+  d["upper"] = SurfaceRecord(layers.surfaces[kUpperSurface]);
+  d["lower"] = SurfaceRecord(layers.surfaces[kLowerSurface]);
+  d["stagnation_xc"] = layers.stagnationXc;
+  d["isolated"] = layers.isolated;
+  d["loss_available"] = layers.lossAvailable;
+  d["loss_coefficient"] = layers.lossCoefficient;
+  d["drag_coefficient"] = layers.dragCoefficient;
+  d["wake_theta"] = layers.wakeTheta;
+  d["wake_shape"] = layers.wakeShape;
+  d["diffusion_factor"] = layers.loading.diffusionFactor;
+  d["equivalent_diffusion"] = layers.loading.equivalentDiffusion;
+  d["de_haller"] = layers.loading.deHaller;
+  d["peak_velocity"] = layers.loading.peakVelocity;
+  d["peak_suction_xc"] = layers.loading.peakSuctionXc;
+  return Record(d);
+}
+
+// analyze -------------------------------------------------------------------------
+
+py::object Analyze(const std::vector<double>& x, const std::vector<double>& y, double pitchChord,
+                   double stagger, double beta1, double w1, std::optional<double> re, double ncrit,
+                   std::optional<double> transitionUpper, std::optional<double> transitionLower,
+                   const std::string& solver) {
+  Check(CheckPitchChord(pitchChord));
+  Check(CheckInletVelocity(w1));
+  std::optional<BoundaryLayerOptions> layerOptions;
+  if (re) layerOptions = LayerOptions(*re, ncrit, transitionUpper, transitionLower);
+  auto analysis = std::make_unique<ContourAnalysis>();
+  analysis->contour = ContourOf(x, y);
+  analysis->scratch.arithmetic = ArithmeticOf(solver);
+  bool solved = false;
+  BoundaryLayerResult layers;
+  {
+    py::gil_scoped_release release;
+    const ContourPoints& c = analysis->contour;
+    solved = SolveCascadeFlow(&analysis->solution, c.count, c.x.data(), c.y.data(), pitchChord,
+                              stagger, w1, beta1, nullptr, analysis->scratch) != 0;
+    if (solved && layerOptions) {
+      const double chord = ContourChord(c.count, c.x.data(), c.y.data());
+      const SurfaceFlowView view =
+          ViewFlowSolution(analysis->scratch, analysis->solution, chord, w1, beta1, pitchChord);
+      BoundaryLayerScratch scratch;
+      SolveBoundaryLayers(view, *layerOptions, &layers, scratch);
+    }
+  }
+  if (!solved) throw Error("no flow solution (the contour is degenerate or its system is singular)");
+  if (layerOptions && !layers.status.ok) {
+    throw Error("the boundary layers cannot be marched: " + layers.status.message);
+  }
+  const CascadeSolution& s = analysis->solution;
+  const int elements = s.pd.count;
+  const int upper = elements / 2;  // the contour's first surface comes first
+  py::dict d;
+  d["xc"] = Array(Slice(s.pd.xc.data(), 1, elements));
+  d["cp"] = Array(Slice(s.pd.cp.data(), 1, elements));
+  d["upper_xc"] = Array(Slice(s.pd.xc.data(), 1, upper));
+  d["upper_cp"] = Array(Slice(s.pd.cp.data(), 1, upper));
+  d["lower_xc"] = Array(Slice(s.pd.xc.data(), upper + 1, elements));
+  d["lower_cp"] = Array(Slice(s.pd.cp.data(), upper + 1, elements));
+  d["beta2"] = s.beta2;
+  d["cl"] = s.CL;
+  d["circulation"] = s.circulation;
+  d["note"] = analysis->contour.note;
+  d["layers"] = layerOptions ? LayersRecord(layers) : py::object(py::none());
+  return Record(d);
+}
+
+// blade and profile ----------------------------------------------------------------
+
+py::dict BladeRecord(const BladeProfile& blade) {
+  py::dict d;
+  // 0-based, closed: the last point is the leading edge again.
+  d["x"] = Array(Slice(blade.x.data(), 0, blade.count - 1));
+  d["y"] = Array(Slice(blade.y.data(), 0, blade.count - 1));
+  return d;
+}
+
+py::object Blade(const std::filesystem::path& caseDir) {
+  if (!std::filesystem::is_directory(caseDir)) throw Error(caseDir.string() + " is not a case folder");
+  SessionSettings settings;
+  std::string error;
+  if (!CaseRunSettings(CaseFolder(caseDir), CaseRunOptions{}, &settings, &error)) throw Error(error);
+  BladeProfile blade;
+  Status built;
+  {
+    py::gil_scoped_release release;
+    built = BuildInitialContour(CaseFolder(caseDir), settings.maxPanelLength, &blade);
+  }
+  Check(built);
+  py::dict d = BladeRecord(blade);
+  return Record(d);
+}
+
+py::object Profile(const std::string& name, int points, double stagger, std::optional<double> camber,
+                   const std::string& spacing) {
+  ProfileDefinition section;
+  Check(ParseProfileName(name, &section));
+  if (camber) section.camberAngleDeg = *camber;
+  ProfileOptions options;
+  options.points = points;
+  if (spacing == "uniform") options.spacing = ProfileSpacing::kUniform;
+  else if (spacing != "cosine") throw Error("spacing must be \"cosine\" or \"uniform\"");
+  BladeProfile blade;
+  Check(GenerateProfile(section, options, &blade));
+  if (stagger != 0.0) RotateAboutLeadingEdge(stagger, &blade);
+  py::dict d = BladeRecord(blade);
+  d["name"] = name;
+  d["camber"] = Optional(camber);
+  d["description"] = DescribeProfile(section);
+  return Record(d);
+}
+
+// Case ------------------------------------------------------------------------------
+
+// The options of a case folder that scripts change most: the cascade and
+// the flow, the optimizer and its DE settings, the session settings. Each
+// group is read and written through the reader and the writer of its file;
+// a group whose pointer file the case does not have stays None.
+class CaseOptions {
+ public:
+  explicit CaseOptions(std::filesystem::path dir) : dir_(std::move(dir)) { Load(); }
+
+  static CaseOptions Create(const std::filesystem::path& dir, const py::object& profile,
+                            double pitchChord, double stagger, double beta1, double w1,
+                            std::optional<double> camber, const std::string& target,
+                            const std::string& parameterization, const std::string& optimizer,
+                            int generations, int population) {
+    NewCaseRequest request;
+    request.caseDir = dir.string();
+    if (py::isinstance<py::str>(profile)) {
+      request.from = profile.cast<std::string>();
+    } else {
+      request.from = profile.attr("name").cast<std::string>();
+      if (!camber && py::hasattr(profile, "camber") && !profile.attr("camber").is_none()) {
+        camber = profile.attr("camber").cast<double>();
+      }
+    }
+    request.pitchChord = pitchChord;
+    request.staggerDeg = stagger;
+    request.beta1Deg = beta1;
+    request.W1 = w1;
+    request.camberDeg = camber;
+    request.target = target;
+    request.parameterization = parameterization;
+    request.optimizer = optimizer;
+    request.generations = generations;
+    request.population = population;
+    StringConsole out;
+    StringConsole err;
+    int status = 0;
+    {
+      py::gil_scoped_release release;
+      status = CreateNewCase(request, out, err);
+    }
+    if (status != 0) throw Error(Trimmed(err.Text()));
+    return CaseOptions(dir);
+  }
+
+  // Reads every group again from the files.
+  void Load() {
+    if (!std::filesystem::is_directory(dir_)) throw Error(dir_.string() + " is not a case folder");
+    const CaseFolder folder(dir_);
+    NullConsole quiet;
+    target = ReadWord("TargType.r", &targetFlag_);
+    geometry = ReadWord("GeomType.r", &geometryFlag_);
+    optimizer = ReadWord("Optimizr.r", &tolerancePoints_);
+    pitchChord.reset();
+    stagger.reset();
+    w1.reset();
+    beta1.reset();
+    beta2.reset();
+    if (ReadPointed("InitFan.r", &fanFile_, &fanFlag_)) {
+      double a = 0, b = 0;
+      Check(ReadThreeValues(folder, fanFile_, &a, &b, &fanThird_, quiet));
+      pitchChord = a;
+      stagger = b;
+    }
+    if (ReadPointed("Design.r", &designFile_, &designFlag_)) {
+      double a = 0, b = 0, c = 0;
+      Check(ReadThreeValues(folder, designFile_, &a, &b, &c, quiet));
+      w1 = a;
+      beta1 = b;
+      beta2 = c;
+    }
+    de_.reset();
+    if (ReadPointed("DEin.r", &deFile_, &deFlag_)) {
+      DeSettings settings;
+      Check(ReadDeDataFile(folder, deFile_, &settings));
+      de_ = settings;
+    }
+    SessionSettings session;
+    bool found = false;
+    Check(ReadCaseSettings(folder, &session, &found, quiet));
+    nacaTarget = session.nacaTarget;
+    maxPanelLength = session.maxPanelLength;
+    minValue = session.minimumValue;
+  }
+
+  // Writes every group that the case has (and "Settings.r" when it has one
+  // or the settings are no longer the defaults).
+  void Save() {
+    const CaseFolder folder(dir_);
+    StringConsole messages;
+    auto check = [&](const Status& status) {
+      if (!status) throw Error(status.message.empty() ? Trimmed(messages.Text()) : status.message);
+    };
+    if (target) check(WriteNameAndFlag(folder, "TargType.r", *target, targetFlag_, messages));
+    if (geometry) check(WriteNameAndFlag(folder, "GeomType.r", *geometry, geometryFlag_, messages));
+    if (optimizer) check(WriteNameAndFlag(folder, "Optimizr.r", *optimizer, tolerancePoints_, messages));
+    if (!fanFile_.empty()) {
+      check(WriteThreeValues(folder, fanFile_, pitchChord.value_or(0.0), stagger.value_or(0.0),
+                             fanThird_, messages));
+    }
+    if (!designFile_.empty()) {
+      check(WriteThreeValues(folder, designFile_, w1.value_or(1.0), beta1.value_or(0.0),
+                             beta2.value_or(0.0), messages));
+    }
+    if (de_ && !WriteDeDataFile(folder, deFile_, *de_, messages)) throw Error(Trimmed(messages.Text()));
+    SessionSettings session;
+    session.nacaTarget = nacaTarget;
+    session.maxPanelLength = maxPanelLength;
+    session.minimumValue = minValue;
+    SessionSettings onFile;
+    bool found = false;
+    check(ReadCaseSettings(folder, &onFile, &found, messages));
+    if (found || !IsDefaultSettings(session)) check(WriteCaseSettings(folder, session, messages));
+  }
+
+  const std::filesystem::path& Dir() const { return dir_; }
+
+  // A DE setting; None when the case has no DE data file.
+  template <class T>
+  py::object De(T DeSettings::* field) const {
+    return de_ ? py::cast((*de_).*field) : py::none();
+  }
+  template <class T>
+  void SetDe(T DeSettings::* field, const T& value) {
+    if (!de_) throw Error(dir_.string() + " has no DE data file (DEin.r)");
+    (*de_).*field = value;
+  }
+
+  std::optional<std::string> target;
+  std::optional<std::string> geometry;
+  std::optional<std::string> optimizer;
+  std::optional<double> pitchChord;
+  std::optional<double> stagger;
+  std::optional<double> w1;
+  std::optional<double> beta1;
+  std::optional<double> beta2;
+  bool nacaTarget = true;
+  double maxPanelLength = 0.04;
+  double minValue = 0.01;
+
+ private:
+  bool Exists(const char* name) const { return std::filesystem::exists(dir_ / name); }
+
+  std::optional<std::string> ReadWord(const char* file, int* flag) {
+    if (!Exists(file)) return std::nullopt;
+    NullConsole quiet;
+    std::string word;
+    Check(ReadNameAndFlag(CaseFolder(dir_), file, &word, flag, quiet));
+    return word;
+  }
+  bool ReadPointed(const char* pointer, std::string* file, int* flag) {
+    file->clear();
+    const std::optional<std::string> word = ReadWord(pointer, flag);
+    if (!word) return false;
+    *file = *word;
+    return true;
+  }
+
+  std::filesystem::path dir_;
+  int targetFlag_ = 0;
+  int geometryFlag_ = 0;
+  int tolerancePoints_ = 0;
+  std::string fanFile_;
+  int fanFlag_ = 0;
+  double fanThird_ = 0.0;
+  std::string designFile_;
+  int designFlag_ = 0;
+  std::string deFile_;
+  int deFlag_ = 0;
+  std::optional<DeSettings> de_;
+};
+
+// run, batch --------------------------------------------------------------------------
+
+py::object CaseRecord(const BatchCase& c) {
+  const CaseRunSummary& s = c.summary;
+  py::dict d;
+  d["case"] = c.folder;
+  d["status"] = c.status;
+  d["completed"] = c.status == kCaseCompleted;
+  d["final_error"] = Optional(s.finalError);
+  d["beta2"] = Optional(s.beta2);
+  d["flow_calculations"] = s.flowCalculations;
+  d["wall_time"] = s.wallSeconds;
+  d["history_nfe"] = IntArray(s.historyNfe);
+  d["history_error"] = Array(s.historyError);
+  d["messages"] = c.messages;
+  return Record(d);
+}
+
+CaseRunOptions RunOptionsOf(int threads, const std::string& solver) {
+  CaseRunOptions options;
+  options.threads = std::max(1, threads);
+  options.solver = ArithmeticOf(solver);
+  return options;
+}
+
+int Cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+
+py::object Run(const std::filesystem::path& caseDir, const std::string& answer,
+               std::optional<int> threads, const py::object& progress, const std::string& solver,
+               double interval) {
+  if (!std::filesystem::is_directory(caseDir)) throw Error(caseDir.string() + " is not a case folder");
+  const CaseRunOptions options = RunOptionsOf(threads.value_or(Cores()), solver);
+  const AnswerMode mode = AnswerOf(answer);
+
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;
+  RunMonitor* monitor = nullptr;  // the active run's, under mutex
+  BatchCase result;
+  std::optional<py::error_already_set> failure;
+
+  py::gil_scoped_release release;
+  std::thread worker([&] {
+    result = RunBatchCase(caseDir.string(), options, mode, [&](RunMonitor* m) {
+      std::lock_guard lock(mutex);
+      monitor = m;
+    });
+    std::lock_guard lock(mutex);
+    done = true;
+    ended.notify_all();
+  });
+  const auto wait = std::chrono::duration<double>(std::max(0.01, interval));
+  for (;;) {
+    int nfe = 0, generation = 0;
+    double best = 0.0;
+    bool running = false;
+    {
+      std::unique_lock lock(mutex);
+      if (ended.wait_for(lock, wait, [&] { return done; })) break;
+      if (monitor != nullptr) {
+        running = true;
+        std::tie(nfe, best, generation) = monitor->Read([](const MonitorState& m) {
+          return std::tuple(m.nfe, m.bestDeviation + m.bestPenalty, m.generation);
+        });
+      }
+    }
+    py::gil_scoped_acquire acquire;
+    bool stop = false;
+    if (PyErr_CheckSignals() != 0) {
+      failure.emplace();  // KeyboardInterrupt: the run stops at its next step
+      stop = true;
+    } else if (running && !progress.is_none() && !failure) {
+      try {
+        progress(nfe, best, generation);
+      } catch (py::error_already_set& e) {
+        failure.emplace(std::move(e));
+        stop = true;
+      }
+    }
+    if (stop) {
+      std::lock_guard lock(mutex);
+      if (monitor != nullptr) monitor->RequestStop();
+    }
+  }
+  worker.join();
+  py::gil_scoped_acquire acquire;
+  if (failure) throw *failure;
+  if (result.status == kCaseStopped) throw Error(Trimmed(result.messages));
+  return CaseRecord(result);
+}
+
+py::list Batch(const std::vector<std::string>& folders, std::optional<int> jobs,
+               std::optional<int> threads, std::optional<std::string> report,
+               const std::string& answer, const std::string& solver) {
+  for (const std::string& folder : folders) {
+    if (!std::filesystem::is_directory(folder)) throw Error(folder + " is not a case folder");
+  }
+  const int jobCount = std::max(1, jobs.value_or(Cores()));
+  const int shared = std::min(jobCount, std::max(1, static_cast<int>(folders.size())));
+  const CaseRunOptions options = RunOptionsOf(ThreadsPerJob(threads.value_or(Cores()), shared), solver);
+  const AnswerMode mode = AnswerOf(answer);
+  std::vector<BatchCase> cases;
+  {
+    py::gil_scoped_release release;
+    cases = RunBatch(folders, jobCount, options, mode);
+  }
+  if (report) Check(WriteBatchReport(*report, cases));
+  py::list out;
+  for (const BatchCase& c : cases) out.append(CaseRecord(c));
+  return out;
+}
+
+// sweep --------------------------------------------------------------------------------
+
+py::object Sweep(const py::object& source, const py::object& beta1, std::optional<double> pitchChord,
+                 std::optional<double> stagger, double w1, std::optional<double> re, double ncrit,
+                 double maxPanelLength, const std::string& solver) {
+  SweepBlade blade;
+  if (py::isinstance<py::str>(source) || py::hasattr(source, "__fspath__")) {
+    const std::filesystem::path path = py::module_::import("os").attr("fspath")(source).cast<std::string>();
+    if (std::filesystem::is_directory(path)) {
+      Check(CaseSweepBlade(path, maxPanelLength, &blade));
+    } else {
+      const Status read = ReadContourFile(path.string(), &blade.contour);
+      if (!read) throw Error(path.string() + ": " + read.message);
+    }
+  } else {
+    const auto points = source.cast<std::pair<std::vector<double>, std::vector<double>>>();
+    blade.contour = ContourOf(points.first, points.second);
+  }
+  if (pitchChord) blade.pitchChord = pitchChord;
+  if (stagger) blade.staggerDeg = stagger;
+  if (!blade.pitchChord || !blade.staggerDeg) {
+    throw Error("a contour needs pitch_chord and stagger (a case folder has them in InitFan.r)");
+  }
+  SweepInput input;
+  input.contour = &blade.contour;
+  input.pitchChord = *blade.pitchChord;
+  input.staggerDeg = *blade.staggerDeg;
+  input.W1 = w1;
+  input.arithmetic = ArithmeticOf(solver);
+  if (py::isinstance<py::str>(beta1)) {
+    Check(ParseSweepRange(beta1.cast<std::string>(), &input.angles));
+  } else {
+    input.angles = beta1.cast<std::vector<double>>();
+  }
+  if (re) input.layers = LayerOptions(*re, ncrit, std::nullopt, std::nullopt);
+  SweepResult result;
+  Status swept;
+  {
+    py::gil_scoped_release release;
+    swept = SweepInletAngles(input, &result);
+  }
+  Check(swept);
+  const double nan = std::nan("");
+  std::vector<double> b1, incidence, b2, deviation, cl, circulation, cpMin, cpMinXc, df, loss;
+  for (const SweepPoint& p : result.points) {
+    b1.push_back(p.beta1);
+    incidence.push_back(p.beta1 - result.inletMetalDeg);
+    b2.push_back(p.solved ? p.beta2 : nan);
+    deviation.push_back(p.solved ? p.beta2 - result.outletMetalDeg : nan);
+    cl.push_back(p.solved ? p.CL : nan);
+    circulation.push_back(p.solved ? p.circulation : nan);
+    cpMin.push_back(p.solved ? p.cpMin : nan);
+    cpMinXc.push_back(p.solved ? p.cpMinXc : nan);
+    df.push_back(p.solved ? p.diffusionFactor : nan);
+    loss.push_back(p.solved && p.marched && p.loss ? *p.loss : nan);
+  }
+  py::dict d;
+  d["beta1"] = Array(b1);
+  d["incidence"] = Array(incidence);
+  d["beta2"] = Array(b2);
+  d["deviation"] = Array(deviation);
+  d["cl"] = Array(cl);
+  d["circulation"] = Array(circulation);
+  d["cp_min"] = Array(cpMin);
+  d["cp_min_xc"] = Array(cpMinXc);
+  d["diffusion_factor"] = Array(df);
+  d["loss"] = result.layers ? py::object(Array(loss)) : py::none();
+  d["inlet_metal"] = result.inletMetalDeg;
+  d["outlet_metal"] = result.outletMetalDeg;
+  d["unsolved"] = result.unsolved;
+  d["csv"] = SweepCsv(result);
+  return Record(d);
+}
+
+}  // namespace
+}  // namespace korvane::python
+
+PYBIND11_MODULE(korvane, m) {
+  using namespace korvane::python;
+  using korvane::DeSettings;
+  m.doc() = "Korvane: inverse design of 2-D compressor cascade blades";
+  py::register_exception<Error>(m, "Error", PyExc_RuntimeError);
+
+  m.def("analyze", &Analyze, py::arg("x"), py::arg("y"), py::arg("pitch_chord"), py::arg("stagger"),
+        py::arg("beta1"), py::arg("w1") = 1.0, py::arg("re") = py::none(),
+        py::arg("ncrit") = korvane::kDefaultNcrit, py::arg("transition_upper") = py::none(),
+        py::arg("transition_lower") = py::none(), py::arg("solver") = "exact",
+        "The cascade flow about a closed contour (as korvane-cli analyze): x/c and Cp per element and "
+        "per surface, beta2, cl, circulation; with re the boundary layers in .layers.");
+  m.def("blade", &Blade, py::arg("case_dir"),
+        "The initial blade of a case folder (x, y), built without writing anything.");
+  m.def("profile", &Profile, py::arg("name"), py::arg("points") = korvane::kDefaultProfilePoints,
+        py::arg("stagger") = 0.0, py::arg("camber") = py::none(), py::arg("spacing") = "cosine",
+        "A standard blade section (naca0012, naca65-(12)10, c4-10, dca-08...) as x, y.");
+  m.def("run", &Run, py::arg("case_dir"), py::arg("answer") = "no", py::arg("threads") = py::none(),
+        py::arg("progress") = py::none(), py::arg("solver") = "exact", py::arg("interval") = 0.25,
+        "Runs the optimization of a case folder as korvane-cli run does. progress(nfe, best_error, "
+        "generation) is called every `interval` seconds while it works. Returns the summary with "
+        "the convergence history; a run that stops raises korvane.Error with its message.");
+  m.def("batch", &Batch, py::arg("case_dirs"), py::arg("jobs") = py::none(),
+        py::arg("threads") = py::none(), py::arg("report") = py::none(), py::arg("answer") = "no",
+        py::arg("solver") = "exact",
+        "Runs many case folders at once as korvane-cli batch does; one summary per case, in order.");
+  m.def("sweep", &Sweep, py::arg("source"), py::arg("beta1"), py::arg("pitch_chord") = py::none(),
+        py::arg("stagger") = py::none(), py::arg("w1") = 1.0, py::arg("re") = py::none(),
+        py::arg("ncrit") = korvane::kDefaultNcrit, py::arg("max_panel_length") = 0.04,
+        py::arg("solver") = "exact",
+        "The blade (a case folder, a contour file or (x, y)) over inlet angles \"FROM:TO:STEP\" or a "
+        "list, as korvane-cli sweep computes it.");
+
+  py::class_<CaseOptions>(m, "Case",
+                          "The options of a case folder as attributes; save() writes them back.")
+      .def(py::init<std::filesystem::path>(), py::arg("path"))
+      .def_static("create", &CaseOptions::Create, py::arg("path"), py::arg("profile"),
+                  py::arg("pitch_chord"), py::arg("stagger"), py::arg("beta1"), py::arg("w1") = 1.0,
+                  py::arg("camber") = py::none(), py::arg("target") = "pd",
+                  py::arg("parameterization") = "bezier", py::arg("optimizer") = "de",
+                  py::arg("generations") = 100, py::arg("population") = 60,
+                  "A new case folder from a standard profile, as korvane-cli new writes it.")
+      .def_property_readonly("path", [](const CaseOptions& c) { return c.Dir(); })
+      .def("load", &CaseOptions::Load, "Reads the options again from the files.")
+      .def("save", &CaseOptions::Save, "Writes the options into the files.")
+      .def_readwrite("target", &CaseOptions::target)
+      .def_readwrite("geometry", &CaseOptions::geometry)
+      .def_readwrite("optimizer", &CaseOptions::optimizer)
+      .def_readwrite("pitch_chord", &CaseOptions::pitchChord)
+      .def_readwrite("stagger", &CaseOptions::stagger)
+      .def_readwrite("w1", &CaseOptions::w1)
+      .def_readwrite("beta1", &CaseOptions::beta1)
+      .def_readwrite("beta2", &CaseOptions::beta2)
+      .def_readwrite("naca_target", &CaseOptions::nacaTarget)
+      .def_readwrite("max_panel_length", &CaseOptions::maxPanelLength)
+      .def_readwrite("min_value", &CaseOptions::minValue)
+#define KORVANE_DE_FIELD(name, field, type)                                          \
+  .def_property(                                                                      \
+      name, [](const CaseOptions& c) { return c.De(&DeSettings::field); },           \
+      [](CaseOptions& c, type value) { c.SetDe(&DeSettings::field, value); })
+      KORVANE_DE_FIELD("strategy", strategy, int)
+      KORVANE_DE_FIELD("generations", genmax, int)
+      KORVANE_DE_FIELD("refresh", refresh, int)
+      KORVANE_DE_FIELD("population", NP, int)
+      KORVANE_DE_FIELD("F", F, double)
+      KORVANE_DE_FIELD("CR", CR, double)
+      KORVANE_DE_FIELD("seed", seed, int)
+#undef KORVANE_DE_FIELD
+      .def("__repr__", [](const CaseOptions& c) { return "korvane.Case('" + c.Dir().string() + "')"; });
+}

@@ -1,0 +1,131 @@
+#include "run/case_batch.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "base/case_files.h"
+#include "base/text_format.h"
+
+namespace korvane {
+namespace {
+
+// A text stream in memory for the messages of one run.
+class MessageBuffer {
+ public:
+  MessageBuffer() : file_(::open_memstream(&data_, &size_)) {}
+  ~MessageBuffer() {
+    if (file_ != nullptr) std::fclose(file_);
+    std::free(data_);
+  }
+  MessageBuffer(const MessageBuffer&) = delete;
+  MessageBuffer& operator=(const MessageBuffer&) = delete;
+
+  std::FILE* get() const { return file_; }
+  // Everything written so far.
+  std::string Text() {
+    if (file_ == nullptr) return {};
+    std::fflush(file_);
+    return std::string(data_, size_);
+  }
+
+ private:
+  char* data_ = nullptr;
+  size_t size_ = 0;
+  std::FILE* file_ = nullptr;
+};
+
+// A CSV field: quoted when it holds a comma, a quote or a line end.
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+}  // namespace
+
+int ThreadsPerJob(int threads, int jobs) { return std::max(1, threads / std::max(1, jobs)); }
+
+BatchCase RunBatchCase(const std::string& folder, const CaseRunOptions& options, AnswerMode answer,
+                       const CaseMonitorHook& hook) {
+  BatchCase result;
+  result.folder = folder;
+  MessageBuffer messages;
+  {
+    HeadlessServices services(answer == AnswerMode::kAsk ? AnswerMode::kNo : answer,
+                              messages.get() != nullptr ? messages.get() : stderr, nullptr);
+    SessionSettings settings;
+    SessionGenerators generators;
+    CaseRunOptions own = options;
+    own.progressLine = false;
+    result.summary = RunCase(folder, own, services, settings, generators, hook);
+  }
+  result.messages = messages.Text();
+  if (result.summary.stage == CaseRunStage::kNotStarted) result.messages += result.summary.refusal + "\n";
+  result.status = result.summary.ExitStatus();
+  return result;
+}
+
+std::vector<BatchCase> RunBatch(const std::vector<std::string>& folders, int jobs,
+                                const CaseRunOptions& options, AnswerMode answer,
+                                const BatchHooks& hooks) {
+  std::vector<BatchCase> results(folders.size());
+  std::atomic<size_t> next{0};
+  auto job = [&] {
+    for (size_t i = next++; i < folders.size(); i = next++) {
+      const int index = static_cast<int>(i);
+      if (hooks.stopRequested && hooks.stopRequested()) {
+        results[i].folder = folders[i];
+        results[i].skipped = true;
+        results[i].messages = "not run: the batch was stopped\n";
+      } else {
+        CaseMonitorHook hook;
+        if (hooks.monitor) hook = [&hooks, index](RunMonitor* monitor) { hooks.monitor(index, monitor); };
+        results[i] = RunBatchCase(folders[i], options, answer, hook);
+      }
+      if (hooks.finished) hooks.finished(index, results[i]);
+    }
+  };
+  const size_t threads = std::min(folders.size(), static_cast<size_t>(std::max(1, jobs)));
+  std::vector<std::thread> workers;
+  for (size_t t = 1; t < threads; ++t) workers.emplace_back(job);
+  job();
+  for (std::thread& worker : workers) worker.join();
+  return results;
+}
+
+std::string BatchReportCsv(const std::vector<BatchCase>& cases) {
+  std::string text = "case,status,final_error,beta2,flow_calculations,wall_time\n";
+  for (const BatchCase& c : cases) {
+    const CaseRunSummary& s = c.summary;
+    text += CsvField(c.folder);
+    StringAppendF(text, ",%d,", c.status);
+    if (s.finalError) StringAppendF(text, "%.9g", *s.finalError);
+    text += ',';
+    if (s.beta2) StringAppendF(text, "%.9g", *s.beta2);
+    text += ',';
+    if (s.stage == CaseRunStage::kRan) StringAppendF(text, "%d", s.flowCalculations);
+    text += ',';
+    if (s.stage == CaseRunStage::kRan) StringAppendF(text, "%.3f", s.wallSeconds);
+    text += '\n';
+  }
+  return text;
+}
+
+Status WriteBatchReport(const std::string& path, const std::vector<BatchCase>& cases) {
+  const std::filesystem::path file(path);
+  const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : ".";
+  NullConsole quiet;
+  if (!ReplaceCaseFile(CaseFolder(dir), file.filename().string(), BatchReportCsv(cases), quiet)) {
+    return Status::Error("cannot write the report " + path);
+  }
+  return Status::Ok();
+}
+
+}  // namespace korvane

@@ -1,0 +1,252 @@
+"""The Python module against the command-line program it shares its code with."""
+
+import fcntl
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+import numpy as np
+
+import korvane
+
+CLI = os.environ["KORVANE_CLI"]
+EXAMPLES = os.environ["KORVANE_EXAMPLES"]
+
+
+def cli(*args, cwd=None):
+    """Runs korvane-cli; returns (status, stdout, stderr)."""
+    done = subprocess.run([CLI, *args], cwd=cwd, stdin=subprocess.DEVNULL,
+                          capture_output=True, text=True)
+    return done.returncode, done.stdout, done.stderr
+
+
+def read(path):
+    with open(path) as f:
+        return f.read()
+
+
+class TempDir(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="korvane-py-")
+
+    def tearDown(self):
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def path(self, *names):
+        return os.path.join(self.dir, *names)
+
+    def example(self, name, as_name=None):
+        target = self.path(as_name or name)
+        shutil.copytree(os.path.join(EXAMPLES, name), target)
+        return target
+
+
+class AnalyzeTest(TempDir):
+    # Blades and cascades; the ones with a Reynolds number march the layers too.
+    CASES = [
+        ("naca65-(12)10", None, 1.0, 30.0, 45.0, 1.0, None),
+        ("naca0012", None, 0.8, 10.0, 20.0, 2.0, 5e5),
+        ("c4-10", 30.0, 1.2, 20.0, 40.0, 1.0, 3e5),
+    ]
+
+    def test_equals_the_command_line_analysis_to_print_precision(self):
+        for name, camber, pitch, stagger, beta1, w1, re in self.CASES:
+            with self.subTest(name=name):
+                section = korvane.profile(name, points=121, camber=camber)
+                contour = self.path(name + ".dat")
+                with open(contour, "w") as f:
+                    for x, y in zip(section.x, section.y):
+                        f.write("%.17g %.17g\n" % (x, y))
+                out = self.path(name + ".prn")
+                args = ["analyze", contour, "--pitch-chord", str(pitch), "--stagger", str(stagger),
+                        "--beta1", str(beta1), "--w1", str(w1), "-o", out]
+                if re is not None:
+                    args += ["--re", str(re)]
+                status, stdout, stderr = cli(*args)
+                self.assertEqual(status, 0, stderr)
+
+                result = korvane.analyze(section.x, section.y, pitch, stagger, beta1, w1=w1, re=re)
+                lines = "".join("%10.6g %10.6g\n" % (x, cp) for x, cp in zip(result.xc, result.cp))
+                self.assertEqual(lines, read(out))
+                self.assertIn("beta2 = %g deg\nCL = %g\ncirculation = %g\n"
+                              % (result.beta2, result.cl, result.circulation), stdout)
+                # The surfaces split the element list, the first surface first.
+                np.testing.assert_array_equal(np.concatenate([result.upper_cp, result.lower_cp]),
+                                              result.cp)
+                self.assertEqual(len(result.upper_xc), len(result.xc) // 2)
+                if re is None:
+                    self.assertIsNone(result.layers)
+                    continue
+                text = ""
+                for number, surface in ((1, result.layers.upper), (2, result.layers.lower)):
+                    text += "%d %d\n" % (len(surface.xc), number)
+                    for row in zip(surface.xc, surface.s, surface.ue, surface.theta,
+                                   surface.delta_star, surface.H, surface.cf, surface.state):
+                        text += ("%10.6g %10.6g %10.6g %12.5e %12.5e %10.6g %12.5e %2d\n"
+                                 % tuple(row))
+                self.assertEqual(text, read(self.path("BLayer.prn")))
+
+    def test_bad_input_raises_the_program_message(self):
+        section = korvane.profile("naca0012", points=61)
+        cases = [
+            (dict(pitch_chord=0.0), "pitch/chord"),
+            (dict(w1=-1.0), "velocity"),
+            (dict(re=10.0), "Reynolds"),
+        ]
+        for change, word in cases:
+            with self.subTest(change=change):
+                kwargs = dict(pitch_chord=1.0, stagger=30.0, beta1=45.0)
+                kwargs.update(change)
+                with self.assertRaises(korvane.Error) as raised:
+                    korvane.analyze(section.x, section.y, **kwargs)
+                self.assertIn(word, str(raised.exception))
+        with self.assertRaises(korvane.Error):
+            korvane.analyze([0.0, 1.0], [0.0, 0.0, 1.0], 1.0, 30.0, 45.0)
+        with self.assertRaises(korvane.Error) as raised:
+            korvane.profile("naca99")
+        self.assertIn("naca", str(raised.exception))
+
+
+class CaseTest(TempDir):
+    def test_read_change_write_round_trips_through_the_command_line_run(self):
+        folder = self.path("row")
+        case = korvane.Case.create(folder, korvane.profile("naca65-(12)10"), pitch_chord=1.0,
+                                   stagger=30.0, beta1=45.0, generations=100)
+        self.assertEqual(case.optimizer, "DE")
+        self.assertEqual((case.pitch_chord, case.stagger, case.beta1), (1.0, 30.0, 45.0))
+        self.assertEqual(case.generations, 100)
+
+        case = korvane.Case(folder)
+        case.generations = 4
+        case.population = 20
+        case.stagger = 32.5
+        case.max_panel_length = 0.05
+        case.save()
+        again = korvane.Case(folder)
+        self.assertEqual((again.generations, again.population, again.stagger,
+                          again.max_panel_length), (4, 20, 32.5, 0.05))
+        self.assertTrue(os.path.exists(os.path.join(folder, "Settings.r")))
+
+        # The command-line run reads what the module wrote, and the module's
+        # run of a copy gives the same files.
+        copy = self.path("copy")
+        shutil.copytree(folder, copy)
+        status, _, stderr = cli("run", folder, "--answer", "no", "--threads", "1")
+        self.assertEqual(status, 0, stderr)
+        # 20 members over the initial population and 4 generations.
+        self.assertIn("Total number of function calls: 100\n",
+                      read(os.path.join(folder, "stdout.out")))
+        calls = []
+        summary = korvane.run(copy, threads=2, interval=0.01,
+                              progress=lambda nfe, best, gen: calls.append((nfe, best, gen)))
+        self.assertEqual(summary.status, 0)
+        for name in ("ConvHistory.prn", "DEout.txt", "Vbles.prn", "PresDist.prn"):
+            self.assertEqual(read(os.path.join(copy, name)), read(os.path.join(folder, name)), name)
+        # The summary's history is the one of ConvHistory.prn.
+        history = np.loadtxt(os.path.join(copy, "ConvHistory.prn"), ndmin=2)
+        np.testing.assert_array_equal(summary.history_nfe, history[:, 0].astype(int))
+        np.testing.assert_allclose(summary.history_error, history[:, 1], atol=5e-7)
+        self.assertAlmostEqual(summary.final_error, summary.history_error[-1], places=12)
+        self.assertIsNotNone(summary.beta2)
+        self.assertGreater(summary.flow_calculations, 0)
+        for nfe, _, _ in calls:
+            self.assertLessEqual(nfe, summary.flow_calculations + 100)
+
+    def test_a_bad_file_raises_the_reader_message(self):
+        folder = self.example("profile-naca-de")
+        with open(os.path.join(folder, "InterDE.r"), "w") as f:
+            f.write("6\n99999999999\n10\n")
+        with self.assertRaises(korvane.Error) as raised:
+            korvane.Case(folder)
+        message = str(raised.exception)
+        self.assertIn("InterDE.r", message)
+        # The run stops at the same file with the message the command line shows.
+        with self.assertRaises(korvane.Error) as run_raised:
+            korvane.run(folder)
+        status, _, stderr = cli("run", folder, "--answer", "no")
+        self.assertEqual(status, 1)
+        self.assertEqual(str(run_raised.exception), stderr.strip())
+        self.assertIn(message, stderr)
+
+    def test_missing_folder_and_settings_errors(self):
+        with self.assertRaises(korvane.Error):
+            korvane.Case(self.path("nowhere"))
+        folder = self.example("profile-naca-de")
+        with open(os.path.join(folder, "Settings.r"), "w") as f:
+            f.write("2\n0.04\n0.01\n")
+        with self.assertRaises(korvane.Error) as raised:
+            korvane.Case(folder)
+        self.assertIn("Settings.r", str(raised.exception))
+        with self.assertRaises(korvane.Error) as raised:
+            korvane.run(folder)
+        self.assertIn("Settings.r", str(raised.exception))
+
+
+class RunTest(TempDir):
+    def test_a_failing_progress_callback_stops_the_run_and_raises(self):
+        folder = self.example("profile-naca-de")
+
+        def progress(nfe, best, generation):
+            raise ValueError("enough")
+
+        with self.assertRaises(ValueError):
+            korvane.run(folder, threads=1, progress=progress, interval=0.01)
+
+    def test_a_locked_folder_is_refused(self):
+        folder = self.example("profile-naca-de")
+        # Another holder of the folder's lock (as a running korvane-cli would be).
+        with open(os.path.join(folder, ".korvane-lock"), "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+            with self.assertRaises(korvane.Error) as raised:
+                korvane.run(folder)
+            self.assertIn("is in use by another run", str(raised.exception))
+            results = korvane.batch([folder])
+            self.assertEqual(results[0].status, 1)
+            self.assertIn("is in use by another run", results[0].messages)
+        self.assertFalse(os.path.exists(os.path.join(folder, "ConvHistory.prn")))
+
+
+class BatchAndSweepTest(TempDir):
+    def test_batch_gives_each_case_the_files_of_its_own_run(self):
+        folders = [self.example("profile-naca-de", "c%d" % i) for i in range(3)]
+        for folder in folders:
+            case = korvane.Case(folder)
+            case.generations = 10
+            case.save()
+        alone = self.path("alone")
+        shutil.copytree(folders[0], alone)
+        broken = self.path("broken")
+        os.mkdir(broken)
+        report = self.path("report.csv")
+        results = korvane.batch(folders + [broken], jobs=2, threads=2, report=report)
+        self.assertEqual([r.status for r in results], [0, 0, 0, 1])
+        self.assertIn("DEin.r", results[3].messages)
+        status, _, stderr = cli("run", alone, "--answer", "no", "--threads", "1")
+        self.assertEqual(status, 0, stderr)
+        for folder in folders:
+            self.assertEqual(read(os.path.join(folder, "ConvHistory.prn")),
+                             read(os.path.join(alone, "ConvHistory.prn")))
+        rows = read(report).splitlines()
+        self.assertEqual(rows[0], "case,status,final_error,beta2,flow_calculations,wall_time")
+        self.assertEqual(len(rows), 5)
+        self.assertTrue(rows[4].startswith(broken + ",1,"))
+
+    def test_sweep_equals_the_command_line_sweep(self):
+        folder = self.example("naca65-cascade")
+        out = self.path("sweep.csv")
+        status, _, stderr = cli("sweep", folder, "--beta1", "40:50:5", "-o", out)
+        self.assertEqual(status, 0, stderr)
+        result = korvane.sweep(folder, "40:50:5")
+        self.assertEqual(result.csv, read(out))
+        np.testing.assert_array_equal(result.beta1, [40.0, 45.0, 50.0])
+        blade = korvane.blade(folder)
+        listed = korvane.sweep((blade.x, blade.y), [45.0], pitch_chord=1.0, stagger=30.0)
+        self.assertEqual(listed.beta1.tolist(), [45.0])
+        with self.assertRaises(korvane.Error):
+            korvane.sweep((blade.x, blade.y), [45.0])
+
+
+if __name__ == "__main__":
+    unittest.main()
