@@ -10,15 +10,12 @@
 
 #include <string>
 
-#include "design/run_state.h"
-#include "run/run_driver.h"
-#include "tests/support/scripted_services.h"
+#include "run/case_batch.h"
 #include "tests/support/temp_case.h"
 
 namespace korvane::cli {
 namespace {
 
-using korvane::testing::ScriptedServices;
 using korvane::testing::TempCase;
 
 struct Outcome {
@@ -49,19 +46,13 @@ NewCommandOptions Tiny(const std::filesystem::path& dir, const char* name) {
   return options;
 }
 
+// Runs the case as korvane-cli run does.
 RunOutcome RunCase(const std::filesystem::path& dir) {
-  SessionSettings settings;
-  NullConsole quiet;
-  bool found = false;
-  EXPECT_TRUE(ReadCaseSettings(CaseFolder(dir), &settings, &found, quiet));
-  RunState state;
-  RunMonitor monitor;
-  ScriptedServices services;
-  SessionGenerators generators;
-  StringConsole console;
-  const RunContext context{CaseFolder(dir), state, monitor, services, settings,
-                           generators,      console, nullptr, 2};
-  return RunOptimization(context);
+  CaseRunOptions options;
+  options.threads = 2;
+  const BatchCase run = RunBatchCase(dir.string(), options, AnswerMode::kNo);
+  EXPECT_EQ(run.summary.stage, CaseRunStage::kRan) << run.messages;
+  return run.summary.outcome;
 }
 
 struct SectionCase {

@@ -6,18 +6,14 @@
 #include <filesystem>
 #include <string>
 
-#include "design/run_state.h"
-#include "design/settings_file.h"
+#include "run/case_batch.h"
 #include "run/fit_driver.h"
 #include "run/new_case.h"
-#include "run/run_driver.h"
-#include "tests/support/scripted_services.h"
 #include "tests/support/temp_case.h"
 
 namespace korvane {
 namespace {
 
-using korvane::testing::ScriptedServices;
 using korvane::testing::TempCase;
 
 struct Fitted {
@@ -26,24 +22,13 @@ struct Fitted {
   std::string messages;
 };
 
-// Runs the case with the fit in place of its own optimizer.
+// Runs the case as korvane-cli fit does: the fit in place of its optimizer.
 Fitted Fit(const std::filesystem::path& dir) {
-  SessionSettings settings;
-  NullConsole quiet;
-  bool found = false;
-  EXPECT_TRUE(ReadCaseSettings(CaseFolder(dir), &settings, &found, quiet));
-  RunState state;
-  RunMonitor monitor;
-  ScriptedServices services;
-  SessionGenerators generators;
-  StringConsole console;
-  const RunContext context{CaseFolder(dir), state,   monitor, services, settings,
-                           generators,      console, nullptr, 1};
-  Fitted fitted;
-  fitted.outcome = RunOptimization(context, nullptr, kLeastSquaresFitKeyword);
-  fitted.fit = state.fit;
-  for (const std::string& message : services.Messages()) fitted.messages += message;
-  return fitted;
+  CaseRunOptions options;
+  options.optimizer = kLeastSquaresFitKeyword;
+  const BatchCase run = RunBatchCase(dir.string(), options, AnswerMode::kNo);
+  EXPECT_EQ(run.summary.stage, CaseRunStage::kRan) << run.messages;
+  return Fitted{run.summary.outcome, run.summary.fit, run.messages};
 }
 
 NewCaseRequest FitCase(const std::filesystem::path& dir, const char* section,
