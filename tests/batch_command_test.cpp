@@ -11,34 +11,21 @@
 #include <gtest/gtest.h>
 
 #include "base/folder_lock.h"
+#include "tests/support/cli_process.h"
 #include "tests/support/temp_case.h"
 
 namespace {
 
 using korvane::testing::ReadWholeFile;
+using korvane::testing::CliResult;
+using korvane::testing::RunCli;
 using korvane::testing::TempCase;
-
-const std::string kCli = std::string(KORVANE_BINARY_DIR) + "/bin/korvane-cli";
+using korvane::testing::kCli;
 
 // The example's DE data file with a short generation limit.
 const char* const kShortDe =
     "6\n8\n10\n9\n30\n1.000000\n0.000000\n0.700000\n0.900000\n3\n0.000000\n"
     "0 0.000000 0.000000 0.000000\n";
-
-struct Result {
-  int status = -1;
-  std::string err;
-};
-
-Result RunCli(const std::string& arguments, const TempCase& scratch) {
-  const std::string errFile = scratch.Path("cli.err").string();
-  const std::string command = kCli + " " + arguments + " </dev/null >/dev/null 2>" + errFile;
-  Result result;
-  const int raw = std::system(command.c_str());
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  result.err = scratch.Read("cli.err");
-  return result;
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -80,7 +67,7 @@ TEST(BatchCommandTest, ConcurrentRunsMatchSingleRunsAndABrokenCaseFailsAlone) {
   folders += " " + broken.Dir().string();
   const std::string report = scratch.Path("report.csv").string();
 
-  const Result result = RunCli("batch --jobs 3 --threads 2 --report " + report + folders, scratch);
+  const CliResult result = RunCli("batch --jobs 3 --threads 2 --report " + report + folders, scratch);
   EXPECT_EQ(result.status, 1) << result.err;
   // Not a terminal: one plain line per finished case, the messages headed by their folder.
   EXPECT_NE(result.err.find(broken.Dir().string() + ": Error opening DE data file DEin.r."),
@@ -90,7 +77,7 @@ TEST(BatchCommandTest, ConcurrentRunsMatchSingleRunsAndABrokenCaseFailsAlone) {
 
   for (size_t i = 0; i < alone.size(); ++i) {
     SCOPED_TRACE(examples[i]);
-    const Result single = RunCli("run --answer no --threads 1 " + alone[i]->Dir().string(), scratch);
+    const CliResult single = RunCli("run --answer no --threads 1 " + alone[i]->Dir().string(), scratch);
     ASSERT_EQ(single.status, 0) << single.err;
     const std::vector<std::string> names = RunFileNames(alone[i]->Dir());
     ASSERT_EQ(RunFileNames(batch[i]->Dir()), names);
@@ -124,7 +111,7 @@ TEST(BatchCommandTest, AFolderInUseIsRefusedWhileTheOthersRun) {
   const korvane::FolderLock held = korvane::FolderLock::Take(busy.Dir(), &error);
   ASSERT_TRUE(held) << error;
   const std::string report = scratch.Path("report.csv").string();
-  const Result result = RunCli("batch --jobs 2 --report " + report + " " + busy.Dir().string() + " " +
+  const CliResult result = RunCli("batch --jobs 2 --report " + report + " " + busy.Dir().string() + " " +
                                    free.Dir().string(),
                                scratch);
   EXPECT_EQ(result.status, 1);

@@ -15,13 +15,15 @@
 #include <gtest/gtest.h>
 
 #include "base/folder_lock.h"
+#include "tests/support/cli_process.h"
 #include "tests/support/temp_case.h"
 
 namespace {
 
+using korvane::testing::CliResult;
+using korvane::testing::RunCli;
 using korvane::testing::TempCase;
-
-const std::string kCli = std::string(KORVANE_BINARY_DIR) + "/bin/korvane-cli";
+using korvane::testing::kCli;
 
 // The DE data file of the bundled example with another generation limit and
 // publication interval.
@@ -34,27 +36,10 @@ std::string DeData(int genmax, int refresh) {
 // The files every run that gets through leaves, optimized or not.
 const char* const kRunFiles[] = {"ConvHistory.prn", "animPD.prn", "animGEOM.prn", "NumAnim.prn"};
 
-struct Result {
-  int status = -1;
-  std::string err;
-};
-
-// Runs korvane-cli with the given arguments, standard input closed, and
-// collects its standard error and exit status.
-Result RunCli(const std::string& arguments, const TempCase& scratch) {
-  const std::string errFile = scratch.Path("cli.err").string();
-  const std::string command = kCli + " " + arguments + " </dev/null >/dev/null 2>" + errFile;
-  Result result;
-  const int raw = std::system(command.c_str());
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  result.err = scratch.Read("cli.err");
-  return result;
-}
-
 TEST(CliTest, EmptyCaseFolderStopsWithTheDeMessage) {
   TempCase scratch;
   TempCase folder;
-  const Result result = RunCli("run " + folder.Dir().string(), scratch);
+  const CliResult result = RunCli("run " + folder.Dir().string(), scratch);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "Error opening DE data file DEin.r.\nRedefine Optimization options.\n");
   EXPECT_EQ(folder.Read("stdout.out"), "\nError opening DEin.r");
@@ -76,7 +61,7 @@ TEST(CliTest, ABusyCaseFolderIsRefused) {
                                  " is in use by another run (pid " + std::to_string(::getpid()) +
                                  ").\n";
     for (const char* command : {"run --answer no ", "blade "}) {
-      const Result result = RunCli(command + folder.Dir().string(), scratch);
+      const CliResult result = RunCli(command + folder.Dir().string(), scratch);
       EXPECT_EQ(result.status, 1) << command;
       EXPECT_EQ(result.err, expected) << command;
     }
@@ -85,7 +70,7 @@ TEST(CliTest, ABusyCaseFolderIsRefused) {
   }
   // The lock file still names the process that held it, which has let go.
   EXPECT_NE(folder.Read(korvane::kFolderLockName), "");
-  const Result result = RunCli("run --answer no " + folder.Dir().string(), scratch);
+  const CliResult result = RunCli("run --answer no " + folder.Dir().string(), scratch);
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_TRUE(folder.Exists("ConvHistory.prn"));
 }
@@ -104,7 +89,7 @@ TEST(CliTest, RunsEveryFolderAndReportsTheWorstOutcome) {
   TempCase scratch;
   TempCase first;
   TempCase second;
-  const Result result =
+  const CliResult result =
       RunCli("run --answer no " + first.Dir().string() + " " + second.Dir().string(), scratch);
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(first.Exists("stdout.out"));
@@ -137,7 +122,7 @@ TEST(CliTest, AnOptimizerThatDidNotRunExitsWithOne) {
     folder.Write("InterDE.r", c.deData);
     if (c.logFolder) std::filesystem::create_directory(folder.Path("DEout.txt"));
     for (const char* file : kRunFiles) folder.Write(file, "earlier");
-    const Result result = RunCli("run --answer no --threads 2 " + folder.Dir().string(), scratch);
+    const CliResult result = RunCli("run --answer no --threads 2 " + folder.Dir().string(), scratch);
     EXPECT_EQ(result.status, c.status) << result.err;
     EXPECT_NE(result.err.find(c.shown), std::string::npos) << result.err;
     const std::string log = folder.Read("stdout.out");
@@ -289,6 +274,27 @@ TEST(CliTest, AnswerModesOnATerminalNeverWaitForTheKeyboard) {
           << run.shown;
     }
   }
+}
+
+// korvane-cli fit: a profile case is fitted and its remaining distance
+// reported on standard output; a pressure-distribution case is refused with
+// the reason and exit status 1, its folder left without results.
+TEST(CliFit, FitsAProfileCaseAndRefusesAPressureCase) {
+  TempCase scratch;
+  TempCase profile;
+  profile.CopyExample("naca65-fit-bezier");
+  const CliResult fitted = RunCli("fit " + profile.Dir().string(), scratch);
+  EXPECT_EQ(fitted.status, 0) << fitted.err;
+  EXPECT_NE(fitted.out.find("RMS distance from the target profile 0.000"), std::string::npos)
+      << fitted.out;
+  EXPECT_TRUE(profile.Exists("Bintr.prn"));
+
+  TempCase pressure;
+  pressure.CopyExample("pd-bezier-de");
+  const CliResult refused = RunCli("fit " + pressure.Dir().string(), scratch);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("matches a blade profile"), std::string::npos) << refused.err;
+  EXPECT_FALSE(pressure.Exists("ConvHistory.prn"));
 }
 
 }  // namespace
