@@ -35,6 +35,7 @@
 #include "optim/de_settings.h"
 #include "run/case_batch.h"
 #include "run/case_run.h"
+#include "run/fit_driver.h"
 #include "run/incidence_sweep.h"
 #include "run/initial_blade.h"
 #include "run/new_case.h"
@@ -455,6 +456,18 @@ py::object CaseRecord(const BatchCase& c) {
   d["history_nfe"] = IntArray(s.historyNfe);
   d["history_error"] = Array(s.historyError);
   d["messages"] = c.messages;
+  if (s.fit) {
+    py::dict fit;
+    fit["rms"] = s.fit->rms;
+    fit["largest"] = s.fit->largest;
+    fit["largest_at"] = s.fit->largestAt;
+    fit["points"] = s.fit->points;
+    fit["iterations"] = s.fit->iterations;
+    fit["evaluations"] = s.fit->evaluations;
+    d["fit"] = Record(fit);
+  } else {
+    d["fit"] = py::none();
+  }
   return Record(d);
 }
 
@@ -467,11 +480,13 @@ CaseRunOptions RunOptionsOf(int threads, const std::string& solver) {
 
 int Cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
+// Runs the case (with `optimizer` in place of its own when not empty).
 py::object Run(const std::filesystem::path& caseDir, const std::string& answer,
                std::optional<int> threads, const py::object& progress, const std::string& solver,
-               double interval) {
+               double interval, const std::string& optimizer) {
   if (!std::filesystem::is_directory(caseDir)) throw Error(caseDir.string() + " is not a case folder");
-  const CaseRunOptions options = RunOptionsOf(threads.value_or(Cores()), solver);
+  CaseRunOptions options = RunOptionsOf(threads.value_or(Cores()), solver);
+  options.optimizer = optimizer;
   const AnswerMode mode = AnswerOf(answer);
 
   std::mutex mutex;
@@ -646,11 +661,26 @@ PYBIND11_MODULE(korvane, m) {
   m.def("profile", &Profile, py::arg("name"), py::arg("points") = korvane::kDefaultProfilePoints,
         py::arg("stagger") = 0.0, py::arg("camber") = py::none(), py::arg("spacing") = "cosine",
         "A standard blade section (naca0012, naca65-(12)10, c4-10, dca-08...) as x, y.");
-  m.def("run", &Run, py::arg("case_dir"), py::arg("answer") = "no", py::arg("threads") = py::none(),
-        py::arg("progress") = py::none(), py::arg("solver") = "exact", py::arg("interval") = 0.25,
-        "Runs the optimization of a case folder as korvane-cli run does. progress(nfe, best_error, "
-        "generation) is called every `interval` seconds while it works. Returns the summary with "
-        "the convergence history; a run that stops raises korvane.Error with its message.");
+  m.def(
+      "run",
+      [](const std::filesystem::path& caseDir, const std::string& answer, std::optional<int> threads,
+         const py::object& progress, const std::string& solver, double interval) {
+        return Run(caseDir, answer, threads, progress, solver, interval, "");
+      },
+      py::arg("case_dir"), py::arg("answer") = "no", py::arg("threads") = py::none(),
+      py::arg("progress") = py::none(), py::arg("solver") = "exact", py::arg("interval") = 0.25,
+      "Runs the optimization of a case folder as korvane-cli run does. progress(nfe, best_error, "
+      "generation) is called every `interval` seconds while it works. Returns the summary with "
+      "the convergence history; a run that stops raises korvane.Error with its message.");
+  m.def(
+      "fit",
+      [](const std::filesystem::path& caseDir, const py::object& progress, double interval) {
+        return Run(caseDir, "no", 1, progress, "exact", interval, korvane::kLeastSquaresFitKeyword);
+      },
+      py::arg("case_dir"), py::arg("progress") = py::none(), py::arg("interval") = 0.25,
+      "Fits the blade of a profile-target case folder to its target by least squares, as "
+      "korvane-cli fit does. The summary's .fit holds the remaining distance in chords (rms, "
+      "largest, largest_at, points, iterations, evaluations).");
   m.def("batch", &Batch, py::arg("case_dirs"), py::arg("jobs") = py::none(),
         py::arg("threads") = py::none(), py::arg("report") = py::none(), py::arg("answer") = "no",
         py::arg("solver") = "exact",

@@ -208,6 +208,27 @@ class RunTest(TempDir):
         self.assertFalse(os.path.exists(os.path.join(folder, "ConvHistory.prn")))
 
 
+class FitTest(TempDir):
+    def test_fit_reports_what_the_command_line_fit_prints(self):
+        folder = self.example("naca65-fit-bezier")
+        again = self.example("naca65-fit-bezier", "again")
+        summary = korvane.fit(folder)
+        self.assertTrue(summary.completed)
+        self.assertLess(summary.fit.rms, 0.001)
+        self.assertGreaterEqual(summary.fit.largest, summary.fit.rms)
+        status, out, _ = cli("fit", again)
+        self.assertEqual(status, 0)
+        self.assertIn("RMS distance from the target profile %.6f chord over %d points"
+                      % (summary.fit.rms, summary.fit.points), out)
+        self.assertEqual(read(os.path.join(folder, "Bintr.prn")),
+                         read(os.path.join(again, "Bintr.prn")))
+        # A pressure-distribution case has no profile to fit.
+        with self.assertRaises(korvane.Error) as raised:
+            korvane.fit(self.example("pd-bezier-de"))
+        self.assertIn("matches a blade profile", str(raised.exception))
+        self.assertIsNone(korvane.run(self.example("profile-naca-de")).fit)
+
+
 class BatchAndSweepTest(TempDir):
     def test_batch_gives_each_case_the_files_of_its_own_run(self):
         folders = [self.example("profile-naca-de", "c%d" % i) for i in range(3)]
