@@ -1,16 +1,16 @@
 #!/usr/bin/env python3
 """A blade row from hub to tip: five sections of one standard profile.
 
-Builds one case folder per spanwise section from a NACA 65-(12)10 at its own
+Builds one case folder per spanwise section of a NACA 65-(12)10 at its own
 stagger angle, pitch/chord and inlet angle (the pitch grows with the radius;
-the flow turns less towards the tip), runs them as a batch, and shows the
-outlet angle beta2 and the profile loss of each optimized section against
-the span. The loss comes from the boundary layers of the best blade at its
-design inlet angle. With matplotlib the figures are also plotted into
-hub_to_tip.png.
+the flow turns less towards the tip). Each case fits the Bezier
+parameterization to the section by least squares; the cases run as a batch,
+and the outlet angle beta2 and the profile loss of each fitted section in its
+cascade, at its design inlet angle and Re = 5e5, are shown against the span.
+With matplotlib the figures are also plotted into hub_to_tip.png.
 
     PYTHONPATH=build/python python3 examples/python/hub_to_tip.py [OUT_DIR]
-        [--generations N] [--jobs N] [--no-run]
+        [--jobs N] [--no-run]
 
 --no-run only builds the cases (for korvane-cli batch or mpirun; see
 run_batch.sh beside this script).
@@ -27,25 +27,24 @@ REYNOLDS = 5e5  # chord Reynolds number of the loss estimate
 
 # Span fraction, stagger (deg), pitch/chord, inlet angle (deg).
 SECTIONS = [
-    (0.00, 25.0, 0.80, 42.0),
-    (0.25, 30.0, 0.90, 46.0),
-    (0.50, 35.0, 1.00, 50.0),
-    (0.75, 40.0, 1.10, 54.0),
-    (1.00, 45.0, 1.20, 58.0),
+    (0.00, 25.0, 0.80, 37.0),
+    (0.25, 30.0, 0.90, 42.0),
+    (0.50, 35.0, 1.00, 45.0),
+    (0.75, 40.0, 1.10, 48.0),
+    (1.00, 45.0, 1.20, 51.0),
 ]
 
 
-def build_cases(out_dir, generations):
+def build_cases(out_dir):
     section = korvane.profile(PROFILE)
     folders = []
     for span, stagger, pitch_chord, beta1 in SECTIONS:
         folder = os.path.join(out_dir, "span%03d" % round(span * 100))
         if not os.path.isdir(folder):
             korvane.Case.create(folder, section, pitch_chord=pitch_chord, stagger=stagger,
-                                beta1=beta1, generations=generations)
-        case = korvane.Case(folder)  # an existing set gets the generation limit asked for
-        case.generations = generations
-        case.save()
+                                beta1=beta1, target="profile", optimizer="fit")
+        case = korvane.Case(folder)  # the spacing a sweep of the case takes
+        assert abs(case.stagger - stagger) < 1e-6, folder
         folders.append(folder)
     return folders
 
@@ -53,13 +52,12 @@ def build_cases(out_dir, generations):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("out_dir", nargs="?", default="hub-to-tip")
-    parser.add_argument("--generations", type=int, default=100)
     parser.add_argument("--jobs", type=int, default=None)
     parser.add_argument("--no-run", action="store_true")
     args = parser.parse_args()
 
     os.makedirs(args.out_dir, exist_ok=True)
-    folders = build_cases(args.out_dir, args.generations)
+    folders = build_cases(args.out_dir)
     print("%d cases of %s in %s" % (len(folders), PROFILE, args.out_dir))
     if args.no_run:
         return 0
@@ -67,17 +65,17 @@ def main():
     report = os.path.join(args.out_dir, "report.csv")
     results = korvane.batch(folders, jobs=args.jobs, report=report)
     spans, beta2, loss = [], [], []
-    print("%6s %8s %10s %8s %8s" % ("span", "stagger", "error", "beta2", "loss"))
+    print("%6s %8s %10s %8s %8s" % ("span", "stagger", "fit (c)", "beta2", "loss"))
     for (span, stagger, _, beta1), result in zip(SECTIONS, results):
         if result.status != 0:
             print("%6.2f  failed: %s" % (span, result.messages.strip()))
             continue
         swept = korvane.sweep(result.case, [beta1], re=REYNOLDS)
         spans.append(span)
-        beta2.append(result.beta2)
+        beta2.append(float(swept.beta2[0]))
         loss.append(float(swept.loss[0]))
-        print("%6.2f %8.1f %10.5f %8.3f %8.4f" % (span, stagger, result.final_error,
-                                                  result.beta2, loss[-1]))
+        print("%6.2f %8.1f %10.6f %8.3f %8.4f" % (span, stagger, result.fit.rms, beta2[-1],
+                                                  loss[-1]))
     print("report in %s" % report)
 
     try:
