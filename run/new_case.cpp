@@ -10,6 +10,7 @@
 #include "base/case_files.h"
 #include "base/case_folder.h"
 #include "base/option_files.h"
+#include "design/evaluation.h"
 #include "design/settings_file.h"
 #include "flow/cascade_solver.h"
 #include "flow/contour_file.h"
@@ -465,6 +466,18 @@ int CreateNewCase(const NewCaseRequest& options, Console& out, Console& err) {
             options.caseDir.c_str(), target.c_str(), section.definition.name.c_str(),
             DescribeProfile(section.definition).c_str(), options.pitchChord, options.staggerDeg,
             options.beta1Deg, geometry->word, optimizer->description);
+  // Differential Evolution spreads its first population over the scaled
+  // stagger 0 to 1 (stagger angles -15 to 15 degrees) and pitch/chord
+  // ratios 0.1 to 2; a case beyond them starts its search away from its own
+  // spacing.
+  const bool differentialEvolution = std::string_view(optimizer->keyword) == "DE";
+  if (options.target == "pd" && differentialEvolution &&
+      (std::abs(options.staggerDeg) > kStaggerOffset || options.pitchChord < 0.1 ||
+       options.pitchChord > 2.0)) {
+    out.Print("Note: Differential Evolution spreads its first population over stagger angles "
+              "-15 to 15 deg and pitch/chord ratios 0.1 to 2; this case's spacing lies outside "
+              "them, so the run has to reach it from there.\n");
+  }
   return kExitWritten;
 }
 
