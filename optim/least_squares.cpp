@@ -55,22 +55,20 @@ bool CholeskySolve(std::vector<double>& a, std::vector<double>& b, int n) {
 class Problem {
  public:
   Problem(int n, int m, std::span<const double> lower, std::span<const double> upper,
-          const ResidualFunction& residuals)
-      : n_(n), m_(m), lower_(lower), upper_(upper), residuals_(residuals) {}
+          const ResidualFunction& residuals, const ResidualFunction& differences)
+      : n_(n),
+        m_(m),
+        lower_(lower),
+        upper_(upper),
+        residuals_(residuals),
+        differences_(differences ? differences : residuals) {}
 
   double Clamp(int j, double v) const {
     if (lower_.empty()) return v;
     return std::clamp(v, lower_[j], upper_[j]);
   }
 
-  bool Evaluate(std::span<const double> x, std::span<double> r) {
-    ++evaluations_;
-    if (!residuals_(x, r)) return false;
-    for (const double v : r) {
-      if (!std::isfinite(v)) return false;
-    }
-    return true;
-  }
+  bool Evaluate(std::span<const double> x, std::span<double> r) { return Call(residuals_, x, r); }
 
   // jacobian (m by n, column j at [j * m]) of the residuals r at x.
   void Jacobian(std::vector<double>& x, std::span<const double> r, const LeastSquaresOptions& options,
@@ -83,9 +81,9 @@ class Problem {
       const double high = Clamp(j, xj + h);
       const double low = Clamp(j, xj - h);
       x[j] = high;
-      const bool hasPlus = high != xj && Evaluate(x, plus);
+      const bool hasPlus = high != xj && Call(differences_, x, plus);
       x[j] = low;
-      const bool hasMinus = low != xj && Evaluate(x, minus);
+      const bool hasMinus = low != xj && Call(differences_, x, minus);
       x[j] = xj;
       double* column = jacobian.data() + static_cast<size_t>(j) * m_;
       for (int i = 0; i < m_; ++i) {
@@ -105,11 +103,21 @@ class Problem {
   int evaluations() const { return evaluations_; }
 
  private:
+  bool Call(const ResidualFunction& f, std::span<const double> x, std::span<double> r) {
+    ++evaluations_;
+    if (!f(x, r)) return false;
+    for (const double v : r) {
+      if (!std::isfinite(v)) return false;
+    }
+    return true;
+  }
+
   int n_;
   int m_;
   std::span<const double> lower_;
   std::span<const double> upper_;
   const ResidualFunction& residuals_;
+  const ResidualFunction& differences_;
   int evaluations_ = 0;
 };
 
@@ -118,11 +126,12 @@ class Problem {
 LeastSquaresResult LevenbergMarquardt(std::span<double> x, int m, std::span<const double> lower,
                                       std::span<const double> upper, const ResidualFunction& residuals,
                                       const LeastSquaresOptions& options,
-                                      const std::function<bool()>& stopRequested) {
+                                      const std::function<bool()>& stopRequested,
+                                      const ResidualFunction& differences) {
   const int n = static_cast<int>(x.size());
   const bool bounded = lower.size() == x.size() && upper.size() == x.size();
   Problem problem(n, m, bounded ? lower : std::span<const double>{},
-                  bounded ? upper : std::span<const double>{}, residuals);
+                  bounded ? upper : std::span<const double>{}, residuals, differences);
   LeastSquaresResult result;
 
   std::vector<double> point(x.begin(), x.end());

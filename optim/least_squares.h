@@ -49,10 +49,14 @@ struct LeastSquaresResult {
 // Minimizes the sum of the m squared residuals from x, which ends at the
 // best point found. lower and upper (n each, or empty for no bounds) bound
 // every variable; a start outside them is moved inside first. stopRequested,
-// when given, is asked before every iteration.
+// when given, is asked before every iteration. differences, when given,
+// computes the residuals at the difference points of the Jacobian instead
+// of `residuals`, which then sees only the start and the trial steps (a
+// caller that keeps books of its evaluations keeps them of those).
 LeastSquaresResult LevenbergMarquardt(std::span<double> x, int m, std::span<const double> lower,
                                       std::span<const double> upper, const ResidualFunction& residuals,
                                       const LeastSquaresOptions& options = {},
-                                      const std::function<bool()>& stopRequested = {});
+                                      const std::function<bool()>& stopRequested = {},
+                                      const ResidualFunction& differences = {});
 
 }  // namespace korvane

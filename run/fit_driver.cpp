@@ -85,17 +85,26 @@ bool FitProfileLeastSquares(const RunContext& context, DesignVector& design, dou
     }
   }
 
+  // The start and every trial step are designs of the run, counted and
+  // recorded; the difference points of the Jacobian are only looked at.
   DesignVector trial = design;
-  const ResidualFunction residuals = [&](std::span<const double> x, std::span<double> r) {
+  const auto toTrial = [&](std::span<const double> x) {
     for (int j = 1; j <= n; ++j) trial[j] = x[static_cast<size_t>(j - 1)];
+  };
+  const ResidualFunction residuals = [&](std::span<const double> x, std::span<double> r) {
+    toTrial(x);
     double error = 0.0;
     return objective.EvaluateResiduals(trial, r, &error);
+  };
+  const ResidualFunction differences = [&](std::span<const double> x, std::span<double> r) {
+    toTrial(x);
+    return objective.ProbeResiduals(trial, r);
   };
   std::vector<double> x(static_cast<size_t>(n));
   for (int j = 1; j <= n; ++j) x[static_cast<size_t>(j - 1)] = design[j];
   const LeastSquaresResult result =
       LevenbergMarquardt(x, m, lower, upper, residuals, LeastSquaresOptions{},
-                         [&] { return objective.StopRequested(); });
+                         [&] { return objective.StopRequested(); }, differences);
   for (int j = 1; j <= n; ++j) design[j] = x[static_cast<size_t>(j - 1)];
 
   ProfileFitSummary fit;
@@ -107,7 +116,8 @@ bool FitProfileLeastSquares(const RunContext& context, DesignVector& design, dou
   DriverSummary summary;
   summary.bestError = std::sqrt(result.sumSquares);
   summary.iterations = result.iterations;
-  summary.functionCalls = FlowAndFailureCalls(state);
+  // Every residual evaluation, the difference points of the Jacobian too.
+  summary.functionCalls = result.evaluations;
   summary.extraLines = StringPrintf(
       "Fit ended: %s.\n"
       "RMS distance from the target profile: %.6f chord over %d points\n"

@@ -518,6 +518,15 @@ bool RunObjective::EvaluateResiduals(const DesignVector& design, std::span<doubl
   return evaluation.status == EvaluationStatus::kComputed;
 }
 
+bool RunObjective::ProbeResiduals(const DesignVector& design, std::span<double> residuals) {
+  DesignEvaluation& evaluation = *evaluations_.front();
+  NullConsole quiet;
+  evaluation.residuals = residuals.data();
+  Prepare(design, evaluation, *scratch_.front(), quiet);
+  evaluation.residuals = nullptr;
+  return evaluation.status == EvaluationStatus::kComputed;
+}
+
 double ObjectiveFunction(RunObjective& objective, const DesignVector& design) {
   return objective.EvaluateOne(design);
 }

@@ -71,6 +71,10 @@ class RunObjective final : public Objective {
   // false when the design has no such differences (it is rejected, or its
   // error is not a number); *error receives the error either way.
   bool EvaluateResiduals(const DesignVector& design, std::span<double> residuals, double* error);
+  // The same differences without keeping books: the design is not counted,
+  // recorded or published, and draws no random number (the difference
+  // quotients of the least-squares fit, which are no designs of the run).
+  bool ProbeResiduals(const DesignVector& design, std::span<double> residuals);
 
   // How a profile target's points find their blade segments: the run's
   // search unless a caller (the least-squares fit) sets another.
