@@ -33,11 +33,17 @@ tsan_tests=(
   'RunHandOver\.'
   'ViscousRun\.'
   'CascadeArithmetic.*Concurrent'
+  'BatchCommandTest\.ConcurrentRuns'
 )
 
+# The Python module and the MPI batch are left out: the interpreter and the
+# MPI library are not built with the sanitizers (a sanitized module cannot
+# load into an interpreter that is not); the batch they share runs here in
+# korvane-cli batch.
 configure_and_build() {  # tree sanitizers
   CC=clang CXX=clang++ cmake -S . -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DKORVANE_SANITIZE="$2" -DKORVANE_BUILD_APP=OFF -DKORVANE_BUILD_BENCH=OFF >/dev/null
+    -DKORVANE_SANITIZE="$2" -DKORVANE_BUILD_APP=OFF -DKORVANE_BUILD_BENCH=OFF \
+    -DKORVANE_BUILD_PYTHON=OFF -DKORVANE_MPI=OFF >/dev/null
   cmake --build "$1" --parallel "$jobs"
 }
 
