@@ -61,7 +61,9 @@ bool FitProfileLeastSquares(const RunContext& context, DesignVector& design, dou
         "distribution: choose another optimizer, or a profile target.");
   }
   const int n = design.n;
-  if (n < 1) return refuse("The least-squares fit has no design variables to fit: every one is fixed.");
+  if (n < 1) {
+    return refuse("The least-squares fit has no design variables to fit: every one is fixed.");
+  }
   state.finalOutput = 0;
   RunObjective objective(context);
   // The run's search would let a blade whose nose lies behind the target's
@@ -93,8 +95,7 @@ bool FitProfileLeastSquares(const RunContext& context, DesignVector& design, dou
   };
   const ResidualFunction residuals = [&](std::span<const double> x, std::span<double> r) {
     toTrial(x);
-    double error = 0.0;
-    return objective.EvaluateResiduals(trial, r, &error);
+    return objective.EvaluateResiduals(trial, r);
   };
   const ResidualFunction differences = [&](std::span<const double> x, std::span<double> r) {
     toTrial(x);

@@ -509,11 +509,10 @@ double RunObjective::EvaluateOne(const DesignVector& design) {
   return Record(evaluation);
 }
 
-bool RunObjective::EvaluateResiduals(const DesignVector& design, std::span<double> residuals,
-                                     double* error) {
+bool RunObjective::EvaluateResiduals(const DesignVector& design, std::span<double> residuals) {
   DesignEvaluation& evaluation = *evaluations_.front();
   evaluation.residuals = residuals.data();
-  *error = EvaluateOne(design);
+  EvaluateOne(design);
   evaluation.residuals = nullptr;
   return evaluation.status == EvaluationStatus::kComputed;
 }

@@ -69,8 +69,8 @@ class RunObjective final : public Objective {
   // Evaluate keeps them, that also gives the target-minus-blade difference
   // of every target point (residuals: one entry per target point). Returns
   // false when the design has no such differences (it is rejected, or its
-  // error is not a number); *error receives the error either way.
-  bool EvaluateResiduals(const DesignVector& design, std::span<double> residuals, double* error);
+  // error is not a number).
+  bool EvaluateResiduals(const DesignVector& design, std::span<double> residuals);
   // The same differences without keeping books: the design is not counted,
   // recorded or published, and draws no random number (the difference
   // quotients of the least-squares fit, which are no designs of the run).
