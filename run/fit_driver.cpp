@@ -20,7 +20,7 @@ const char* StopText(LeastSquaresStop stop) {
     case LeastSquaresStop::kIterationLimit:
       return "the iteration limit was reached";
     case LeastSquaresStop::kNoStart:
-      return "the initial design cannot be built";
+      return "the initial design cannot be built";  // refused before any report
     case LeastSquaresStop::kStopped:
       return "stopped on request";
   }
@@ -106,10 +106,12 @@ bool FitProfileLeastSquares(const RunContext& context, DesignVector& design, dou
   const LeastSquaresResult result =
       LevenbergMarquardt(x, m, lower, upper, residuals, LeastSquaresOptions{},
                          [&] { return objective.StopRequested(); }, differences);
+  if (result.stop == LeastSquaresStop::kNoStart) {
+    return refuse("The least-squares fit cannot start: the initial design cannot be built.");
+  }
   for (int j = 1; j <= n; ++j) design[j] = x[static_cast<size_t>(j - 1)];
 
-  ProfileFitSummary fit;
-  if (result.stop != LeastSquaresStop::kNoStart) fit = Summarize(state.target, result.residuals);
+  ProfileFitSummary fit = Summarize(state.target, result.residuals);
   fit.iterations = result.iterations;
   fit.evaluations = result.evaluations;
   state.fit = fit;

@@ -18,8 +18,8 @@ inline constexpr const char* kLeastSquaresFitKeyword = "LeastSq";
 // Fits the design, prints the fit's report (the remaining distances in
 // chords) after the usual closing lines, keeps it in the run state and
 // evaluates the fitted design once more with the final-output flag set.
-// Returns false, having said why, when the target is not a profile or the
-// design has no variables.
+// Returns false, having said why, when the target is not a profile, the
+// design has no variables or the initial design cannot be built.
 bool FitProfileLeastSquares(const RunContext& context, DesignVector& design, double ftol);
 
 }  // namespace korvane
