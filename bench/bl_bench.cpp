@@ -7,7 +7,7 @@
 
 #include "bl/boundary_layer.h"
 #include "flow/cascade_solver.h"
-#include "tests/bl/sections.h"
+#include "tests/support/sections.h"
 
 namespace {
 

@@ -16,44 +16,8 @@
 #include <vector>
 
 #include "base/console.h"
+#include "tests/support/allocation_counter.h"
 #include "tests/support/temp_case.h"
-
-// Counts heap allocations of this test program, to show that a build makes
-// none. ThreadSanitizer brings its own operator new and delete, which cannot
-// be replaced, so a ThreadSanitizer build does not count.
-#if defined(__SANITIZE_THREAD__)
-#define KORVANE_COUNTS_ALLOCATIONS 0
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define KORVANE_COUNTS_ALLOCATIONS 0
-#endif
-#endif
-#ifndef KORVANE_COUNTS_ALLOCATIONS
-#define KORVANE_COUNTS_ALLOCATIONS 1
-#endif
-
-namespace {
-std::atomic<long> allocationCount{0};
-}  // namespace
-
-#if KORVANE_COUNTS_ALLOCATIONS
-void* operator new(std::size_t size) {
-  allocationCount.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-// GCC cannot see that the replaced operator new above uses malloc and warns
-// about the matching free below.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
-#endif  // KORVANE_COUNTS_ALLOCATIONS
 
 namespace korvane {
 namespace {
@@ -502,11 +466,11 @@ TEST(ResourceTest, BuildAllocatesNothing) {
   NullConsole console;
   GeometryScratch scratch;
   BladeProfile blade;
-  const long before = allocationCount.load();
+  const long before = testing::allocationCount.load();
   EXPECT_EQ(Build(kExample, kDefaultMaxPanelLength, scratch, blade, nullptr, console), 1);
   EXPECT_EQ(Build(kFoldedSurface, kDefaultMaxPanelLength, scratch, blade, nullptr, console), 0);
   EXPECT_EQ(Build(kExample, 0.003, scratch, blade, nullptr, console), 0);
-  EXPECT_EQ(allocationCount.load() - before, 0);
+  EXPECT_EQ(testing::allocationCount.load() - before, 0);
 }
 
 TEST(ConcurrencyTest, ParallelBuildsMatchSequentialBuilds) {

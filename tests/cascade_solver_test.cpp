@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/cascade_reference.h"
+#include "tests/support/sections.h"
 
 namespace korvane {
 namespace {
@@ -15,15 +16,7 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 
 // A closed contour, 1-based (index 0 unused).
-struct Contour {
-  std::vector<double> x{0.0};
-  std::vector<double> y{0.0};
-  int Count() const { return static_cast<int>(x.size()) - 1; }
-  void Add(double px, double py) {
-    x.push_back(px);
-    y.push_back(py);
-  }
-};
+using Contour = testing::Section;
 
 // Ellipse with semi-axes a (along x) and b, leading edge at the origin,
 // upper surface first; point j sits at parameter eta_j = pi - 2 pi (j-1)/(n-1).
@@ -41,34 +34,7 @@ Contour Ellipse(int n, double a, double b) {
 // NACA four-digit section (camber m at p, thickness t) with a closed
 // trailing edge and cosine spacing: 2 stations - 1 points.
 Contour Naca(int stations, double m, double p, double t) {
-  std::vector<double> xu(stations), yu(stations), xl(stations), yl(stations);
-  for (int k = 0; k < stations; ++k) {
-    const double x = (1.0 - std::cos(kPi * k / (stations - 1))) / 2.0;
-    const double half = 5.0 * t *
-                        (0.2969 * std::sqrt(x) - 0.1260 * x - 0.3516 * x * x + 0.2843 * x * x * x -
-                         0.1036 * x * x * x * x);
-    double yc = 0.0, slope = 0.0;
-    if (m > 0.0) {
-      if (x < p) {
-        yc = m / (p * p) * (2.0 * p * x - x * x);
-        slope = 2.0 * m / (p * p) * (p - x);
-      } else {
-        yc = m / ((1 - p) * (1 - p)) * (1.0 - 2.0 * p + 2.0 * p * x - x * x);
-        slope = 2.0 * m / ((1 - p) * (1 - p)) * (p - x);
-      }
-    }
-    const double theta = std::atan(slope);
-    xu[k] = x - half * std::sin(theta);
-    yu[k] = yc + half * std::cos(theta);
-    xl[k] = x + half * std::sin(theta);
-    yl[k] = yc - half * std::cos(theta);
-  }
-  Contour c;
-  for (int k = 0; k < stations; ++k) c.Add(xu[k], yu[k]);
-  for (int k = stations - 2; k >= 0; --k) c.Add(xl[k], yl[k]);
-  c.x[c.Count()] = c.x[1];
-  c.y[c.Count()] = c.y[1];
-  return c;
+  return testing::NacaSection(stations, m, p, t);
 }
 
 struct Flow {

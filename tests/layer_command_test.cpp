@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "bl/boundary_layer.h"
-#include "tests/bl/sections.h"
+#include "tests/support/sections.h"
 #include "tests/support/temp_case.h"
 
 namespace korvane {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bl/boundary_layer.h"
-#include "tests/bl/sections.h"
+#include "tests/support/sections.h"
 #include "tests/support/temp_case.h"
 
 namespace korvane {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bl/boundary_layer.h"
-#include "tests/bl/sections.h"
+#include "tests/support/sections.h"
 
 namespace korvane {
 namespace {

@@ -12,43 +12,15 @@
 #include "flow/dense_lu.h"
 #include "run/run_driver.h"
 #include "tests/support/scripted_services.h"
+#include "tests/support/sections.h"
 #include "tests/support/temp_case.h"
 
 namespace korvane {
 namespace {
 
-constexpr double kPi = std::numbers::pi;
-
 // A closed contour, 1-based (index 0 unused).
-struct Contour {
-  std::vector<double> x{0.0};
-  std::vector<double> y{0.0};
-  int Count() const { return static_cast<int>(x.size()) - 1; }
-  void Add(double px, double py) {
-    x.push_back(px);
-    y.push_back(py);
-  }
-};
-
-// Point k of `count` cosine-spaced stations from x = 0 to x = 1 on a NACA
-// four-digit section (camber m at p, thickness t), upper or lower surface.
-void NacaPoint(double m, double p, double t, int k, int count, bool upper, double* px,
-               double* py) {
-  const double x = (1.0 - std::cos(kPi * k / (count - 1))) / 2.0;
-  const double half = 5.0 * t *
-                      (0.2969 * std::sqrt(x) - 0.1260 * x - 0.3516 * x * x + 0.2843 * x * x * x -
-                       0.1036 * x * x * x * x);
-  double yc = 0.0, slope = 0.0;
-  if (m > 0.0) {
-    const double q = x < p ? p : 1.0 - p;
-    yc = m / (q * q) * (x < p ? 2.0 * p * x - x * x : 1.0 - 2.0 * p + 2.0 * p * x - x * x);
-    slope = 2.0 * m / (q * q) * (p - x);
-  }
-  const double theta = std::atan(slope);
-  const double sign = upper ? 1.0 : -1.0;
-  *px = x - sign * half * std::sin(theta);
-  *py = yc + sign * half * std::cos(theta);
-}
+using Contour = testing::Section;
+using testing::NacaPoint;
 
 // A NACA-like section of exactly n points, leading edge first and last and
 // the trailing edge at point (n - 1) / 2 + 1, where the solver expects it;

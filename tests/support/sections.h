@@ -1,5 +1,5 @@
-// Analytic sections and solved flows for the boundary-layer tests and the
-// benchmark: closed contours in the solver's layout (1-based, leading edge
+// Analytic sections and solved flows for the flow and boundary-layer tests
+// and the benchmark: closed contours in the solver's layout (1-based, leading edge
 // first and last, upper surface first, trailing edge at the middle point).
 #pragma once
 
@@ -22,36 +22,42 @@ struct Section {
   }
 };
 
-// NACA four-digit section (camber m at p, thickness t, chord 1) with the
-// closed trailing edge of the thickness formula's last coefficient
-// -0.1036, and cosine spacing: 2 stations - 1 points.
-inline Section NacaSection(int stations, double m, double p, double t) {
-  const double pi = std::numbers::pi;
-  std::vector<double> xu(stations), yu(stations), xl(stations), yl(stations);
-  for (int k = 0; k < stations; ++k) {
-    const double x = (1.0 - std::cos(pi * k / (stations - 1))) / 2.0;
-    const double half = 5.0 * t *
-                        (0.2969 * std::sqrt(x) - 0.1260 * x - 0.3516 * x * x + 0.2843 * x * x * x -
-                         0.1036 * x * x * x * x);
-    double yc = 0.0, slope = 0.0;
-    if (m > 0.0) {
-      if (x < p) {
-        yc = m / (p * p) * (2.0 * p * x - x * x);
-        slope = 2.0 * m / (p * p) * (p - x);
-      } else {
-        yc = m / ((1 - p) * (1 - p)) * (1.0 - 2.0 * p + 2.0 * p * x - x * x);
-        slope = 2.0 * m / ((1 - p) * (1 - p)) * (p - x);
-      }
-    }
-    const double theta = std::atan(slope);
-    xu[k] = x - half * std::sin(theta);
-    yu[k] = yc + half * std::cos(theta);
-    xl[k] = x + half * std::sin(theta);
-    yl[k] = yc - half * std::cos(theta);
+// Point k of `count` cosine-spaced stations from x = 0 to x = 1 on a NACA
+// four-digit section (camber m at p, thickness t, chord 1), upper or lower
+// surface, with the closed trailing edge of the thickness formula's last
+// coefficient -0.1036.
+inline void NacaPoint(double m, double p, double t, int k, int count, bool upper, double* px,
+                      double* py) {
+  const double x = (1.0 - std::cos(std::numbers::pi * k / (count - 1))) / 2.0;
+  const double half = 5.0 * t *
+                      (0.2969 * std::sqrt(x) - 0.1260 * x - 0.3516 * x * x + 0.2843 * x * x * x -
+                       0.1036 * x * x * x * x);
+  double yc = 0.0, slope = 0.0;
+  if (m > 0.0) {
+    const double q = x < p ? p : 1.0 - p;
+    yc = m / (q * q) * (x < p ? 2.0 * p * x - x * x : 1.0 - 2.0 * p + 2.0 * p * x - x * x);
+    slope = 2.0 * m / (q * q) * (p - x);
   }
+  const double theta = std::atan(slope);
+  const double sign = upper ? 1.0 : -1.0;
+  *px = x - sign * half * std::sin(theta);
+  *py = yc + sign * half * std::cos(theta);
+}
+
+// NACA four-digit section with cosine spacing: 2 stations - 1 points, the
+// last one set to the first, so that the contour closes exactly at the
+// leading edge.
+inline Section NacaSection(int stations, double m, double p, double t) {
   Section c;
-  for (int k = 0; k < stations; ++k) c.Add(xu[k], yu[k]);
-  for (int k = stations - 2; k >= 0; --k) c.Add(xl[k], yl[k]);
+  double px = 0.0, py = 0.0;
+  for (int k = 0; k < stations; ++k) {
+    NacaPoint(m, p, t, k, stations, true, &px, &py);
+    c.Add(px, py);
+  }
+  for (int k = stations - 2; k >= 0; --k) {
+    NacaPoint(m, p, t, k, stations, false, &px, &py);
+    c.Add(px, py);
+  }
   c.x[c.Count()] = c.x[1];
   c.y[c.Count()] = c.y[1];
   return c;
