@@ -11,22 +11,14 @@
 
 #include "app/new_case_dialog.h"
 #include "app/qt_window_services.h"
+#include "tests/app/support/message_recorder.h"
 #include "tests/support/temp_case.h"
 
 namespace korvane {
 namespace {
 
+using Recorder = testing::MessageRecorder;
 using testing::TempCase;
-
-struct Recorder {
-  explicit Recorder(QtWindowServices& services) {
-    services.SetAnswerer([this](std::string_view text, MessageButtons) {
-      messages.emplace_back(text);
-      return MessageAnswer::kOk;
-    });
-  }
-  std::vector<std::string> messages;
-};
 
 TEST(NewCaseDialogTest, WritesACaseAndRefusesWhatItCannot) {
   TempCase parent;

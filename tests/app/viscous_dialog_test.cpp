@@ -12,23 +12,14 @@
 #include "app/viscous_dialog.h"
 #include "app/qt_window_services.h"
 #include "base/console.h"
+#include "tests/app/support/message_recorder.h"
 #include "tests/support/temp_case.h"
 
 namespace korvane {
 namespace {
 
+using Recorder = testing::MessageRecorder;
 using testing::TempCase;
-
-// Records the messages instead of showing boxes.
-struct Recorder {
-  explicit Recorder(QtWindowServices& services) {
-    services.SetAnswerer([this](std::string_view text, MessageButtons) {
-      messages.emplace_back(text);
-      return MessageAnswer::kOk;
-    });
-  }
-  std::vector<std::string> messages;
-};
 
 TEST(ViscousDialogTest, OkWritesTheFileTheRunReads) {
   TempCase folder;
