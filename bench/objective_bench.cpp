@@ -25,16 +25,15 @@ class QuietServices final : public WindowServices {
   void PumpWaitingMessages() override {}
 };
 
-// The bundled Bezier example (pressure-distribution target), read into a
-// run state as a run does, in a scratch copy of its folder.
+// A bundled example (by default the Bezier pressure-distribution case),
+// read into a run state as a run does, in a scratch copy of its folder.
 class ExampleRun {
  public:
-  explicit ExampleRun(int threads) : threads_(threads) {
+  explicit ExampleRun(int threads, const char* name = "pd-bezier-de") : threads_(threads) {
     namespace fs = std::filesystem;
-    const fs::path example =
-        fs::path(__FILE__).parent_path().parent_path() / "examples" / "pd-bezier-de";
-    dir_ = fs::temp_directory_path() /
-           ("korvane-bench-" + std::to_string(::getpid()) + "-" + std::to_string(threads));
+    const fs::path example = fs::path(__FILE__).parent_path().parent_path() / "examples" / name;
+    dir_ = fs::temp_directory_path() / ("korvane-bench-" + std::to_string(::getpid()) + "-" +
+                                        std::to_string(threads) + "-" + name);
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     for (const auto& entry : fs::directory_iterator(example)) {
@@ -88,6 +87,21 @@ void BM_ObjectiveFunction(benchmark::State& bench) {
   bench.counters["points"] = run->monitor.Snapshot().bladeCount;
 }
 BENCHMARK(BM_ObjectiveFunction)->Unit(benchmark::kMicrosecond);
+
+// One evaluation of a profile target's design (the PARSEC example read in
+// the NACA layout): geometry, interpolation of the target and books.
+void BM_ProfileObjective(benchmark::State& bench) {
+  auto run = std::make_unique<ExampleRun>(1, "profile-naca-de");
+  if (!run->Loaded()) {
+    bench.SkipWithError("the example case could not be set up");
+    return;
+  }
+  RunObjective objective(run->Context());
+  const DesignVector design = run->state.design;
+  for (auto _ : bench) benchmark::DoNotOptimize(ObjectiveFunction(objective, design));
+  bench.counters["target points"] = run->state.target.count;
+}
+BENCHMARK(BM_ProfileObjective)->Unit(benchmark::kMicrosecond);
 
 // A batch of 50 designs around the example, on the given number of threads.
 void BM_EvaluateBatch(benchmark::State& bench) {

@@ -163,9 +163,14 @@ double PressureDeviation(const double* targetX, const double* targetCp, int targ
   return sum;
 }
 
-double ProfileDeviation(const double* targetX, const double* targetY, int targetCount,
-                        const double* x, const double* y, int points, std::FILE* file,
-                        double* residuals, TargetSearch search) {
+namespace {
+
+// ProfileDeviation with its search fixed at compile time, so that the run's
+// search, evaluated for every design, carries no test of the other.
+template <TargetSearch kSearch>
+double ProfileDeviationWith(const double* targetX, const double* targetY, int targetCount,
+                            const double* x, const double* y, int points, std::FILE* file,
+                            double* residuals) {
   if (residuals != nullptr) std::fill(residuals, residuals + targetCount, 0.0);
   double sum = 0.0;
   if (points < 2) return sum;
@@ -184,8 +189,11 @@ double ProfileDeviation(const double* targetX, const double* targetY, int target
     // segment lies on none further on: one behind the blade's trailing edge
     // is extrapolated on the surface's first segment.
     const auto ahead = [&](int j) {
-      if (search == TargetSearch::kAlongSurface) return true;
-      return !(xt < 0.0 && x[j] >= 0.0) && !(switched && x[j] < x[j - 1] && xt > x[j - 1]);
+      if constexpr (kSearch == TargetSearch::kAlongSurface) {
+        return true;
+      } else {
+        return !(xt < 0.0 && x[j] >= 0.0) && !(switched && x[j] < x[j - 1] && xt > x[j - 1]);
+      }
     };
     if (xt < 0.0) {
       while (k < last && x[k] < x[k - 1] && Outside(xt, x[k], x[k - 1])) ++k;
@@ -207,6 +215,18 @@ double ProfileDeviation(const double* targetX, const double* targetY, int target
     }
   }
   return sum;
+}
+
+}  // namespace
+
+double ProfileDeviation(const double* targetX, const double* targetY, int targetCount,
+                        const double* x, const double* y, int points, std::FILE* file,
+                        double* residuals, TargetSearch search) {
+  return search == TargetSearch::kAlongSurface
+             ? ProfileDeviationWith<TargetSearch::kAlongSurface>(targetX, targetY, targetCount, x,
+                                                                 y, points, file, residuals)
+             : ProfileDeviationWith<TargetSearch::kWithinBlade>(targetX, targetY, targetCount, x,
+                                                                y, points, file, residuals);
 }
 
 const char* InterpolatedProfileFile(GeometryKind geometry, int leCamberPoints) {
