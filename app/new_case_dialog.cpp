@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -85,7 +86,11 @@ CNewCaseDlg::CNewCaseDlg(WindowServices& services, const QString& startFolder, Q
   connect(profile_, &QComboBox::currentTextChanged, this, [this] { UpdateCamber(); });
 
   auto* form = new QFormLayout;
-  form->addRow(QStringLiteral("Case &folder:"), folderRow);
+  // A row that is a layout gets no buddy from the form: the label names its
+  // field itself, so that its mnemonic works and shows as one.
+  auto* folderLabel = new QLabel(QStringLiteral("Case &folder:"), this);
+  folderLabel->setBuddy(folder_);
+  form->addRow(folderLabel, folderRow);
   form->addRow(QStringLiteral("&Profile:"), profile_);
   form->addRow(QStringLiteral("&Camber angle (deg):"), camber_);
   form->addRow(QStringLiteral("Pitch/c&hord ratio:"), pitchChord_);
