@@ -24,6 +24,24 @@ bool TurnsBack(const double* targetX, int targetCount, int i) {
   return i < targetCount && targetX[i] > 0.0 && targetX[i + 1] < targetX[i];
 }
 
+// Whether a segment after (k-1, k) may still hold xt. The first surface
+// runs aft from the nose and the second forward from the trailing edge, so
+// a point behind the walk's direction of travel lies on no later segment:
+// the walk stops and the point is extrapolated from the segment it stands
+// on, the nearest one. On the first surface that is a point ahead of the
+// nose (a negative x once the surface has come back to x >= 0, or a
+// positive x behind the start of a segment that runs aft); on the second,
+// a point behind the start of a segment that runs forward. A point beyond
+// the far end of a surface still runs to that end and is extrapolated from
+// its last segment. Without this bound such a point sends the walk to the
+// end of its surface, and every later point of the surface is compared
+// with that far segment.
+bool MayLieFurther(double xt, const double* x, int k, bool secondSurface) {
+  if (secondSurface) return !(x[k] < x[k - 1] && xt > x[k - 1]);
+  if (xt < 0.0) return x[k] < 0.0;
+  return !(x[k] > x[k - 1] && xt < x[k - 1]);
+}
+
 }  // namespace
 
 bool BuildDesignBlade(const RunContext& context, const DesignVector& design, DesignEvaluation& out,
@@ -137,7 +155,9 @@ bool EvaluateDesign(const RunContext& context, const DesignVector& design, Desig
 }
 
 double PressureDeviation(const double* targetX, const double* targetCp, int targetCount,
-                         const double* X, const double* Cp, int points, std::FILE* file) {
+                         const double* X, const double* Cp, int points, std::FILE* file,
+                         double* residuals) {
+  if (residuals != nullptr) std::fill(residuals, residuals + targetCount, 0.0);
   double sum = 0.0;
   if (points < 2) return sum;
   int k = 2;
@@ -149,10 +169,11 @@ double PressureDeviation(const double* targetX, const double* targetCp, int targ
       while (k < points && X[k] < X[k - 1] && Outside(xt, X[k], X[k - 1])) ++k;
     }
     if (!(xt < 0.0 && X[k] < X[k - 1])) {
-      while (Outside(xt, X[k], X[k - 1]) && k < limit) ++k;
+      while (Outside(xt, X[k], X[k - 1]) && k < limit && MayLieFurther(xt, X, k, switched)) ++k;
     }
     const double v = OnSegment(xt, X, Cp, k);
     sum += (targetCp[i] - v) * (targetCp[i] - v);
+    if (residuals != nullptr) residuals[i - 1] = targetCp[i] - v;
     if (file != nullptr) std::fprintf(file, "%10.6g %10.6g\n", xt, v);
     if (!switched && TurnsBack(targetX, targetCount, i)) {
       k = points / 2 + 1;
@@ -163,14 +184,9 @@ double PressureDeviation(const double* targetX, const double* targetCp, int targ
   return sum;
 }
 
-namespace {
-
-// ProfileDeviation with its search fixed at compile time, so that the run's
-// search, evaluated for every design, carries no test of the other.
-template <TargetSearch kSearch>
-double ProfileDeviationWith(const double* targetX, const double* targetY, int targetCount,
-                            const double* x, const double* y, int points, std::FILE* file,
-                            double* residuals) {
+double ProfileDeviation(const double* targetX, const double* targetY, int targetCount,
+                        const double* x, const double* y, int points, std::FILE* file,
+                        double* residuals) {
   if (residuals != nullptr) std::fill(residuals, residuals + targetCount, 0.0);
   double sum = 0.0;
   if (points < 2) return sum;
@@ -181,27 +197,16 @@ double ProfileDeviationWith(const double* targetX, const double* targetY, int ta
   for (int i = 1; i <= targetCount; ++i) {
     const double xt = targetX[i];
     if (xt == 0.0) continue;
-    // The bounded search: a point ahead of the leading edge can only lie
-    // on a segment that is still ahead of it, so one ahead of the blade's
-    // nose, which lies on none, stops at the segment that comes back behind
-    // x = 0 and is extrapolated there. Likewise on the second surface, which
-    // runs forward from the trailing edge, a point behind the current
-    // segment lies on none further on: one behind the blade's trailing edge
-    // is extrapolated on the surface's first segment.
-    const auto ahead = [&](int j) {
-      if constexpr (kSearch == TargetSearch::kAlongSurface) {
-        return true;
-      } else {
-        return !(xt < 0.0 && x[j] >= 0.0) && !(switched && x[j] < x[j - 1] && xt > x[j - 1]);
-      }
-    };
     if (xt < 0.0) {
       while (k < last && x[k] < x[k - 1] && Outside(xt, x[k], x[k - 1])) ++k;
-      while (k < last && x[k] > x[k - 1] && ahead(k) && Outside(xt, x[k], x[k - 1])) ++k;
+      while (k < last && x[k] > x[k - 1] && MayLieFurther(xt, x, k, switched) &&
+             Outside(xt, x[k], x[k - 1])) {
+        ++k;
+      }
     }
     if (!(xt < 0.0 && x[k] < x[k - 1])) {
       const int stop = limit < last ? limit : last;
-      while (Outside(xt, x[k], x[k - 1]) && k < stop && ahead(k)) ++k;
+      while (Outside(xt, x[k], x[k - 1]) && k < stop && MayLieFurther(xt, x, k, switched)) ++k;
     }
     const double v = OnSegment(xt, x, y, k);
     sum += (targetY[i] - v) * (targetY[i] - v);
@@ -215,18 +220,6 @@ double ProfileDeviationWith(const double* targetX, const double* targetY, int ta
     }
   }
   return sum;
-}
-
-}  // namespace
-
-double ProfileDeviation(const double* targetX, const double* targetY, int targetCount,
-                        const double* x, const double* y, int points, std::FILE* file,
-                        double* residuals, TargetSearch search) {
-  return search == TargetSearch::kAlongSurface
-             ? ProfileDeviationWith<TargetSearch::kAlongSurface>(targetX, targetY, targetCount, x,
-                                                                 y, points, file, residuals)
-             : ProfileDeviationWith<TargetSearch::kWithinBlade>(targetX, targetY, targetCount, x,
-                                                                y, points, file, residuals);
 }
 
 const char* InterpolatedProfileFile(GeometryKind geometry, int leCamberPoints) {

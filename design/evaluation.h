@@ -52,17 +52,6 @@ enum class EvaluationStatus {
   kFailed,    // the flow could not be solved or the error is not a number
 };
 
-// How the profile deviation finds the blade segment of a target point.
-// kAlongSurface is the run's: the search goes on along the surface until a
-// segment holds the point. A point ahead of the blade's nose or behind its
-// trailing edge is held by none, so the search runs to the end of the
-// blade and every later point of that surface is compared with the last
-// segment: such a design scores far worse than its shape is. kWithinBlade
-// stops the search at the nose and the trailing edge and extrapolates
-// there, so that the deviation follows the shape smoothly (the
-// least-squares fit needs that).
-enum class TargetSearch { kAlongSurface, kWithinBlade };
-
 // Everything one evaluation produces before the run's bookkeeping.
 struct DesignEvaluation {
   // The run's shape parameter table with the design's values scattered into
@@ -122,9 +111,19 @@ bool MarchDesignLayers(const RunContext& context, const DesignVector& design,
 // Deviation of a computed pressure distribution (X, Cp)[1..points] from the
 // target points (x, y)[1..targetCount], summed squares of the interpolated
 // differences. When file is not null every target point's x and
-// interpolated Cp are written to it.
+// interpolated Cp are written to it. When residuals is not null it receives
+// each target point's difference, target minus computed: point i at
+// residuals[i - 1].
+//
+// Both deviations find each target point's segment by one forward walk
+// along the computed surface, switching to the second surface where the
+// target turns back. A point that no later segment can hold (ahead of the
+// nose on the first surface, behind the trailing edge on the second) is
+// extrapolated from the segment the walk stands on; one beyond the far end
+// of a surface from that surface's last segment.
 double PressureDeviation(const double* targetX, const double* targetCp, int targetCount,
-                         const double* X, const double* Cp, int points, std::FILE* file);
+                         const double* X, const double* Cp, int points, std::FILE* file,
+                         double* residuals = nullptr);
 
 // Deviation of a blade contour (x, y)[0..points-1] from the target profile
 // points (x, y)[1..targetCount], summed squares of the interpolated
@@ -134,8 +133,7 @@ double PressureDeviation(const double* targetX, const double* targetCp, int targ
 // blade: point i at residuals[i - 1] (0 for the points left out).
 double ProfileDeviation(const double* targetX, const double* targetY, int targetCount,
                         const double* x, const double* y, int points, std::FILE* file,
-                        double* residuals = nullptr,
-                        TargetSearch search = TargetSearch::kAlongSurface);
+                        double* residuals = nullptr);
 
 // The name of the interpolated-profile file of a geometry.
 const char* InterpolatedProfileFile(GeometryKind geometry, int leCamberPoints);

@@ -66,10 +66,6 @@ bool FitProfileLeastSquares(const RunContext& context, DesignVector& design, dou
   }
   state.finalOutput = 0;
   RunObjective objective(context);
-  // The run's search would let a blade whose nose lies behind the target's
-  // score as if its whole first surface were missing; the fit follows the
-  // shape instead.
-  objective.SetTargetSearch(TargetSearch::kWithinBlade);
   const int m = state.target.count;
 
   // PARSEC and BP3333 parameters stay between the bounds of their data

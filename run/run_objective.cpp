@@ -151,7 +151,7 @@ void RunObjective::ComputeProfile(const DesignVector& design, DesignEvaluation& 
   const BladeProfile& blade = out.blade;
   const double sum = ProfileDeviation(target.x.data(), target.y.data(), target.count,
                                       blade.x.data(), blade.y.data(), blade.count, file,
-                                      out.residuals, targetSearch_);
+                                      out.residuals);
   out.error = std::sqrt(sum);
   if (file != nullptr) {
     std::fputs("0.0 0.0\n", file);

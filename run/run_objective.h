@@ -76,10 +76,6 @@ class RunObjective final : public Objective {
   // quotients of the least-squares fit, which are no designs of the run).
   bool ProbeResiduals(const DesignVector& design, std::span<double> residuals);
 
-  // How a profile target's points find their blade segments: the run's
-  // search unless a caller (the least-squares fit) sets another.
-  void SetTargetSearch(TargetSearch search) { targetSearch_ = search; }
-
   double LastPenalty() const override { return context_.state.lastPenalty; }
   bool StopRequested() const override { return context_.monitor.StopRequested(); }
 
@@ -132,7 +128,6 @@ class RunObjective final : public Objective {
   void KeepBooks(std::span<double> errors, std::span<double> penalties, int count);
 
   RunContext context_;
-  TargetSearch targetSearch_ = TargetSearch::kAlongSurface;
   std::unique_ptr<TaskPool> pool_;
   std::vector<std::unique_ptr<EvaluationScratch>> scratch_;     // one per pool slot
   std::vector<std::unique_ptr<DesignEvaluation>> evaluations_;  // one per design of a batch

@@ -89,12 +89,23 @@ TEST(PressureDeviation, WalksBothSurfacesOnce) {
        {0.25, Line(1.0, 0.7, 0.49, 0.9, 0.81), Line(0.6, 0.7, -0.49, 0.5, -0.25),
         Line(0.0, 0.3, -0.09, 0.1, -0.01)}},
       // the target turns back twice (at 0.8 and at 0.9); only the first
-      // turn switches surfaces, so 0.6 is extrapolated from where the walk
-      // stands instead of starting the second surface again
+      // turn switches surfaces, so 0.9 and 0.6, which lie behind the walk
+      // on the second surface, are extrapolated from where it stands
+      // instead of starting the second surface again
       {"switches only once",
        {0.8, 0.4, 0.9, 0.6},
        {Line(0.8, 0.7, 0.49, 0.9, 0.81), Line(0.4, 0.5, -0.25, 0.3, -0.09),
-        Line(0.9, 0.3, -0.09, 0.1, -0.01), Line(0.6, 0.3, -0.09, 0.1, -0.01)}},
+        Line(0.9, 0.5, -0.25, 0.3, -0.09), Line(0.6, 0.5, -0.25, 0.3, -0.09)}},
+      // a point ahead of the first computed point on the first surface and
+      // one behind the trailing edge on the second lie on no later segment:
+      // each is extrapolated from the nearest one, and the walk goes on to
+      // find the later points where they are (it used to run to the end of
+      // the surface and compare every later point with the last segment)
+      {"points behind the walk at both ends",
+       {0.05, 0.6, 0.95, 0.92, 0.4},
+       {Line(0.05, 0.1, 0.01, 0.3, 0.09), Line(0.6, 0.5, 0.25, 0.7, 0.49),
+        Line(0.95, 0.7, 0.49, 0.9, 0.81), Line(0.92, 0.9, -0.81, 0.7, -0.49),
+        Line(0.4, 0.5, -0.25, 0.3, -0.09)}},
       // negative x at the end of the second surface: the search stops at
       // the last computed point
       {"negative x at the leading edge",
@@ -111,8 +122,9 @@ TEST(PressureDeviation, WalksBothSurfacesOnce) {
     std::FILE* file = std::tmpfile();
     ASSERT_NE(file, nullptr);
     const int count = static_cast<int>(c.targetX.size());
+    std::vector<double> residuals(static_cast<size_t>(count), 99.0);
     const double sum = PressureDeviation(targetX.data(), targetCp.data(), count, pd.X, pd.Cp,
-                                         Pressure::kPoints, file);
+                                         Pressure::kPoints, file, residuals.data());
     const Written w = ReadBack(file);
     std::fclose(file);
     ASSERT_EQ(w.v.size(), c.expected.size());
@@ -120,6 +132,7 @@ TEST(PressureDeviation, WalksBothSurfacesOnce) {
     for (size_t i = 0; i < c.expected.size(); ++i) {
       EXPECT_NEAR(w.x[i], c.targetX[i], 1e-6) << i;
       EXPECT_NEAR(w.v[i], c.expected[i], 1e-6) << i;
+      EXPECT_NEAR(residuals[i], -c.expected[i], 1e-12) << i;  // the targets are all 0
       expectedSum += c.expected[i] * c.expected[i];
     }
     EXPECT_NEAR(sum, expectedSum, 1e-12);
@@ -197,11 +210,9 @@ TEST(ProfileDeviation, SkipsTheLeadingEdgeAndSwitchesAtTheTrailingEdge) {
 
 // A target that reaches ahead of the blade's nose on the first surface and
 // behind its trailing edge on the second, made of the blade's own polyline
-// extended straight beyond its ends. The bounded search finds every point
-// on the blade and scores zero; the run's search loses the surface at the
-// first point off the blade and compares every later point with the last
-// segment.
-TEST(ProfileDeviation, BoundedSearchStaysOnTheBladeForPointsBeyondItsEnds) {
+// extended straight beyond its ends. The search finds every point on the
+// blade (or its extension) and scores zero.
+TEST(ProfileDeviation, PointsBeyondTheBladesEndsStayOnTheBlade) {
   const Blade blade;
   const double noseExtension = Line(-0.1, 0.0, 0.0, 0.25, 0.1875);
   const double upper06 = Line(0.6, 0.5, 0.25, 0.75, 0.1875);
@@ -212,15 +223,10 @@ TEST(ProfileDeviation, BoundedSearchStaysOnTheBladeForPointsBeyondItsEnds) {
   const std::vector<double> targetY = {0.0, 0.0, noseExtension, upper06, upper12, lowerTail, lower06, 0.0};
   const int count = 7;
   std::vector<double> residuals(count, 99.0);
-  const double bounded =
-      ProfileDeviation(targetX.data(), targetY.data(), count, blade.x, blade.y, Blade::kPoints,
-                       nullptr, residuals.data(), TargetSearch::kWithinBlade);
-  EXPECT_NEAR(bounded, 0.0, 1e-24);
+  const double sum = ProfileDeviation(targetX.data(), targetY.data(), count, blade.x, blade.y,
+                                      Blade::kPoints, nullptr, residuals.data());
+  EXPECT_NEAR(sum, 0.0, 1e-24);
   for (int i = 0; i < count; ++i) EXPECT_NEAR(residuals[i], 0.0, 1e-12) << i;
-
-  const double alongSurface = ProfileDeviation(targetX.data(), targetY.data(), count, blade.x,
-                                               blade.y, Blade::kPoints, nullptr);
-  EXPECT_GT(alongSurface, 0.01);
 }
 
 // --------------------------------------------------------------------------

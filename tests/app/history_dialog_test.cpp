@@ -82,7 +82,7 @@ class HistoryDialogTest : public ::testing::Test {
   static void SetUpTestSuite() {
     finished_ = new TempCase;
     CopyExample(*finished_, "pd-parsec3-de");
-    finished_->Write("InterDE.r", "6\n3\n10\n17\n60\n1.0\n0.0\n0.7\n0.9\n3\n0.0\n0 0.0 0.0 0.0\n");
+    finished_->Write("InterDE.r", "6\n8\n10\n17\n60\n1.0\n0.0\n0.7\n0.9\n3\n0.0\n0 0.0 0.0 0.0\n");
     RunState run;
     RunMonitor monitor;
     ScriptedServices services;

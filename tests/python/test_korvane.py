@@ -186,7 +186,7 @@ class CaseTest(TempDir):
 
 class RunTest(TempDir):
     def test_a_failing_progress_callback_stops_the_run_and_raises(self):
-        folder = self.example("profile-naca-de")
+        folder = self.example("pd-bezier-de")
 
         def progress(nfe, best, generation):
             raise ValueError("enough")
