@@ -817,6 +817,7 @@ void CMainFrame::ApplyCaseSettings() {
   state_.settings.nacaTarget = settings.nacaTarget;
   state_.settings.maxPanelLength = settings.maxPanelLength;
   state_.settings.minimumValue = settings.minimumValue;
+  state_.settings.design = settings.design;
 }
 
 bool CMainFrame::SaveCaseSettings() {

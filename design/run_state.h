@@ -21,6 +21,35 @@
 
 namespace korvane {
 
+// Which spacing variables of a pressure-distribution case the optimizers
+// move, and where Differential Evolution's first population spreads them.
+enum class SpacingMode {
+  kClassic,     // both free; the first population spans stagger -15..15 degrees, pitch/chord 0.1..2
+  kFree,        // both free, the first population around the case's own spacing
+  kPitchFixed,  // the pitch/chord ratio is the case's (a given solidity); the stagger is free
+  kFixed,       // neither: the blade is designed at the case's own spacing
+};
+
+// A case's choices for its design beyond the option files (the designer's
+// own case, as korvane-cli new writes it). The defaults are the classic
+// set-up, so a case without them runs as before.
+struct CaseDesignSettings {
+  SpacingMode spacing = SpacingMode::kClassic;
+  // Half-widths of the first population around the case's spacing
+  // (kFree: both; kPitchFixed: the stagger): degrees, and a fraction of
+  // the pitch/chord ratio.
+  double staggerRange = 10.0;
+  double pitchRange = 0.3;
+  // Half-width of the first population around each initial Bezier control
+  // value, in chords; 0 keeps the classic range (+0.05 / -0.02).
+  double bezierRange = 0.0;
+  // A least-squares polish of the best design at the end of every run of a
+  // pressure-distribution target.
+  bool polish = false;
+
+  bool operator==(const CaseDesignSettings&) const = default;
+};
+
 // Settings the window program keeps only in memory; the headless program
 // takes them from its command line. They outlive a run: the Differential
 // Evolution engine lowers the minimum value for later runs.
@@ -28,6 +57,7 @@ struct SessionSettings {
   bool nacaTarget = true;        // read profile targets in the NACA layout
   double maxPanelLength = 0.04;  // longest blade surface panel, chord fractions
   double minimumValue = 0.01;    // stop value of Differential Evolution
+  CaseDesignSettings design;     // the case's own design choices ("Settings.r")
 };
 
 // Generator state that lives for the whole program: the annealing sequence

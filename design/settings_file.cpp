@@ -1,7 +1,9 @@
 #include "design/settings_file.h"
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <system_error>
 
 #include "base/case_files.h"
@@ -24,8 +26,99 @@ bool IsDefaultSettings(const SessionSettings& settings) {
   const SessionSettings defaults;
   return settings.nacaTarget == defaults.nacaTarget &&
          settings.maxPanelLength == defaults.maxPanelLength &&
-         settings.minimumValue == defaults.minimumValue;
+         settings.minimumValue == defaults.minimumValue && settings.design == defaults.design;
 }
+
+const char* SpacingModeWord(SpacingMode mode) {
+  switch (mode) {
+    case SpacingMode::kClassic:
+      return "classic";
+    case SpacingMode::kFree:
+      return "free";
+    case SpacingMode::kPitchFixed:
+      return "pitch-fixed";
+    case SpacingMode::kFixed:
+      return "fixed";
+  }
+  return "classic";
+}
+
+bool SpacingModeOfWord(std::string_view word, SpacingMode* mode) {
+  for (SpacingMode m : {SpacingMode::kClassic, SpacingMode::kFree, SpacingMode::kPitchFixed,
+                        SpacingMode::kFixed}) {
+    if (word == SpacingModeWord(m)) {
+      *mode = m;
+      return true;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+// The keyword lines after the three classic values, from the stream's
+// position; line is the number of the line the stream stands on.
+Status ReadDesignLines(std::FILE* in, int line, CaseDesignSettings* design) {
+  const auto refuse = [&](const std::string& why) {
+    return Status::Error(std::string("Error reading ") + kCaseSettingsFile + ", line " +
+                         std::to_string(line) + ": " + why);
+  };
+  const auto positive = [](double v) { return std::isfinite(v) && v > 0.0; };
+  char buffer[256];
+  bool first = true;
+  while (std::fgets(buffer, sizeof buffer, in) != nullptr) {
+    // The rest of the line the third value stands on is not a line of its own.
+    if (!first) ++line;
+    const bool partOfValueLine = first;
+    first = false;
+    std::istringstream words(buffer);
+    std::string key;
+    if (!(words >> key)) continue;
+    if (partOfValueLine) return refuse("'" + key + "' follows the minimum function value");
+    std::string rest;
+    if (key == "spacing") {
+      std::string mode;
+      words >> mode;
+      SpacingMode parsed = SpacingMode::kClassic;
+      if (!SpacingModeOfWord(mode, &parsed) || parsed == SpacingMode::kClassic) {
+        return refuse("the spacing is '" + mode + "', not free, pitch-fixed or fixed");
+      }
+      design->spacing = parsed;
+      if (parsed == SpacingMode::kFree || parsed == SpacingMode::kPitchFixed) {
+        double stagger = 0.0;
+        if (!(words >> stagger) || !positive(stagger)) {
+          return refuse("the stagger range of spacing " + mode + " is missing or not above 0");
+        }
+        design->staggerRange = stagger;
+      }
+      if (parsed == SpacingMode::kFree) {
+        double pitch = 0.0;
+        if (!(words >> pitch) || !positive(pitch) || pitch >= 1.0) {
+          return refuse("the pitch/chord range of spacing free is missing or not between 0 and 1");
+        }
+        design->pitchRange = pitch;
+      }
+    } else if (key == "bezier-range") {
+      double range = 0.0;
+      if (!(words >> range) || !positive(range)) {
+        return refuse("the bezier-range is missing or not above 0");
+      }
+      design->bezierRange = range;
+    } else if (key == "polish") {
+      int polish = -1;
+      if (!(words >> polish) || (polish != 0 && polish != 1)) {
+        return refuse("polish is not 1 (on) or 0 (off)");
+      }
+      design->polish = polish == 1;
+    } else {
+      return refuse("'" + key + "' is not a setting (spacing, bezier-range or polish)");
+    }
+    if (words >> rest) return refuse("'" + rest + "' after the " + key + " setting");
+  }
+  return Status::Ok();
+}
+
+}  // namespace
 
 Status ReadCaseSettings(const CaseFolder& folder, SessionSettings* settings, bool* found,
                         Console& console) {
@@ -59,9 +152,14 @@ Status ReadCaseSettings(const CaseFolder& folder, SessionSettings* settings, boo
     return Refused(console, in.ReadError("the minimum function value is " + in.ItemText() +
                                          ", below 0, on line " + std::to_string(in.ItemLine())));
   }
+  CaseDesignSettings design;
+  if (const Status lines = ReadDesignLines(in.get(), in.ItemLine(), &design); !lines) {
+    return Refused(console, lines);
+  }
   settings->nacaTarget = naca == 1;
   settings->maxPanelLength = panel;
   settings->minimumValue = minimum;
+  settings->design = design;
   return Status::Ok();
 }
 
@@ -72,6 +170,23 @@ Status WriteCaseSettings(const CaseFolder& folder, const SessionSettings& settin
     std::fprintf(out.get(), "%d\n", settings.nacaTarget ? 1 : 0);
     std::fprintf(out.get(), "%.10g\n", settings.maxPanelLength);
     std::fprintf(out.get(), "%.10g\n", settings.minimumValue);
+    const CaseDesignSettings& design = settings.design;
+    switch (design.spacing) {
+      case SpacingMode::kClassic:
+        break;
+      case SpacingMode::kFree:
+        std::fprintf(out.get(), "spacing free %.10g %.10g\n", design.staggerRange,
+                     design.pitchRange);
+        break;
+      case SpacingMode::kPitchFixed:
+        std::fprintf(out.get(), "spacing pitch-fixed %.10g\n", design.staggerRange);
+        break;
+      case SpacingMode::kFixed:
+        std::fputs("spacing fixed\n", out.get());
+        break;
+    }
+    if (design.bezierRange > 0.0) std::fprintf(out.get(), "bezier-range %.10g\n", design.bezierRange);
+    if (design.polish) std::fputs("polish 1\n", out.get());
   }
   const bool opened = static_cast<bool>(out);
   if (out.Finish()) return Status::Ok();

@@ -5,8 +5,18 @@
 // and flags given on the command line override what it holds.
 //
 // Three lines: "%d\n" the NACA layout (1 on, 0 off), "%.10g\n" the maximum
-// panel length in chords, "%.10g\n" the minimum function value.
+// panel length in chords, "%.10g\n" the minimum function value. Then,
+// optionally, the case's design choices, one keyword line each (a file of
+// three lines is the classic set-up):
+//   "spacing free %.10g %.10g\n"   stagger half-range (degrees), pitch/chord half-range (fraction)
+//   "spacing pitch-fixed %.10g\n"  stagger half-range
+//   "spacing fixed\n"
+//   "bezier-range %.10g\n"         half-width around the initial control values, chords
+//   "polish %d\n"                  1: least-squares polish at the end of a run
+// Only the lines that differ from the classic set-up are written.
 #pragma once
+
+#include <string_view>
 
 #include "base/case_folder.h"
 #include "base/console.h"
@@ -17,14 +27,21 @@ namespace korvane {
 
 inline constexpr const char* kCaseSettingsFile = "Settings.r";
 
+// The word of a spacing mode in the file and on the command line ("classic",
+// "free", "pitch-fixed", "fixed"), and back; false for another word.
+const char* SpacingModeWord(SpacingMode mode);
+bool SpacingModeOfWord(std::string_view word, SpacingMode* mode);
+
 // True when the settings are the program's defaults (a case needs no file).
 bool IsDefaultSettings(const SessionSettings& settings);
 
 // Reads the file into *settings; *found tells whether the case has one (a
 // missing file is no error and leaves the settings). A file that holds
 // anything but a 0 or 1, a panel length in (0, 1] and a finite minimum at
-// or above 0 fails with "Error reading Settings.r" and the line and value;
-// the settings change only on success.
+// or above 0 (or an unknown keyword line, a spacing mode other than free,
+// pitch-fixed or fixed, a range that is not positive) fails with "Error
+// reading Settings.r" and the line and value; the settings change only on
+// success.
 Status ReadCaseSettings(const CaseFolder& folder, SessionSettings* settings, bool* found,
                         Console& console);
 

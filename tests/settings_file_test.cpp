@@ -35,6 +35,46 @@ TEST(CaseSettingsTest, RoundTripAndAMissingFile) {
   EXPECT_FALSE(IsDefaultSettings(settings));
 }
 
+// The design choices of a case, each as korvane-cli new writes it; a file
+// of the three classic lines reads as the classic set-up.
+TEST(CaseSettingsTest, DesignChoicesRoundTrip) {
+  struct Case {
+    CaseDesignSettings design;
+    const char* lines;
+  };
+  CaseDesignSettings free;
+  free.spacing = SpacingMode::kFree;
+  free.staggerRange = 8.0;
+  free.pitchRange = 0.25;
+  free.bezierRange = 0.04;
+  free.polish = true;
+  CaseDesignSettings pitchFixed;
+  pitchFixed.spacing = SpacingMode::kPitchFixed;
+  pitchFixed.staggerRange = 12.0;
+  CaseDesignSettings fixed;
+  fixed.spacing = SpacingMode::kFixed;
+  const Case cases[] = {
+      {free, "spacing free 8 0.25\nbezier-range 0.04\npolish 1\n"},
+      {pitchFixed, "spacing pitch-fixed 12\n"},
+      {fixed, "spacing fixed\n"},
+      {CaseDesignSettings{}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    TempCase folder;
+    StringConsole console;
+    SessionSettings written;
+    written.design = c.design;
+    ASSERT_TRUE(WriteCaseSettings(folder.Folder(), written, console));
+    EXPECT_EQ(folder.Read("Settings.r"), std::string("1\n0.04\n0.01\n") + c.lines);
+    SessionSettings read;
+    read.design.polish = !c.design.polish;  // every field is read, none kept
+    bool found = false;
+    ASSERT_TRUE(ReadCaseSettings(folder.Folder(), &read, &found, console));
+    EXPECT_TRUE(read.design == c.design);
+  }
+}
+
 TEST(CaseSettingsTest, BadFilesAreRefusedWithTheLineAndTheSettingsKept) {
   struct Case {
     const char* text;
@@ -48,6 +88,14 @@ TEST(CaseSettingsTest, BadFilesAreRefusedWithTheLineAndTheSettingsKept) {
       {"1\n0.04\nnan\n", "line 3"},
       {"1\n0.04\n", "Error reading Settings.r"},
       {"on\n0.04\n0.01\n", "Error reading Settings.r"},
+      {"1\n0.04\n0.01\nspacing loose 10 0.3\n", "line 4: the spacing is 'loose'"},
+      {"1\n0.04\n0.01\nspacing free 10\n", "pitch/chord range"},
+      {"1\n0.04\n0.01\nspacing pitch-fixed -2\n", "stagger range"},
+      {"1\n0.04\n0.01\n\npolish 2\n", "line 5: polish"},
+      {"1\n0.04\n0.01\nbezier-range 0\n", "bezier-range"},
+      {"1\n0.04\n0.01\ncolour blue\n", "'colour' is not a setting"},
+      {"1\n0.04\n0.01 polish 1\n", "follows the minimum"},
+      {"1\n0.04\n0.01\nspacing fixed 3\n", "'3' after the spacing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
