@@ -273,7 +273,7 @@ OptimizationOptions ReadOptimizationOptions(const AppState& state, Console& cons
 
   ReadDeItems(state, console, &options);
   // D is what the current options give, not what the DE data file says.
-  v.D = CountDesignVariables(state.folder, console);
+  v.D = CountDesignVariables(state.folder, state.settings.design.spacing, console);
   ReadDsItems(state, console, &options);
   ReadAnnealingItems(state, console, &options);
   return options;

@@ -1,5 +1,7 @@
 #include "design/design_variables.h"
 
+#include <algorithm>
+
 namespace korvane {
 namespace {
 
@@ -77,20 +79,71 @@ void CollectBezierVariables(const BezierDesignData& bezier, DesignVector* design
   }
 }
 
-void AppendSpacingVariables(const CascadeSpacing& spacing, ShapeParameterTable* table,
-                            DesignVector* design) {
-  const double scaledStagger = (spacing.stagger + 15.0) / 30.0;
-  (*design)[++design->n] = scaledStagger;
+namespace {
+
+// The bounds of both spacing slots, free or not: scaled stagger, pitch/chord.
+void BothSpacingBounds(const CascadeSpacing& spacing, const SpacingLayout& layout,
+                       double upper[2], double lower[2]) {
+  if (layout.mode == SpacingMode::kClassic) {
+    upper[0] = kScaledStaggerUpper;
+    lower[0] = kScaledStaggerLower;
+    upper[1] = kPitchChordUpper;
+    lower[1] = kPitchChordLower;
+    return;
+  }
+  const double scaledStagger = (spacing.stagger + kStaggerOffset) / kStaggerScale;
+  const double range = layout.staggerRange / kStaggerScale;
+  upper[0] = scaledStagger + range;
+  lower[0] = scaledStagger - range;
+  upper[1] = spacing.pitchChord * (1.0 + layout.pitchRange);
+  lower[1] = std::max(kPitchChordLower, spacing.pitchChord * (1.0 - layout.pitchRange));
+}
+
+}  // namespace
+
+int SpacingBounds(const CascadeSpacing& spacing, const SpacingLayout& layout, double upper[2],
+                  double lower[2]) {
+  double up[2];
+  double low[2];
+  BothSpacingBounds(spacing, layout, up, low);
+  int k = 0;
+  if (layout.StaggerFree()) {
+    upper[k] = up[0];
+    lower[k++] = low[0];
+  }
+  if (layout.PitchFree()) {
+    upper[k] = up[1];
+    lower[k++] = low[1];
+  }
+  return k;
+}
+
+void AppendSpacingVariables(const CascadeSpacing& spacing, const SpacingLayout& layout,
+                            ShapeParameterTable* table, DesignVector* design) {
+  const double scaledStagger = (spacing.stagger + kStaggerOffset) / kStaggerScale;
   const auto slot = static_cast<size_t>(table->size + 1);
+  double upper[2];
+  double lower[2];
+  BothSpacingBounds(spacing, layout, upper, lower);
   table->value[slot] = scaledStagger;
-  table->upper[slot] = kScaledStaggerUpper;
-  table->lower[slot] = kScaledStaggerLower;
-  table->flag[slot] = 1;
-  (*design)[++design->n] = spacing.pitchChord;
   table->value[slot + 1] = spacing.pitchChord;
-  table->upper[slot + 1] = kPitchChordUpper;
-  table->lower[slot + 1] = kPitchChordLower;
-  table->flag[slot + 1] = 1;
+  for (size_t i = 0; i < 2; ++i) {
+    table->upper[slot + i] = upper[i];
+    table->lower[slot + i] = lower[i];
+  }
+  table->flag[slot] = layout.StaggerFree() ? 1 : 0;
+  table->flag[slot + 1] = layout.PitchFree() ? 1 : 0;
+  if (layout.StaggerFree()) (*design)[++design->n] = scaledStagger;
+  if (layout.PitchFree()) (*design)[++design->n] = spacing.pitchChord;
+}
+
+CascadeSpacing SpacingOfDesign(const DesignVector& design, const SpacingLayout& layout,
+                               const CascadeSpacing& caseSpacing) {
+  CascadeSpacing spacing = caseSpacing;
+  int at = design.n - layout.Count() + 1;
+  if (layout.StaggerFree()) spacing.stagger = kStaggerScale * design[at++] - kStaggerOffset;
+  if (layout.PitchFree()) spacing.pitchChord = design[at];
+  return spacing;
 }
 
 void CollectParameterVariables(const ShapeParameterTable& table, DesignVector* design) {

@@ -44,12 +44,50 @@ int CountParameterVariables(const ParameterFile& file, bool bp3333);
 // t0..t6. n is 0 when both curves are fixed.
 void CollectBezierVariables(const BezierDesignData& bezier, DesignVector* design);
 
-// Pressure-distribution targets: appends the two spacing variables to the
+// Which spacing variables of a pressure-distribution case the optimizers
+// move, and where Differential Evolution's first population spreads them.
+enum class SpacingMode {
+  kClassic,     // both free; the first population spans stagger -15..15 degrees, pitch/chord 0.1..2
+  kFree,        // both free, the first population around the case's own spacing
+  kPitchFixed,  // the pitch/chord ratio is the case's (a given solidity); the stagger is free
+  kFixed,       // neither: the blade is designed at the case's own spacing
+};
+
+// The spacing variables of a pressure-distribution design and the range of
+// the first population around the case's spacing.
+struct SpacingLayout {
+  SpacingMode mode = SpacingMode::kClassic;
+  double staggerRange = 10.0;  // degrees either side (kFree, kPitchFixed)
+  double pitchRange = 0.3;     // fraction of the pitch/chord ratio either side (kFree)
+
+  bool StaggerFree() const { return mode != SpacingMode::kFixed; }
+  bool PitchFree() const { return mode == SpacingMode::kClassic || mode == SpacingMode::kFree; }
+  int Count() const { return (StaggerFree() ? 1 : 0) + (PitchFree() ? 1 : 0); }
+};
+
+// The scaled stagger s of the design vector stands for the stagger angle
+// 30 s - 15 degrees.
+inline constexpr double kStaggerScale = 30.0;
+inline constexpr double kStaggerOffset = 15.0;
+
+// Pressure-distribution targets: appends the free spacing variables to the
 // design, the scaled stagger (stagger + 15) / 30 and the pitch/chord ratio,
 // and puts them with their bounds and flags into the spacing slots size + 1
-// and size + 2 of the table.
-void AppendSpacingVariables(const CascadeSpacing& spacing, ShapeParameterTable* table,
-                            DesignVector* design);
+// and size + 2 of the table. A fixed one gets flag 0 in its slot, and no
+// entry. The classic bounds are 0..1 (-15..15 degrees) and 0.1..2; the
+// other modes bound them around the case's spacing.
+void AppendSpacingVariables(const CascadeSpacing& spacing, const SpacingLayout& layout,
+                            ShapeParameterTable* table, DesignVector* design);
+
+// The bounds of the free spacing variables, in the order of the vector
+// (the scaled stagger, then the pitch/chord ratio); returns their count.
+int SpacingBounds(const CascadeSpacing& spacing, const SpacingLayout& layout, double upper[2],
+                  double lower[2]);
+
+// The cascade spacing a pressure-distribution design stands for: its free
+// spacing variables from the end of the vector, the fixed ones the case's.
+CascadeSpacing SpacingOfDesign(const DesignVector& design, const SpacingLayout& layout,
+                               const CascadeSpacing& caseSpacing);
 
 // design = the flagged parameter values of indices 1..size, in order.
 void CollectParameterVariables(const ShapeParameterTable& table, DesignVector* design);

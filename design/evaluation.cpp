@@ -86,9 +86,9 @@ bool PrepareDesign(const RunContext& context, const DesignVector& design, Design
   out.scattered = false;
   out.flow.count = 0;
   out.flow.solution.pd.count = 0;
-  // The spacing variables are the last two entries.
-  if (design.n < 2) return 0;
-  const double pitchChord = design[design.n];
+  // The free spacing variables are the last entries.
+  if (design.n < state.spacingLayout.Count()) return 0;
+  const double pitchChord = SpacingOfDesign(design, state.spacingLayout, state.spacing).pitchChord;
   if (!(pitchChord >= kMinPitchChord)) return 0;
 
   if (!BuildDesignBlade(context, design, out, scratch, console)) return 0;
@@ -106,8 +106,9 @@ bool PrepareDesign(const RunContext& context, const DesignVector& design, Design
 bool SolveDesign(const RunContext& context, const DesignVector& design, DesignEvaluation& out,
                 EvaluationScratch& scratch, Console& console) {
   const RunState& state = context.state;
-  const double stagger = kStaggerScale * design[design.n - 1] - kStaggerOffset;
-  const double pitchChord = design[design.n];
+  const CascadeSpacing spacing = SpacingOfDesign(design, state.spacingLayout, state.spacing);
+  const double stagger = spacing.stagger;
+  const double pitchChord = spacing.pitchChord;
   FlowRecord& flow = out.flow;
   const bool finalOutput = state.finalOutput != 0;
   FlowReport report;
@@ -142,7 +143,8 @@ bool MarchDesignLayers(const RunContext& context, const DesignVector& design,
   const double chord = ContourChord(flow.count, flow.x.data(), flow.y.data());
   const SurfaceFlowView view =
       ViewFlowSolution(scratch.flow, flow.solution, chord, state.flow.inletVelocity,
-                       state.flow.inletAngle, design[design.n]);
+                       state.flow.inletAngle,
+                       SpacingOfDesign(design, state.spacingLayout, state.spacing).pitchChord);
   return SolveBoundaryLayers(view, options, &out.layers, scratch.layers);
 }
 

@@ -25,10 +25,6 @@ namespace korvane {
 struct RunContext;
 
 
-// The scaled stagger s stands for the stagger angle 30 s - 15 degrees.
-inline constexpr double kStaggerScale = 30.0;
-inline constexpr double kStaggerOffset = 15.0;
-
 // The blade points and the flow of one evaluated design.
 struct FlowRecord {
   int count = 0;                                  // blade points m

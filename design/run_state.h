@@ -21,15 +21,6 @@
 
 namespace korvane {
 
-// Which spacing variables of a pressure-distribution case the optimizers
-// move, and where Differential Evolution's first population spreads them.
-enum class SpacingMode {
-  kClassic,     // both free; the first population spans stagger -15..15 degrees, pitch/chord 0.1..2
-  kFree,        // both free, the first population around the case's own spacing
-  kPitchFixed,  // the pitch/chord ratio is the case's (a given solidity); the stagger is free
-  kFixed,       // neither: the blade is designed at the case's own spacing
-};
-
 // A case's choices for its design beyond the option files (the designer's
 // own case, as korvane-cli new writes it). The defaults are the classic
 // set-up, so a case without them runs as before.
@@ -91,6 +82,10 @@ struct RunState {
   CascadeSpacing spacing;
   TargetSpec target;
   BezierDesignData bezier;
+
+  // Which spacing variables the designs of a pressure-distribution target
+  // carry (the case's spacing setting).
+  SpacingLayout spacingLayout;
 
   std::string optimizerKeyword;
   std::string optimizerName;

@@ -16,6 +16,7 @@
 #include "design/run_state.h"
 #include "flow/flow_diagnostics.h"
 #include "optim/de_report.h"
+#include "design/settings_file.h"
 #include "optim/de_settings.h"
 #include "run/de_driver.h"
 #include "run/drivers.h"
@@ -376,7 +377,11 @@ void CaseReader::SolveFinalDesign() {
   RunState& state = *state_;
   SilentServices services;
   RunMonitor monitor;
+  // The case's own settings: its spacing mode gives the layout of the
+  // design vector, as the run set it up.
   SessionSettings settings;
+  bool found = false;
+  if (!ReadCaseSettings(folder_, &settings, &found, quiet_)) return;
   SessionGenerators generators;
   const RunContext context{folder_, state, monitor, services, settings, generators, quiet_};
   // The layout of the design vector, as the run set it up.
@@ -388,7 +393,9 @@ void CaseReader::SolveFinalDesign() {
   std::vector<double> variables;
   if (!ReadFinalVariables(folder_, &variables)) return;
   DesignVector& design = state.design;
-  if (static_cast<int>(variables.size()) != design.n || design.n < 2) return;
+  if (static_cast<int>(variables.size()) != design.n || design.n < state.spacingLayout.Count()) {
+    return;
+  }
   if (view_.deSummary && SameDesign(view_.deSummary->best, variables)) {
     variables = view_.deSummary->best;
   }
@@ -402,8 +409,8 @@ void CaseReader::SolveFinalDesign() {
   if (!EvaluateDesign(context, design, *evaluation, &points, *scratch, quiet_)) return;
   if (!SameBlade(evaluation->blade, view_.blade)) return;
   view_.outletAngle = evaluation->flow.solution.beta2;
-  view_.finalSpacing = CascadeSpacingView{
-      design[design.n], kStaggerScale * design[design.n - 1] - kStaggerOffset};
+  const CascadeSpacing spacing = SpacingOfDesign(design, state.spacingLayout, state.spacing);
+  view_.finalSpacing = CascadeSpacingView{spacing.pitchChord, spacing.stagger};
 }
 
 }  // namespace

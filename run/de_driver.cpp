@@ -25,23 +25,32 @@ void ReportFatal(const RunContext& context, const char* line) {
 }  // namespace
 
 void BuildDeBounds(const RunState& state, const DesignVector& design, DesignVector* upper,
-                   DesignVector* lower) {
+                   DesignVector* lower, double bezierRange) {
   const int n = design.n;
+  const bool pressure = state.targetKind == TargetKind::kPressureDistribution;
+  const int spacingCount = pressure ? state.spacingLayout.Count() : 0;
   if (state.geometryKind == GeometryKind::kBezier) {
+    // The first population around the initial control values: the classic
+    // +0.05 / -0.02, or the case's own half-width.
+    const double above = bezierRange > 0.0 ? bezierRange : 0.05;
+    const double below = bezierRange > 0.0 ? bezierRange : 0.02;
     for (int i = 1; i <= n; ++i) {
-      (*upper)[i] = design[i] + 0.05;
-      (*lower)[i] = design[i] - 0.02;
+      (*upper)[i] = design[i] + above;
+      (*lower)[i] = design[i] - below;
     }
-    upper->n = n;
-    lower->n = n;
   } else {
     CollectParameterBounds(state.shapeTable, state.targetKind, upper, lower);
   }
-  if (state.targetKind == TargetKind::kPressureDistribution && n >= 2) {
-    (*lower)[n - 1] = 0.0;
-    (*upper)[n - 1] = 1.0;
-    (*lower)[n] = 0.1;
-    (*upper)[n] = 2.0;
+  upper->n = n;
+  lower->n = n;
+  if (spacingCount > 0 && n >= spacingCount) {
+    double up[2];
+    double low[2];
+    SpacingBounds(state.spacing, state.spacingLayout, up, low);
+    for (int k = 0; k < spacingCount; ++k) {
+      (*upper)[n - spacingCount + 1 + k] = up[k];
+      (*lower)[n - spacingCount + 1 + k] = low[k];
+    }
   }
 }
 
@@ -67,7 +76,7 @@ bool OptimizeDifferentialEvolution(const RunContext& context, DesignVector& desi
 
   DesignVector upper;
   DesignVector lower;
-  BuildDeBounds(state, design, &upper, &lower);
+  BuildDeBounds(state, design, &upper, &lower, context.settings.design.bezierRange);
 
   RunObjective objective(context);
   DeVariantSteps extensions(ImmuneFractionsOf(state.constraints));

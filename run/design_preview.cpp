@@ -176,9 +176,10 @@ bool BuildDesignFromFiles(const RunContext& context, bool pressurePreview, Desig
   }
 
   const DesignVector& design = state.design;
-  if (pressure && design.n >= 2) {
-    preview.stagger = kStaggerScale * design[design.n - 1] - kStaggerOffset;
-    preview.pitchChord = design[design.n];
+  if (pressure && design.n >= state.spacingLayout.Count()) {
+    const CascadeSpacing spacing = SpacingOfDesign(design, state.spacingLayout, state.spacing);
+    preview.stagger = spacing.stagger;
+    preview.pitchChord = spacing.pitchChord;
   }
 
   auto scratch = std::make_unique<EvaluationScratch>();

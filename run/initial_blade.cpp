@@ -43,12 +43,14 @@ int ReadPointedValues(const CaseFolder& folder, const char* pointer, const char*
 
 }  // namespace
 
-int CountDesignVariables(const CaseFolder& folder, Console& console) {
+int CountDesignVariables(const CaseFolder& folder, SpacingMode spacing, Console& console) {
   (void)console;  // unreadable files count as nothing, without a message
   int n = 0;
   std::string word;
   int flag = 0;
-  if (ReadQuietly(folder, kTargetTypeFile, &word, &flag) && word == "PD") n += 2;
+  if (ReadQuietly(folder, kTargetTypeFile, &word, &flag) && word == "PD") {
+    n += SpacingLayout{spacing}.Count();
+  }
 
   std::string geometry;
   if (!ReadQuietly(folder, kGeometryTypeFile, &geometry, &flag)) return n;
@@ -84,6 +86,8 @@ bool ReadShapeParameterTable(const CaseFolder& folder, std::string_view dataFile
 bool SetUpDesignVariables(const RunContext& context) {
   RunState& state = context.state;
   DesignVector& design = state.design;
+  const CaseDesignSettings& choices = context.settings.design;
+  state.spacingLayout = SpacingLayout{choices.spacing, choices.staggerRange, choices.pitchRange};
 
   // For pressure-distribution targets the run has read these files just
   // before; a failure here leaves the spacing as it was.
@@ -126,7 +130,7 @@ bool SetUpDesignVariables(const RunContext& context) {
   }
 
   if (state.targetKind == TargetKind::kPressureDistribution) {
-    AppendSpacingVariables(state.spacing, &state.shapeTable, &design);
+    AppendSpacingVariables(state.spacing, state.spacingLayout, &state.shapeTable, &design);
   }
   return 1;
 }

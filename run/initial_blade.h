@@ -25,9 +25,9 @@ namespace korvane {
 // The number of design variables the option files describe; files that
 // cannot be read count as nothing, without a message. The run writes it into
 // the DE data file, the optimization dialog shows it. It counts a Bezier
-// curve only for the optimize flag 1, and the spacing variables only for the
-// target word "PD".
-int CountDesignVariables(const CaseFolder& folder, Console& console);
+// curve only for the optimize flag 1, and the spacing variables (those the
+// case's spacing mode leaves free) only for the target word "PD".
+int CountDesignVariables(const CaseFolder& folder, SpacingMode spacing, Console& console);
 
 // Fills the run's design vector (and, for PARSEC and BP3333, its shape
 // parameter table) from the option files, after the run has read the target

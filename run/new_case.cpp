@@ -387,7 +387,7 @@ Status WriteCase(const CaseFolder& folder, const NewCaseRequest& options,
   // The number of design variables the files describe goes into the DE file.
   if (status) {
     DeSettings counted = de;
-    counted.D = CountDesignVariables(folder, console);
+    counted.D = CountDesignVariables(folder, settings.design.spacing, console);
     // The hybrid's simplex needs D + 2 members.
     if (counted.hybridization != 0) counted.NP = std::max(counted.NP, counted.D + 2);
     step(require(WriteDeDataFile(folder, "InterDE.r", counted, console), "InterDE.r"));

@@ -85,7 +85,7 @@ bool RewriteDeParameterCount(const RunContext& context) {
   // The run writes only into its case folder: a data file that leads
   // outside it (an absolute name, "..", a link) is read but not rewritten,
   // as if it could not be opened for writing; the writer refuses it.
-  items.D = CountDesignVariables(context.folder, context.console);
+  items.D = CountDesignVariables(context.folder, context.settings.design.spacing, context.console);
   WriteDeDataFile(context.folder, dataFile, items, context.console);
   return true;
 }

@@ -411,5 +411,54 @@ TEST(DeDriver, OutputFilesDoNotDependOnTheThreadCount) {
   }
 }
 
+// The spacing settings of a case: which spacing variables the design
+// carries, where the first population spreads them, and the spacing each
+// design stands for. Bezier with a pressure target, the case at stagger
+// 30 degrees and pitch/chord 0.9 (outside the classic range).
+TEST(DeBounds, SpacingModesFreeFixOrCentreTheSpacingVariables) {
+  struct Case {
+    SpacingMode mode;
+    int spacingEntries;
+    std::vector<double> upper;  // of the spacing entries
+    std::vector<double> lower;
+  };
+  const double s = (30.0 + 15.0) / 30.0;  // the scaled stagger of the case
+  const Case cases[] = {
+      {SpacingMode::kClassic, 2, {1.0, 2.0}, {0.0, 0.1}},
+      {SpacingMode::kFree, 2, {s + 10.0 / 30.0, 0.9 * 1.3}, {s - 10.0 / 30.0, 0.9 * 0.7}},
+      {SpacingMode::kPitchFixed, 1, {s + 10.0 / 30.0}, {s - 10.0 / 30.0}},
+      {SpacingMode::kFixed, 0, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.mode));
+    DesignCase bezier;
+    bezier.dir.Write("InterInF.r", "0.900000\n30.000000\n0.000000\n");
+    bezier.settings.design.spacing = c.mode;
+    bezier.settings.design.bezierRange = 0.04;
+    ASSERT_TRUE(bezier.Load());
+    const DesignVector& design = bezier.state.design;
+    ASSERT_EQ(design.n, 15 + c.spacingEntries);
+    DesignVector upper, lower;
+    BuildDeBounds(bezier.state, design, &upper, &lower, bezier.settings.design.bezierRange);
+    ASSERT_EQ(upper.n, design.n);
+    EXPECT_DOUBLE_EQ(upper[1], design[1] + 0.04);
+    EXPECT_DOUBLE_EQ(lower[1], design[1] - 0.04);
+    for (int k = 0; k < c.spacingEntries; ++k) {
+      EXPECT_NEAR(upper[16 + k], c.upper[static_cast<size_t>(k)], 1e-12) << k;
+      EXPECT_NEAR(lower[16 + k], c.lower[static_cast<size_t>(k)], 1e-12) << k;
+    }
+    // The initial design stands for the case's spacing in every mode, and a
+    // moved design moves only its free variables.
+    CascadeSpacing spacing = SpacingOfDesign(design, bezier.state.spacingLayout, bezier.state.spacing);
+    EXPECT_NEAR(spacing.stagger, 30.0, 1e-9);
+    EXPECT_NEAR(spacing.pitchChord, 0.9, 1e-9);
+    DesignVector moved = design;
+    for (int k = 16; k <= moved.n; ++k) moved[k] += 0.1;
+    spacing = SpacingOfDesign(moved, bezier.state.spacingLayout, bezier.state.spacing);
+    EXPECT_NEAR(spacing.stagger, c.spacingEntries >= 1 ? 33.0 : 30.0, 1e-9);
+    EXPECT_NEAR(spacing.pitchChord, c.spacingEntries == 2 ? 1.0 : 0.9, 1e-9);
+  }
+}
+
 }  // namespace
 }  // namespace korvane

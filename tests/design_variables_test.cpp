@@ -93,7 +93,7 @@ TEST(SetUpDesignVariables, LaysOutTheVectorOfEachGeometryAndTarget) {
     if (c.geometry != nullptr) design->UseParameters(c.geometry, c.leCamberPoints, c.rowFlags);
     ASSERT_TRUE(design->Load());
     EXPECT_EQ(Entries(design->state.design), c.entries);
-    EXPECT_EQ(CountDesignVariables(design->dir.Folder(), design->console), c.counted);
+    EXPECT_EQ(CountDesignVariables(design->dir.Folder(), SpacingMode::kClassic, design->console), c.counted);
   }
 }
 

@@ -153,7 +153,7 @@ TEST_F(OptimizationTest, FillsFromTheCaseFiles) {
   EXPECT_EQ(v.strategyName, "DE/best/1/bin");  // strategy 6
   EXPECT_EQ(v.genmax, 100);
   EXPECT_EQ(v.refresh, 10);
-  EXPECT_EQ(v.D, CountDesignVariables(folder.Folder(), console));
+  EXPECT_EQ(v.D, CountDesignVariables(folder.Folder(), SpacingMode::kClassic, console));
   EXPECT_EQ(v.NP, 60);
   EXPECT_DOUBLE_EQ(v.upperBound, 1.0);
   EXPECT_DOUBLE_EQ(v.lowerBound, 0.0);
