@@ -678,9 +678,10 @@ PYBIND11_MODULE(korvane, m) {
         return Run(caseDir, "no", 1, progress, "exact", interval, korvane::kLeastSquaresFitKeyword);
       },
       py::arg("case_dir"), py::arg("progress") = py::none(), py::arg("interval") = 0.25,
-      "Fits the blade of a profile-target case folder to its target by least squares, as "
-      "korvane-cli fit does. The summary's .fit holds the remaining distance in chords (rms, "
-      "largest, largest_at, points, iterations, evaluations).");
+      "Fits the blade of a case folder to its target by least squares, as korvane-cli fit does: "
+      "the profile of a profile target, the pressure distribution and outlet angle of a pressure "
+      "target. For a profile target the summary's .fit holds the remaining distance in chords "
+      "(rms, largest, largest_at, points, iterations, evaluations).");
   m.def("batch", &Batch, py::arg("case_dirs"), py::arg("jobs") = py::none(),
         py::arg("threads") = py::none(), py::arg("report") = py::none(), py::arg("answer") = "no",
         py::arg("solver") = "exact",

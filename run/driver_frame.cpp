@@ -1,5 +1,8 @@
 #include "run/driver_frame.h"
 
+#include "run/fit_driver.h"
+#include "run/run_objective.h"
+
 namespace korvane {
 
 int FlowAndFailureCalls(const RunState& state) { return state.flowCalculations + state.failures + state.flowFailures;
@@ -9,10 +12,15 @@ DriverFrame::DriverFrame(const RunContext& context, const char* header) : contex
   context_.console.Write(header);
 }
 
-void DriverFrame::Finish(Objective& objective, const DesignVector& best,
-                         const DriverSummary& summary) {
+void DriverFrame::Finish(RunObjective& objective, DesignVector& best,
+                         const DriverSummary& optimizerSummary) {
   RunState& state = context_.state;
   Console& console = context_.console;
+  DriverSummary summary = optimizerSummary;
+  if (context_.settings.design.polish && state.targetKind == TargetKind::kPressureDistribution &&
+      state.optimizerKeyword != kLeastSquaresFitKeyword) {
+    PolishLeastSquares(context_, objective, best, &summary);
+  }
   state.finalOutput = 1;
   console.Print("\n\nL2 error norm: %g\n", summary.bestError);
   if (summary.iterations >= 0) console.Print("Number of iterations: %d\n", summary.iterations);

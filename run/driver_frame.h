@@ -6,10 +6,11 @@
 #include <string>
 
 #include "design/design_vector.h"
-#include "optim/objective.h"
 #include "design/run_state.h"
 
 namespace korvane {
+
+class RunObjective;
 
 // The closing report of a driver.
 struct DriverSummary {
@@ -29,9 +30,11 @@ class DriverFrame {
   // "\nOptimizing using Differential Evolution.\n\n").
   DriverFrame(const RunContext& context, const char* header);
 
-  // Sets the final-output flag, prints the report lines and evaluates the
-  // best design once more.
-  void Finish(Objective& objective, const DesignVector& best, const DriverSummary& summary);
+  // Polishes the best design by least squares when the case asks for it
+  // (a pressure target, any optimizer but the least squares themselves):
+  // best becomes the polished design. Then sets the final-output flag,
+  // prints the report lines and evaluates the best design once more.
+  void Finish(RunObjective& objective, DesignVector& best, const DriverSummary& summary);
 
   // The optimizer did not run (refused settings, unreadable files): prints
   // the line as given. No error norm is reported and nothing is evaluated,

@@ -1,9 +1,11 @@
 #include "run/fit_driver.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "base/text_format.h"
+#include "design/evaluation.h"
 #include "optim/least_squares.h"
 #include "run/driver_frame.h"
 #include "run/run_objective.h"
@@ -45,53 +47,68 @@ ProfileFitSummary Summarize(const TargetSpec& target, const std::vector<double>&
   return fit;
 }
 
-}  // namespace
-
-bool FitProfileLeastSquares(const RunContext& context, DesignVector& design, double /*ftol*/) {
-  RunState& state = context.state;
-  DriverFrame frame(context, "\nFitting the blade to the target profile by least squares.\n\n");
-  const auto refuse = [&](const char* why) {
-    frame.Abandon(StringPrintf("%s\n", why));
-    context.services.ShowMessage(why);
-    return false;
-  };
-  if (state.targetKind != TargetKind::kProfile) {
-    return refuse(
-        "The least-squares fit matches a blade profile, and this case's target is a pressure "
-        "distribution: choose another optimizer, or a profile target.");
-  }
-  const int n = design.n;
-  if (n < 1) {
-    return refuse("The least-squares fit has no design variables to fit: every one is fixed.");
-  }
-  state.finalOutput = 0;
-  RunObjective objective(context);
-  const int m = state.target.count;
-
-  // PARSEC and BP3333 parameters stay between the bounds of their data
-  // file, as Differential Evolution keeps them; Bezier control values have
-  // none, the geometry's checks reject what cannot be built.
-  std::vector<double> lower;
-  std::vector<double> upper;
+// The bounds the least squares keep: PARSEC and BP3333 parameters stay
+// between the bounds of their data file, as Differential Evolution keeps
+// them; Bezier control values have none, the geometry's checks reject what
+// cannot be built. The spacing variables of a pressure target are free but
+// for the least pitch/chord ratio a design may have (the bounds of
+// Differential Evolution's first population say where to look first, not
+// where the answer may be). Empty when nothing is bounded.
+void LeastSquaresBounds(const RunState& state, int n, std::vector<double>* lower,
+                        std::vector<double>* upper) {
+  const bool pressure = state.targetKind == TargetKind::kPressureDistribution;
+  if (state.geometryKind == GeometryKind::kBezier && !pressure) return;
+  constexpr double kUnbounded = std::numeric_limits<double>::infinity();
+  lower->assign(static_cast<size_t>(n), -kUnbounded);
+  upper->assign(static_cast<size_t>(n), kUnbounded);
   if (state.geometryKind != GeometryKind::kBezier) {
     DesignVector up;
     DesignVector low;
     CollectParameterBounds(state.shapeTable, TargetKind::kProfile, &up, &low);
-    for (int j = 1; j <= n; ++j) {
-      lower.push_back(std::fmin(low[j], up[j]));
-      upper.push_back(std::fmax(low[j], up[j]));
+    for (int j = 1; j <= up.n && j <= n; ++j) {
+      (*lower)[static_cast<size_t>(j - 1)] = std::fmin(low[j], up[j]);
+      (*upper)[static_cast<size_t>(j - 1)] = std::fmax(low[j], up[j]);
     }
   }
+  if (pressure && state.spacingLayout.PitchFree() && n >= 1) {
+    (*lower)[static_cast<size_t>(n - 1)] = kMinPitchChord;
+    (*upper)[static_cast<size_t>(n - 1)] = kUnbounded;
+  }
+  if (pressure && state.spacingLayout.StaggerFree()) {
+    const int at = n - state.spacingLayout.Count();
+    if (at >= 0) {
+      (*lower)[static_cast<size_t>(at)] = -kUnbounded;
+      (*upper)[static_cast<size_t>(at)] = kUnbounded;
+    }
+  }
+}
 
-  // The start and every trial step are designs of the run, counted and
-  // recorded; the difference points of the Jacobian are only looked at.
+// Levenberg-Marquardt from design on the objective's residuals. The start
+// and every trial step are designs of the run, counted and recorded; the
+// difference points of the Jacobian are only looked at. design ends at the
+// point of least sum of squares; *lowestError, when given, receives the
+// lowest error (with the penalty) of the designs evaluated and *lowest that
+// design.
+LeastSquaresResult MinimizeResiduals(const RunState& state, RunObjective& objective,
+                                     DesignVector& design, double* lowestError = nullptr,
+                                     DesignVector* lowest = nullptr) {
+  const int n = design.n;
+  std::vector<double> lower;
+  std::vector<double> upper;
+  LeastSquaresBounds(state, n, &lower, &upper);
   DesignVector trial = design;
   const auto toTrial = [&](std::span<const double> x) {
     for (int j = 1; j <= n; ++j) trial[j] = x[static_cast<size_t>(j - 1)];
   };
+  if (lowestError != nullptr) *lowestError = std::numeric_limits<double>::infinity();
   const ResidualFunction residuals = [&](std::span<const double> x, std::span<double> r) {
     toTrial(x);
-    return objective.EvaluateResiduals(trial, r);
+    const bool computed = objective.EvaluateResiduals(trial, r);
+    if (computed && lowestError != nullptr && objective.LatestError() < *lowestError) {
+      *lowestError = objective.LatestError();
+      if (lowest != nullptr) *lowest = trial;
+    }
+    return computed;
   };
   const ResidualFunction differences = [&](std::span<const double> x, std::span<double> r) {
     toTrial(x);
@@ -100,30 +117,111 @@ bool FitProfileLeastSquares(const RunContext& context, DesignVector& design, dou
   std::vector<double> x(static_cast<size_t>(n));
   for (int j = 1; j <= n; ++j) x[static_cast<size_t>(j - 1)] = design[j];
   const LeastSquaresResult result =
-      LevenbergMarquardt(x, m, lower, upper, residuals, LeastSquaresOptions{},
-                         [&] { return objective.StopRequested(); }, differences);
+      LevenbergMarquardt(x, objective.ResidualCount(), lower, upper, residuals,
+                         LeastSquaresOptions{}, [&] { return objective.StopRequested(); },
+                         differences);
+  if (result.stop != LeastSquaresStop::kNoStart) {
+    for (int j = 1; j <= n; ++j) design[j] = x[static_cast<size_t>(j - 1)];
+  }
+  return result;
+}
+
+// How close a pressure design's residuals come: the RMS and largest Cp
+// difference at the target points, and the outlet-angle difference.
+std::string PressureReport(const TargetSpec& target, const std::vector<double>& residuals) {
+  if (static_cast<int>(residuals.size()) != target.count + 1 || target.count < 1) return {};
+  double sum = 0.0;
+  double largest = 0.0;
+  double largestAt = 0.0;
+  for (int i = 1; i <= target.count; ++i) {
+    const double r = residuals[static_cast<size_t>(i - 1)];
+    sum += r * r;
+    if (std::fabs(r) > largest) {
+      largest = std::fabs(r);
+      largestAt = target.x[i];
+    }
+  }
+  return StringPrintf(
+      "RMS Cp difference at the target points: %.6f over %d points\n"
+      "Largest Cp difference: %.6f at x/c = %.4f\n"
+      "Outlet angle difference: %.4f degrees\n",
+      std::sqrt(sum / target.count), target.count, largest, largestAt,
+      residuals.back() / kDegreesToRadians);
+}
+
+}  // namespace
+
+bool FitProfileLeastSquares(const RunContext& context, DesignVector& design, double /*ftol*/) {
+  RunState& state = context.state;
+  const bool pressure = state.targetKind == TargetKind::kPressureDistribution;
+  DriverFrame frame(context, pressure
+                                 ? "\nMatching the target pressure distribution by least squares.\n\n"
+                                 : "\nFitting the blade to the target profile by least squares.\n\n");
+  const auto refuse = [&](const char* why) {
+    frame.Abandon(StringPrintf("%s\n", why));
+    context.services.ShowMessage(why);
+    return false;
+  };
+  if (design.n < 1) {
+    return refuse("The least-squares fit has no design variables to fit: every one is fixed.");
+  }
+  state.finalOutput = 0;
+  RunObjective objective(context);
+  const LeastSquaresResult result = MinimizeResiduals(state, objective, design);
   if (result.stop == LeastSquaresStop::kNoStart) {
     return refuse("The least-squares fit cannot start: the initial design cannot be built.");
   }
-  for (int j = 1; j <= n; ++j) design[j] = x[static_cast<size_t>(j - 1)];
-
-  ProfileFitSummary fit = Summarize(state.target, result.residuals);
-  fit.iterations = result.iterations;
-  fit.evaluations = result.evaluations;
-  state.fit = fit;
 
   DriverSummary summary;
   summary.bestError = std::sqrt(result.sumSquares);
   summary.iterations = result.iterations;
   // Every residual evaluation, the difference points of the Jacobian too.
   summary.functionCalls = result.evaluations;
-  summary.extraLines = StringPrintf(
-      "Fit ended: %s.\n"
-      "RMS distance from the target profile: %.6f chord over %d points\n"
-      "Largest distance: %.6f chord at x/c = %.4f\n",
-      StopText(result.stop), fit.rms, fit.points, fit.largest, fit.largestAt);
+  if (pressure) {
+    summary.extraLines = StringPrintf("Fit ended: %s.\n", StopText(result.stop)) +
+                         PressureReport(state.target, result.residuals);
+  } else {
+    ProfileFitSummary fit = Summarize(state.target, result.residuals);
+    fit.iterations = result.iterations;
+    fit.evaluations = result.evaluations;
+    state.fit = fit;
+    summary.extraLines = StringPrintf(
+        "Fit ended: %s.\n"
+        "RMS distance from the target profile: %.6f chord over %d points\n"
+        "Largest distance: %.6f chord at x/c = %.4f\n",
+        StopText(result.stop), fit.rms, fit.points, fit.largest, fit.largestAt);
+  }
   frame.Finish(objective, design, summary);
   return true;
+}
+
+bool PolishLeastSquares(const RunContext& context, RunObjective& objective, DesignVector& design,
+                        DriverSummary* summary) {
+  RunState& state = context.state;
+  if (design.n < 1 || state.targetKind != TargetKind::kPressureDistribution) return false;
+  context.console.Write("\nPolishing the best design by least squares.\n");
+  state.finalOutput = 0;
+  DesignVector polished = design;
+  DesignVector lowest = design;
+  double lowestError = 0.0;
+  const LeastSquaresResult result =
+      MinimizeResiduals(state, objective, polished, &lowestError, &lowest);
+  summary->functionCalls += result.evaluations;
+  if (result.stop == LeastSquaresStop::kNoStart) {
+    context.console.Write("The polish cannot start: the best design has no flow solution.\n");
+    return false;
+  }
+  const bool better = lowestError < summary->bestError;
+  summary->extraLines += StringPrintf(
+      "Polish ended: %s; %d steps, %d evaluations; the error went from %g to %g.\n",
+      StopText(result.stop), result.iterations, result.evaluations, summary->bestError,
+      better ? lowestError : summary->bestError);
+  if (better) {
+    summary->extraLines += PressureReport(state.target, result.residuals);
+    design = lowest;
+    summary->bestError = lowestError;
+  }
+  return better;
 }
 
 }  // namespace korvane

@@ -24,7 +24,6 @@ constexpr int kPenaltyFunction = 1;
 // improvement.
 constexpr double kFirstImprovementMargin = 0.0001;
 
-constexpr double kDegreesToRadians = 2.0 * std::numbers::pi / 360.0;
 
 // Collects the console output of one design of a batch until its turn.
 class DeferredConsole final : public Console {
@@ -96,9 +95,11 @@ void RunObjective::Complete(const DesignVector& design, DesignEvaluation& out,
   }
   const PressureDistribution& pd = out.flow.solution.pd;
   double sum = PressureDeviation(target.x.data(), target.y.data(), target.count, pd.xc.data(),
-                                 pd.cp.data(), pd.count, output ? output->get() : nullptr);
+                                 pd.cp.data(), pd.count, output ? output->get() : nullptr,
+                                 out.residuals);
   const double d = (state.flow.outletAngle - out.flow.solution.beta2) * kDegreesToRadians;
   sum += d * d;
+  if (out.residuals != nullptr) out.residuals[target.count] = d;
   double error = std::sqrt(sum);
   if (output) output->Finish();
 
@@ -522,9 +523,17 @@ bool RunObjective::ProbeResiduals(const DesignVector& design, std::span<double> 
   NullConsole quiet;
   evaluation.residuals = residuals.data();
   Prepare(design, evaluation, *scratch_.front(), quiet);
+  Complete(design, evaluation, *scratch_.front(), quiet);
   evaluation.residuals = nullptr;
   return evaluation.status == EvaluationStatus::kComputed;
 }
+
+int RunObjective::ResidualCount() const {
+  const RunState& state = context_.state;
+  return state.target.count + (state.targetKind == TargetKind::kPressureDistribution ? 1 : 0);
+}
+
+double RunObjective::LatestError() const { return evaluations_.front()->error; }
 
 double ObjectiveFunction(RunObjective& objective, const DesignVector& design) {
   return objective.EvaluateOne(design);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ namespace korvane {
 // Lower end of the random error of a rejected design; the error lies
 // strictly between this and twice it.
 inline constexpr double kRejectedError = 5000.0;
+
+// The outlet-angle term of the error is in radians.
+inline constexpr double kDegreesToRadians = 2.0 * std::numbers::pi / 360.0;
 
 // The error of a design whose flow could not be solved (or whose error is
 // not a number): above every random error of a rejected design.
@@ -65,16 +69,23 @@ class RunObjective final : public Objective {
   void EvaluateSequence(CandidateSequence& candidates, std::span<DesignVector> designs,
                         std::span<double> errors, std::span<double> penalties = {}) override;
 
-  // One evaluation of a profile target's design, kept in the books as
-  // Evaluate keeps them, that also gives the target-minus-blade difference
-  // of every target point (residuals: one entry per target point). Returns
-  // false when the design has no such differences (it is rejected, or its
-  // error is not a number).
+  // One evaluation of a design, kept in the books as Evaluate keeps them,
+  // that also gives the differences the error sums (residuals): for a
+  // profile target the target-minus-blade ordinate difference of every
+  // target point (ResidualCount() entries); for a pressure target the
+  // target-minus-computed Cp difference of every target point and, last,
+  // the outlet-angle difference in radians. Returns false when the design
+  // has no such differences (it is rejected, or its error is not a number).
   bool EvaluateResiduals(const DesignVector& design, std::span<double> residuals);
   // The same differences without keeping books: the design is not counted,
   // recorded or published, and draws no random number (the difference
-  // quotients of the least-squares fit, which are no designs of the run).
+  // quotients of the least-squares methods, which are no designs of the run).
   bool ProbeResiduals(const DesignVector& design, std::span<double> residuals);
+  // The number of residuals of the run's target.
+  int ResidualCount() const;
+  // The error of the latest evaluation (the deviation with the penalty
+  // under the penalty method).
+  double LatestError() const;
 
   double LastPenalty() const override { return context_.state.lastPenalty; }
   bool StopRequested() const override { return context_.monitor.StopRequested(); }

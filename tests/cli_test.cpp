@@ -277,9 +277,10 @@ TEST(CliTest, AnswerModesOnATerminalNeverWaitForTheKeyboard) {
 }
 
 // korvane-cli fit: a profile case is fitted and its remaining distance
-// reported on standard output; a pressure-distribution case is refused with
-// the reason and exit status 1, its folder left without results.
-TEST(CliFit, FitsAProfileCaseAndRefusesAPressureCase) {
+// reported on standard output; a pressure-distribution case is matched by
+// least squares on its Cp and outlet-angle differences, from its initial
+// design (the example's, 2.43 from its target) to close to its target.
+TEST(CliFit, FitsAProfileCaseAndMatchesAPressureCase) {
   TempCase scratch;
   TempCase profile;
   profile.CopyExample("naca65-fit-bezier");
@@ -291,10 +292,18 @@ TEST(CliFit, FitsAProfileCaseAndRefusesAPressureCase) {
 
   TempCase pressure;
   pressure.CopyExample("pd-bezier-de");
-  const CliResult refused = RunCli("fit " + pressure.Dir().string(), scratch);
-  EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("matches a blade profile"), std::string::npos) << refused.err;
-  EXPECT_FALSE(pressure.Exists("ConvHistory.prn"));
+  const CliResult matched = RunCli("fit --answer no " + pressure.Dir().string(), scratch);
+  EXPECT_EQ(matched.status, 0) << matched.err;
+  const std::string log = pressure.Read("stdout.out");
+  EXPECT_NE(log.find("Matching the target pressure distribution by least squares."),
+            std::string::npos);
+  double error = 1.0;
+  const size_t at = log.find("L2 error norm: ");
+  ASSERT_NE(at, std::string::npos) << log;
+  std::sscanf(log.c_str() + at, "L2 error norm: %lf", &error);
+  EXPECT_LT(error, 0.05);
+  EXPECT_NE(log.find("RMS Cp difference at the target points: 0.00"), std::string::npos) << log;
+  EXPECT_TRUE(pressure.Exists("PresDist.prn"));
 }
 
 }  // namespace

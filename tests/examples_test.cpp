@@ -1,4 +1,5 @@
 // The bundled example cases run as a user would run them, headless.
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -69,6 +70,44 @@ TEST(ExamplesTest, DifferentialEvolutionReducesTheErrorTenfold) {
     EXPECT_TRUE(folder.Exists("DEout.txt"));
     EXPECT_TRUE(folder.Exists("NumAnim.prn"));
   }
+}
+
+// The polish of a case's settings: the example's Differential Evolution
+// run ends at 0.22 from its target; the least-squares polish takes its best
+// design much closer, and the polished design is the run's: its error is
+// the last of the history and the closing report's, and the closing
+// evaluation writes its files. A case without the setting runs as before.
+TEST(ExamplesTest, PolishTakesTheBestDesignOfTheRunCloser) {
+  double errors[2] = {0.0, 0.0};
+  for (const bool polish : {false, true}) {
+    SCOPED_TRACE(polish);
+    TempCase folder;
+    folder.CopyExample("pd-bezier-de");
+    if (polish) folder.Write("Settings.r", "1\n0.04\n0.01\npolish 1\n");
+    RunState state;
+    RunMonitor monitor;
+    ScriptedServices services;
+    SessionSettings settings;
+    settings.design.polish = polish;
+    SessionGenerators generators;
+    NullConsole copy;
+    const RunContext context{folder.Folder(), state, monitor, services, settings,
+                             generators,      copy,  nullptr, 4};
+    monitor.Update([](MonitorState& m) { m.newRun = true; });
+    ASSERT_EQ(RunOptimization(context), RunOutcome::kCompleted);
+    const std::vector<Improvement> history = ReadHistory(folder);
+    ASSERT_FALSE(history.empty());
+    const std::string log = folder.Read("stdout.out");
+    double reported = 0.0;
+    const size_t at = log.find("L2 error norm: ");
+    ASSERT_NE(at, std::string::npos);
+    std::sscanf(log.c_str() + at, "L2 error norm: %lf", &reported);
+    EXPECT_NEAR(reported, history.back().error, 1e-6);
+    EXPECT_EQ(log.find("Polish ended") != std::string::npos, polish);
+    errors[polish ? 1 : 0] = history.back().error;
+  }
+  EXPECT_GT(errors[0], 0.1);
+  EXPECT_LT(errors[1], 0.05);
 }
 
 }  // namespace

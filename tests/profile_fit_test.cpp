@@ -105,17 +105,6 @@ TEST(ProfileFit, EverySectionAndParameterizationFits) {
 TEST(ProfileFit, RefusesWhatItCannotFit) {
   {
     TempCase dir;
-    NewCaseRequest request = FitCase(dir.Path("case"), "naca65-010", "bezier");
-    request.optimizer = "de";
-    request.target = "pd";
-    ASSERT_EQ(Create(request), 0);
-    const Fitted fitted = Fit(dir.Path("case"));
-    EXPECT_EQ(fitted.outcome, RunOutcome::kNotOptimized);
-    EXPECT_FALSE(fitted.fit.has_value());
-    EXPECT_NE(fitted.messages.find("matches a blade profile"), std::string::npos);
-  }
-  {
-    TempCase dir;
     ASSERT_EQ(Create(FitCase(dir.Path("case"), "naca65-010", "bezier")), 0);
     dir.Write("case/camber.dat", "0.1\n0.05\n0.3\n0.08\n1.0\n0.6\n0.8\n0.03\n");
     const Fitted fitted = Fit(dir.Path("case"));

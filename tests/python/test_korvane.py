@@ -222,10 +222,12 @@ class FitTest(TempDir):
                       % (summary.fit.rms, summary.fit.points), out)
         self.assertEqual(read(os.path.join(folder, "Bintr.prn")),
                          read(os.path.join(again, "Bintr.prn")))
-        # A pressure-distribution case has no profile to fit.
-        with self.assertRaises(korvane.Error) as raised:
-            korvane.fit(self.example("pd-bezier-de"))
-        self.assertIn("matches a blade profile", str(raised.exception))
+        # A pressure-distribution case is matched by least squares: no
+        # profile distances, an error far below its initial design's 2.43.
+        matched = korvane.fit(self.example("pd-bezier-de"))
+        self.assertTrue(matched.completed)
+        self.assertIsNone(matched.fit)
+        self.assertLess(matched.final_error, 0.05)
         self.assertIsNone(korvane.run(self.example("profile-naca-de")).fit)
 
 
