@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "base/case_files.h"
 #include "design/run_state.h"
@@ -40,6 +41,69 @@ bool MayLieFurther(double xt, const double* x, int k, bool secondSurface) {
   if (secondSurface) return !(x[k] < x[k - 1] && xt > x[k - 1]);
   if (xt < 0.0) return x[k] < 0.0;
   return !(x[k] > x[k - 1] && xt < x[k - 1]);
+}
+
+// The slope dCp/dx at point j for the smooth interpolation: the three-point
+// slope of its two segments where both run the same way in x, else the
+// slope of the segment (k-1, k) it ends (at a fold of the surface around
+// the nose, and at the ends).
+double PointSlope(const double* X, const double* Cp, int points, int j, int k) {
+  const double own = (Cp[k] - Cp[k - 1]) / (X[k] - X[k - 1]);
+  if (j <= 1 || j >= points) return own;
+  const double h1 = X[j] - X[j - 1];
+  const double h2 = X[j + 1] - X[j];
+  if (!(h1 * h2 > 0.0)) return own;
+  const double d1 = (Cp[j] - Cp[j - 1]) / h1;
+  const double d2 = (Cp[j + 1] - Cp[j]) / h2;
+  return (h2 * d1 + h1 * d2) / (h1 + h2);
+}
+
+// The value at xt on the segment (k-1, k) by cubic Hermite interpolation
+// with the point slopes: the same values at the points as the linear
+// interpolation, but with a slope that does not jump where a target point
+// passes a computed point. Outside the segment, and on a segment of no
+// length, the linear value.
+double SmoothOnSegment(double xt, const double* X, const double* Cp, int points, int k) {
+  const double h = X[k] - X[k - 1];
+  if (h == 0.0 || Outside(xt, X[k - 1], X[k])) return OnSegment(xt, X, Cp, k);
+  const double t = (xt - X[k - 1]) / h;
+  const double ma = PointSlope(X, Cp, points, k - 1, k);
+  const double mb = PointSlope(X, Cp, points, k, k);
+  const double t2 = t * t;
+  const double t3 = t2 * t;
+  return (2.0 * t3 - 3.0 * t2 + 1.0) * Cp[k - 1] + (t3 - 2.0 * t2 + t) * h * ma +
+         (-2.0 * t3 + 3.0 * t2) * Cp[k] + (t3 - t2) * h * mb;
+}
+
+// The polish's residuals leave out the target points aft of this: their
+// segments end on the closing panels of the trailing edge, whose Cp falls
+// steeply and whose stations the blade builder moves in steps as the shape
+// changes, so that their interpolated Cp jumps instead of following the
+// design.
+constexpr double kPolishAftLimit = 0.98;
+
+// Whether target point i lies on the fold of the target's nose: where a
+// surface of the target runs forward before it turns aft (or, at the end of
+// the second surface, aft after running forward), each x up to the fold's
+// furthest aft point stands for two places on the surface, and which one a
+// design's surface offers it depends on the design's nose.
+bool OnNoseFold(const double* targetX, int targetCount, int i) {
+  int last = 1;  // the last point of the first surface
+  while (last < targetCount && !TurnsBack(targetX, targetCount, last)) ++last;
+  const auto foldOf = [&](int from, int to, int step) {
+    // The foremost point of the surface's run from its nose end, and the
+    // furthest aft x before it: the fold, when the run starts forward.
+    int foremost = from;
+    for (int j = from; j != to + step; j += step) {
+      if (targetX[j] < targetX[foremost]) foremost = j;
+      if (targetX[j] > 0.0) break;
+    }
+    double aft = -std::numeric_limits<double>::infinity();
+    for (int j = from; j != foremost; j += step) aft = std::max(aft, targetX[j]);
+    return aft;
+  };
+  if (i <= last) return targetX[i] <= foldOf(1, last, 1);
+  return targetX[i] <= foldOf(targetCount, last + 1, -1);
 }
 
 }  // namespace
@@ -158,7 +222,7 @@ bool EvaluateDesign(const RunContext& context, const DesignVector& design, Desig
 
 double PressureDeviation(const double* targetX, const double* targetCp, int targetCount,
                          const double* X, const double* Cp, int points, std::FILE* file,
-                         double* residuals) {
+                         double* residuals, bool polishResiduals) {
   if (residuals != nullptr) std::fill(residuals, residuals + targetCount, 0.0);
   double sum = 0.0;
   if (points < 2) return sum;
@@ -175,7 +239,13 @@ double PressureDeviation(const double* targetX, const double* targetCp, int targ
     }
     const double v = OnSegment(xt, X, Cp, k);
     sum += (targetCp[i] - v) * (targetCp[i] - v);
-    if (residuals != nullptr) residuals[i - 1] = targetCp[i] - v;
+    if (residuals != nullptr) {
+      if (!polishResiduals) {
+        residuals[i - 1] = targetCp[i] - v;
+      } else if (xt <= kPolishAftLimit && !OnNoseFold(targetX, targetCount, i)) {
+        residuals[i - 1] = targetCp[i] - SmoothOnSegment(xt, X, Cp, points, k);
+      }
+    }
     if (file != nullptr) std::fprintf(file, "%10.6g %10.6g\n", xt, v);
     if (!switched && TurnsBack(targetX, targetCount, i)) {
       k = points / 2 + 1;

@@ -111,6 +111,14 @@ bool MarchDesignLayers(const RunContext& context, const DesignVector& design,
 // each target point's difference, target minus computed: point i at
 // residuals[i - 1].
 //
+// With polishResiduals the residuals are those the least-squares polish
+// follows (the sum stays the objective's): a cubic Hermite interpolation on
+// the same segments, whose slope does not jump where a target point passes
+// a computed point, and 0 for the points whose interpolated Cp jumps with
+// the design: those on the fold of the target's nose (an x there stands for
+// two places on the surface) and those within 2 % of the chord of the
+// trailing edge (the closing panels). A target made of a blade's own
+// computed points is matched exactly by that blade either way.
 // Both deviations find each target point's segment by one forward walk
 // along the computed surface, switching to the second surface where the
 // target turns back. A point that no later segment can hold (ahead of the
@@ -119,7 +127,7 @@ bool MarchDesignLayers(const RunContext& context, const DesignVector& design,
 // of a surface from that surface's last segment.
 double PressureDeviation(const double* targetX, const double* targetCp, int targetCount,
                          const double* X, const double* Cp, int points, std::FILE* file,
-                         double* residuals = nullptr);
+                         double* residuals = nullptr, bool polishResiduals = false);
 
 // Deviation of a blade contour (x, y)[0..points-1] from the target profile
 // points (x, y)[1..targetCount], summed squares of the interpolated

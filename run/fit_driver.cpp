@@ -87,8 +87,8 @@ void LeastSquaresBounds(const RunState& state, int n, std::vector<double>* lower
 // and every trial step are designs of the run, counted and recorded; the
 // difference points of the Jacobian are only looked at. design ends at the
 // point of least sum of squares; *lowestError, when given, receives the
-// lowest error (with the penalty) of the designs evaluated and *lowest that
-// design.
+// lowest error of the objective (every target point, with the penalty) of
+// the designs evaluated and *lowest that design.
 LeastSquaresResult MinimizeResiduals(const RunState& state, RunObjective& objective,
                                      DesignVector& design, double* lowestError = nullptr,
                                      DesignVector* lowest = nullptr) {
@@ -126,29 +126,6 @@ LeastSquaresResult MinimizeResiduals(const RunState& state, RunObjective& object
   return result;
 }
 
-// How close a pressure design's residuals come: the RMS and largest Cp
-// difference at the target points, and the outlet-angle difference.
-std::string PressureReport(const TargetSpec& target, const std::vector<double>& residuals) {
-  if (static_cast<int>(residuals.size()) != target.count + 1 || target.count < 1) return {};
-  double sum = 0.0;
-  double largest = 0.0;
-  double largestAt = 0.0;
-  for (int i = 1; i <= target.count; ++i) {
-    const double r = residuals[static_cast<size_t>(i - 1)];
-    sum += r * r;
-    if (std::fabs(r) > largest) {
-      largest = std::fabs(r);
-      largestAt = target.x[i];
-    }
-  }
-  return StringPrintf(
-      "RMS Cp difference at the target points: %.6f over %d points\n"
-      "Largest Cp difference: %.6f at x/c = %.4f\n"
-      "Outlet angle difference: %.4f degrees\n",
-      std::sqrt(sum / target.count), target.count, largest, largestAt,
-      residuals.back() / kDegreesToRadians);
-}
-
 }  // namespace
 
 bool FitProfileLeastSquares(const RunContext& context, DesignVector& design, double /*ftol*/) {
@@ -167,20 +144,26 @@ bool FitProfileLeastSquares(const RunContext& context, DesignVector& design, dou
   }
   state.finalOutput = 0;
   RunObjective objective(context);
-  const LeastSquaresResult result = MinimizeResiduals(state, objective, design);
+  double lowestError = 0.0;
+  DesignVector lowest = design;
+  const LeastSquaresResult result =
+      MinimizeResiduals(state, objective, design, &lowestError, &lowest);
   if (result.stop == LeastSquaresStop::kNoStart) {
     return refuse("The least-squares fit cannot start: the initial design cannot be built.");
   }
 
   DriverSummary summary;
-  summary.bestError = std::sqrt(result.sumSquares);
   summary.iterations = result.iterations;
   // Every residual evaluation, the difference points of the Jacobian too.
   summary.functionCalls = result.evaluations;
   if (pressure) {
-    summary.extraLines = StringPrintf("Fit ended: %s.\n", StopText(result.stop)) +
-                         PressureReport(state.target, result.residuals);
+    // The polish's residuals leave some target points out: the design of
+    // the run is the one of lowest error with all of them.
+    design = lowest;
+    summary.bestError = lowestError;
+    summary.extraLines = StringPrintf("Fit ended: %s.\n", StopText(result.stop));
   } else {
+    summary.bestError = std::sqrt(result.sumSquares);
     ProfileFitSummary fit = Summarize(state.target, result.residuals);
     fit.iterations = result.iterations;
     fit.evaluations = result.evaluations;
@@ -217,7 +200,6 @@ bool PolishLeastSquares(const RunContext& context, RunObjective& objective, Desi
       StopText(result.stop), result.iterations, result.evaluations, summary->bestError,
       better ? lowestError : summary->bestError);
   if (better) {
-    summary->extraLines += PressureReport(state.target, result.residuals);
     design = lowest;
     summary->bestError = lowestError;
   }

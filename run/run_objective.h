@@ -70,12 +70,13 @@ class RunObjective final : public Objective {
                         std::span<double> errors, std::span<double> penalties = {}) override;
 
   // One evaluation of a design, kept in the books as Evaluate keeps them,
-  // that also gives the differences the error sums (residuals): for a
-  // profile target the target-minus-blade ordinate difference of every
-  // target point (ResidualCount() entries); for a pressure target the
-  // target-minus-computed Cp difference of every target point and, last,
-  // the outlet-angle difference in radians. Returns false when the design
-  // has no such differences (it is rejected, or its error is not a number).
+  // that also gives the differences the least squares follow (residuals):
+  // for a profile target the target-minus-blade ordinate difference of
+  // every target point, which the error sums; for a pressure target the
+  // polish's Cp differences of the target points (PressureDeviation's
+  // polishResiduals) and, last, the outlet-angle difference in radians
+  // (ResidualCount() entries in all). Returns false when the design has no
+  // such differences (it is rejected, or its error is not a number).
   bool EvaluateResiduals(const DesignVector& design, std::span<double> residuals);
   // The same differences without keeping books: the design is not counted,
   // recorded or published, and draws no random number (the difference
