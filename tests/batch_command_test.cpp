@@ -88,7 +88,8 @@ TEST(BatchCommandTest, ConcurrentRunsMatchSingleRunsAndABrokenCaseFailsAlone) {
 
   const std::vector<std::string> rows = Lines(ReadWholeFile(report));
   ASSERT_EQ(rows.size(), 5u);
-  EXPECT_EQ(rows[0], "case,status,final_error,beta2,flow_calculations,wall_time");
+  EXPECT_EQ(rows[0],
+            "case,status,final_error,beta2,flow_calculations,wall_time,cp_rms,cp_max,beta2_target");
   for (size_t i = 0; i < batch.size(); ++i) {
     SCOPED_TRACE(rows[i + 1]);
     EXPECT_EQ(rows[i + 1].rfind(batch[i]->Dir().string() + ",0,", 0), 0u);
@@ -120,7 +121,7 @@ TEST(BatchCommandTest, AFolderInUseIsRefusedWhileTheOthersRun) {
   EXPECT_TRUE(free.Exists("ConvHistory.prn"));
   const std::vector<std::string> rows = Lines(ReadWholeFile(report));
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[1], busy.Dir().string() + ",1,,,,");
+  EXPECT_EQ(rows[1], busy.Dir().string() + ",1,,,,,,,");
   EXPECT_EQ(rows[2].rfind(free.Dir().string() + ",0,", 0), 0u);
 }
 

@@ -285,8 +285,7 @@ TEST(CliFit, FitsAProfileCaseAndRefusesAPressureCase) {
   profile.CopyExample("naca65-fit-bezier");
   const CliResult fitted = RunCli("fit " + profile.Dir().string(), scratch);
   EXPECT_EQ(fitted.status, 0) << fitted.err;
-  EXPECT_NE(fitted.out.find("RMS distance from the target profile 0.000"), std::string::npos)
-      << fitted.out;
+  EXPECT_NE(fitted.out.find("  RMS distance        0.000"), std::string::npos) << fitted.out;
   EXPECT_TRUE(profile.Exists("Bintr.prn"));
 
   TempCase pressure;

@@ -218,7 +218,7 @@ class FitTest(TempDir):
         self.assertGreaterEqual(summary.fit.largest, summary.fit.rms)
         status, out, _ = cli("fit", again)
         self.assertEqual(status, 0)
-        self.assertIn("RMS distance from the target profile %.6f chord over %d points"
+        self.assertIn("RMS distance        %.6f chord at %d target points"
                       % (summary.fit.rms, summary.fit.points), out)
         self.assertEqual(read(os.path.join(folder, "Bintr.prn")),
                          read(os.path.join(again, "Bintr.prn")))
@@ -250,7 +250,8 @@ class BatchAndSweepTest(TempDir):
             self.assertEqual(read(os.path.join(folder, "ConvHistory.prn")),
                              read(os.path.join(alone, "ConvHistory.prn")))
         rows = read(report).splitlines()
-        self.assertEqual(rows[0], "case,status,final_error,beta2,flow_calculations,wall_time")
+        self.assertEqual(rows[0], "case,status,final_error,beta2,flow_calculations,wall_time,"
+                                  "cp_rms,cp_max,beta2_target")
         self.assertEqual(len(rows), 5)
         self.assertTrue(rows[4].startswith(broken + ",1,"))
 
