@@ -127,6 +127,31 @@ std::string VerdictSentence(const TargetFigures& figures) {
                       lead, figures.profileRms.value_or(0.0));
 }
 
+std::string FiguresStatusLine(const std::optional<double>& finalError, const TargetFigures& figures) {
+  std::string text;
+  const auto add = [&text](const std::string& part) { text += (text.empty() ? "" : "; ") + part; };
+  if (finalError) add(StringPrintf("Final error %.6g", *finalError));
+  if (figures.cpRms) add(StringPrintf("RMS Cp difference %.3f", *figures.cpRms));
+  if (figures.profileRms) add(StringPrintf("RMS distance %.6f chord", *figures.profileRms));
+  if (figures.beta2 && figures.beta2Target) {
+    add(StringPrintf("outlet angle %.2f degrees, target %.2f", *figures.beta2, *figures.beta2Target));
+  }
+  switch (figures.verdict) {
+    case TargetVerdict::kNone:
+      break;
+    case TargetVerdict::kReached:
+      text += ": the target is reached";
+      break;
+    case TargetVerdict::kClose:
+      text += ": close to the target";
+      break;
+    case TargetVerdict::kFar:
+      text += ": far from the target";
+      break;
+  }
+  return text;
+}
+
 bool AppendVerdictToLog(const CaseFolder& folder, const TargetFigures& figures) {
   const std::string sentence = VerdictSentence(figures);
   if (sentence.empty()) return true;

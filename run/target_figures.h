@@ -71,6 +71,13 @@ std::string VerdictSentence(const TargetFigures& figures);
 // A word for the verdict: "reached", "close", "far"; "" for kNone.
 const char* VerdictWord(TargetVerdict verdict);
 
+// The figures on one line for a status bar: the final error (when given),
+// the RMS Cp difference and the outlet angle against its target, or the RMS
+// profile distance, and the verdict, e.g. "Final error 0.218; RMS Cp
+// difference 0.026; outlet angle -6.30 degrees, target -6.82: close to the
+// target". "" when there is nothing to show.
+std::string FiguresStatusLine(const std::optional<double>& finalError, const TargetFigures& figures);
+
 // Appends the verdict sentence as the last line of the run's console log
 // ("stdout.out") in folder. Nothing is written for kNone. False when the
 // log cannot be appended to.
