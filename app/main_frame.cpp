@@ -49,6 +49,7 @@
 #include "run/case_view.h"
 #include "run/history_files.h"
 #include "run/initial_blade.h"
+#include "run/target_figures.h"
 #include "design/settings_file.h"
 #include "geometry/blade_export.h"
 #include "run/run_driver.h"
@@ -596,6 +597,7 @@ void CMainFrame::OnRun() {
   }
 
   state_.runActive.store(true);
+  messagePane_->clear();  // the figures of the previous run
   logPanel_->Clear();
   UpdateRunState();
   runResult_ = std::make_shared<RunResult>();
@@ -609,7 +611,22 @@ void CMainFrame::OnRun() {
     // No terminal: the streamline prompts read nothing and count as "no".
     const RunContext context{folder,           *state.run, state.monitor, services, state.settings,
                              state.generators, console,    nullptr,       threads};
-    result->outcome.store(static_cast<int>(RunOptimization(context, &result->fatalText)));
+    const RunOutcome outcome = RunOptimization(context, &result->fatalText);
+    // How close the best design came: the verdict ends the console log (and
+    // the log panel), the figures go to the status bar. A fatal error ended
+    // the run where it happened and has the last word.
+    if (outcome != RunOutcome::kFatal) {
+      const RunState& run = *state.run;
+      const TargetFigures figures =
+          state.monitor.Read([&](const MonitorState& m) { return MeasureBestDesign(run, m); });
+      if (AppendVerdictToLog(folder, figures) && figures.verdict != TargetVerdict::kNone) {
+        console.Write("\n" + VerdictSentence(figures) + "\n");
+      }
+      const std::optional<double> finalError =
+          run.bestError >= 0.0 ? std::optional<double>(run.bestError) : std::nullopt;
+      result->figures = FiguresStatusLine(finalError, figures);
+    }
+    result->outcome.store(static_cast<int>(outcome));
     *lock = FolderLock();  // the folder is free again
   });
 }
@@ -620,6 +637,7 @@ void CMainFrame::OnWorkerEnded() {
   document_->OnRunEnded();
   const int outcome = runResult_ != nullptr ? runResult_->outcome.load() : -1;
   lastOutcome_ = outcome;
+  if (runResult_ != nullptr) messagePane_->setText(QString::fromStdString(runResult_->figures));
   logPanel_->Poll();
   UpdateRunState();
   // The run's improvements, for the replay slider.

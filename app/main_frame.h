@@ -202,6 +202,8 @@ class CMainFrame : public QMainWindow {
   struct RunResult {
     std::atomic<int> outcome{-1};
     std::string fatalText;
+    // How close the run's best design came to its target, for the status bar.
+    std::string figures;
   };
   std::shared_ptr<RunResult> runResult_;
   bool closeWhenRunEnds_ = false;

@@ -503,6 +503,45 @@ std::FILE* OpenCaseLog(const CaseFolder& folder, std::string_view name, std::str
   return file;
 }
 
+bool AppendToCaseLog(const CaseFolder& folder, std::string_view name, std::string_view text,
+                     std::string* reason) {
+  std::string dir;
+  std::string leaf;
+  std::string why;
+  bool written = false;
+  if (FindWritePlace(folder.Dir(), folder.Resolve(name), &dir, &leaf, &why)) {
+    const int directory = OpenDirectory(dir, &why);
+    if (directory >= 0) {
+      // No O_CREAT: only a log a run has written gets the line. A link is
+      // refused as OpenCaseLog refuses it, and a FIFO does not hold the
+      // caller waiting for a reader.
+      const int fd = ::openat(directory, leaf.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      struct stat st {};
+      if (fd < 0) {
+        why = Reason(errno);
+      } else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = "it is not a regular file";
+      } else {
+        size_t done = 0;
+        while (done < text.size()) {
+          const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+          if (n < 0 && errno == EINTR) continue;
+          if (n <= 0) {
+            why = Reason(errno);
+            break;
+          }
+          done += static_cast<size_t>(n);
+        }
+        written = done == text.size();
+      }
+      if (fd >= 0) ::close(fd);
+      ::close(directory);
+    }
+  }
+  if (!written && reason != nullptr) *reason = why;
+  return written;
+}
+
 CaseLogConsole::~CaseLogConsole() { Close(); }
 
 void CaseLogConsole::Write(std::string_view text) {

@@ -202,6 +202,13 @@ bool StaysInCaseFolder(std::string_view name);
 // regular file or cannot be opened.
 std::FILE* OpenCaseLog(const CaseFolder& folder, std::string_view name, std::string* reason);
 
+// Appends text to the end of the existing log `name` of the case folder (a
+// closing line after the run that wrote the log has ended). False, with
+// *reason set when given, when the log is not there, is not a regular file
+// or cannot be written.
+bool AppendToCaseLog(const CaseFolder& folder, std::string_view name, std::string_view text,
+                     std::string* reason = nullptr);
+
 // A console over an opened log: every write is flushed, so that the log is
 // complete even if the process ends abruptly. Closes the log.
 class CaseLogConsole final : public Console {

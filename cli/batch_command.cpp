@@ -44,11 +44,12 @@ std::string Elapsed(double seconds) {
 // one line that is redrawn (cases done, running and failed, the elapsed
 // time), elsewhere one plain line per finished case. The messages of a case
 // are shown when it ends, each line headed by its folder, so that the
-// messages of concurrent runs never mix.
+// messages of concurrent runs never mix; its summary (text, or a JSON line
+// with json) goes to standard output then.
 class BatchProgress {
  public:
-  explicit BatchProgress(int cases)
-      : cases_(cases), terminal_(::isatty(::fileno(stderr))), start_(Clock::now()) {
+  BatchProgress(int cases, bool json)
+      : cases_(cases), json_(json), terminal_(::isatty(::fileno(stderr))), start_(Clock::now()) {
     if (!terminal_) return;
     ticker_ = std::thread([this] {
       std::unique_lock lock(mutex_);
@@ -89,6 +90,11 @@ class BatchProgress {
       text += line;
     }
     std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+    const std::string summary = json_ ? CaseSummaryJson(result.folder, result.summary) + "\n"
+                                      : CaseSummaryText(result.folder, result.summary);
+    std::fputs(summary.c_str(), stdout);
+    std::fflush(stdout);
     if (terminal_) Draw();
     std::fflush(stderr);
   }
@@ -125,6 +131,7 @@ class BatchProgress {
   }
 
   const int cases_;
+  const bool json_;
   const bool terminal_;
   const Clock::time_point start_;
   std::mutex mutex_;
@@ -173,7 +180,7 @@ int RunLocalBatch(const BatchCommandOptions& options, InterruptWatcher& interrup
   CaseRunOptions caseOptions = CaseOptionsOf(options);
   caseOptions.threads = ThreadsPerJob(options.threads > 0 ? options.threads : Cores(),
                                       std::min(jobs, static_cast<int>(options.folders.size())));
-  BatchProgress progress(static_cast<int>(options.folders.size()));
+  BatchProgress progress(static_cast<int>(options.folders.size()), options.json);
   std::vector<char> running(options.folders.size(), 0);
   BatchHooks hooks;
   // Each index is touched by the one job that runs it.
@@ -210,18 +217,37 @@ constexpr int kTagResult = 4;    // a rank reports a case: the figures below
 constexpr int kTagMessages = 5;  // and the case's messages
 
 // A case's figures as they travel: index, status, stage, final error,
-// beta2 (NaN: none), flow calculations, wall time.
-constexpr int kResultFields = 7;
+// beta2 (NaN: none), flow calculations, wall time, then how close it came
+// (target points, Cp RMS and largest, beta2 of the figures and its target,
+// profile RMS and largest, the verdict), whether a stop was requested, and
+// the outcome. A figure that is NaN is none.
+constexpr int kResultFields = 17;
+
+double Packed(const std::optional<double>& value) { return value.value_or(std::nan("")); }
+std::optional<double> Unpacked(double value) {
+  return std::isnan(value) ? std::nullopt : std::optional<double>(value);
+}
 
 std::array<double, kResultFields> PackResult(int index, const BatchCase& c) {
   const CaseRunSummary& s = c.summary;
+  const TargetFigures& f = s.figures;
   return {static_cast<double>(index),
           static_cast<double>(c.status),
           s.stage == CaseRunStage::kRan ? 1.0 : 0.0,
-          s.finalError.value_or(std::nan("")),
-          s.beta2.value_or(std::nan("")),
+          Packed(s.finalError),
+          Packed(s.beta2),
           static_cast<double>(s.flowCalculations),
-          s.wallSeconds};
+          s.wallSeconds,
+          static_cast<double>(f.points),
+          Packed(f.cpRms),
+          Packed(f.cpMax),
+          Packed(f.beta2),
+          Packed(f.beta2Target),
+          Packed(f.profileRms),
+          Packed(f.profileMax),
+          static_cast<double>(f.verdict),
+          s.stopRequested ? 1.0 : 0.0,
+          static_cast<double>(s.outcome)};
 }
 
 void UnpackResult(const std::array<double, kResultFields>& fields, BatchCase* c) {
@@ -229,10 +255,21 @@ void UnpackResult(const std::array<double, kResultFields>& fields, BatchCase* c)
   c->skipped = false;
   CaseRunSummary& s = c->summary;
   s.stage = fields[2] != 0.0 ? CaseRunStage::kRan : CaseRunStage::kNotStarted;
-  if (!std::isnan(fields[3])) s.finalError = fields[3];
-  if (!std::isnan(fields[4])) s.beta2 = fields[4];
+  s.finalError = Unpacked(fields[3]);
+  s.beta2 = Unpacked(fields[4]);
   s.flowCalculations = static_cast<int>(fields[5]);
   s.wallSeconds = fields[6];
+  TargetFigures& f = s.figures;
+  f.points = static_cast<int>(fields[7]);
+  f.cpRms = Unpacked(fields[8]);
+  f.cpMax = Unpacked(fields[9]);
+  f.beta2 = Unpacked(fields[10]);
+  f.beta2Target = Unpacked(fields[11]);
+  f.profileRms = Unpacked(fields[12]);
+  f.profileMax = Unpacked(fields[13]);
+  f.verdict = static_cast<TargetVerdict>(static_cast<int>(fields[14]));
+  s.stopRequested = fields[15] != 0.0;
+  s.outcome = static_cast<RunOutcome>(static_cast<int>(fields[16]));
 }
 
 int DealCases(const BatchCommandOptions& options, InterruptWatcher& interrupts, int ranks) {
@@ -243,7 +280,7 @@ int DealCases(const BatchCommandOptions& options, InterruptWatcher& interrupts, 
     cases[i].skipped = true;
     cases[i].messages = "not run: the batch was stopped\n";
   }
-  BatchProgress progress(count);
+  BatchProgress progress(count, options.json);
   int next = 0;
   int active = ranks - 1;  // ranks that have not been told to stop
   while (active > 0) {
@@ -370,6 +407,8 @@ CLI::App* AddBatchCommand(CLI::App& app, BatchCommandOptions& options) {
     options.minValueGiven = minValue->count() > 0;
   });
   AddSolverOption(*batch, options.solver);
+  batch->add_flag("--json", options.json,
+                  "Print the summary of each case as one JSON object per line instead of text");
   batch->add_flag("--mpi", options.mpi,
                   "Deal the folders to the ranks of mpirun (rank 0 deals and writes the report)");
   return batch;

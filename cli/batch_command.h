@@ -2,15 +2,17 @@
 //
 //   korvane-cli batch CASE_DIR... [--jobs N] [--threads T] [--report FILE.csv]
 //                     [--answer yes|no] [--naca on|off] [--max-panel-length L]
-//                     [--min-value V] [--solver exact|vector] [--mpi]
+//                     [--min-value V] [--solver exact|vector] [--mpi] [--json]
 //
 // N runs go at once (default: one per core), the T threads of the machine
 // (default: all cores) shared among them. Each case is a folder of its own,
 // locked as a single run locks it, and gives the files `korvane-cli run
 // CASE_DIR` gives it alone. One progress line shows the batch on a
-// terminal; elsewhere each finished case prints a line. The report has a
-// line per case: its folder, exit status, final error, beta2, flow
-// calculations and wall time (run/case_batch.h).
+// terminal; elsewhere each finished case prints a line. Each finished case
+// prints its summary on standard output (one JSON line with --json), as
+// korvane-cli run does. The report has a line per case: its folder, exit
+// status, final error, beta2, flow calculations, wall time, then the RMS
+// and largest Cp differences and the target outlet angle (run/case_batch.h).
 //
 // With --mpi (under mpirun) rank 0 deals the folders to the other ranks
 // one at a time, as each becomes free, and writes the report; the folders
@@ -44,6 +46,7 @@ struct BatchCommandOptions {
   bool minValueGiven = false;
   FlowArithmetic solver = FlowArithmetic::kExact;
   bool mpi = false;
+  bool json = false;  // the summaries as JSON lines
 };
 
 // Registers the subcommand; its options land in options.

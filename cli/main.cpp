@@ -1,17 +1,19 @@
 // korvane-cli: runs Korvane design cases without a window.
 //
-//   korvane-cli run [CASE_DIR ...] [--solver exact|vector]
-//   korvane-cli fit [CASE_DIR ...]
+//   korvane-cli run [CASE_DIR ...] [--solver exact|vector] [--json]
+//   korvane-cli fit [CASE_DIR ...] [--json]
 //   korvane-cli blade [CASE_DIR] [--flow [--re RE ...]]
 //   korvane-cli analyze CONTOUR_FILE --pitch-chord P --stagger DEG --beta1 DEG [--re RE ...]
 //   korvane-cli profile NAME -o FILE [--layout selig|naca|xy] [--points N] [--stagger DEG]
 //   korvane-cli export CASE_DIR --format selig|csv|dxf -o FILE
 //   korvane-cli new CASE_DIR --from NAME --pitch-chord P --stagger DEG --beta1 DEG [--target pd|profile ...]
 //   korvane-cli sweep CONTOUR|CASE_DIR --beta1 FROM:TO:STEP [--pitch-chord P --stagger DEG] [-o FILE.csv]
-//   korvane-cli batch CASE_DIR... [--jobs N] [--report FILE.csv] [--mpi]
+//   korvane-cli batch CASE_DIR... [--jobs N] [--report FILE.csv] [--mpi] [--json]
 //
 // Each case folder is the working folder of its run: the option files are
-// read from it and the results are written into it.
+// read from it and the results are written into it. run, fit and batch
+// print a summary of each case on standard output when it has ended: how
+// close its best design came to the target, and a verdict.
 
 #include <unistd.h>
 
@@ -60,14 +62,18 @@ struct RunOptions {
   bool minValueGiven = false;
   // korvane-cli fit: the optimizer that replaces the one "Optimizr.r" names.
   std::string optimizer;
+  // The summary of each case as a JSON line instead of text.
+  bool json = false;
 };
 
-void PrintFitReport(const std::string& folder, const korvane::ProfileFitSummary& fit) {
-  std::printf(
-      "%s: RMS distance from the target profile %.6f chord over %d points, largest %.6f at "
-      "x/c = %.4f (%d iterations, %d evaluations)\n",
-      folder.c_str(), fit.rms, fit.points, fit.largest, fit.largestAt, fit.iterations,
-      fit.evaluations);
+// The summary of one case on standard output, as soon as the case has
+// ended: a few lines for a reader, or one JSON object per line for a
+// program.
+void PrintCaseSummary(const std::string& folder, const korvane::CaseRunSummary& run, bool json) {
+  const std::string text = json ? korvane::CaseSummaryJson(folder, run) + "\n"
+                                : korvane::CaseSummaryText(folder, run);
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
 }
 
 korvane::AnswerMode ParseAnswer(const std::string& text) {
@@ -112,12 +118,13 @@ int RunCases(const RunOptions& options) {
         });
     if (run.stage == korvane::CaseRunStage::kNotStarted) {
       std::fprintf(stderr, "korvane-cli: %s\n", run.refusal.c_str());
+      PrintCaseSummary(folder, run, options.json);
       status = kExitStopped;
       continue;
     }
+    PrintCaseSummary(folder, run, options.json);
     // A fatal error ends the program, as it would have ended the run's process.
     if (run.outcome == korvane::RunOutcome::kFatal) return kExitStopped;
-    if (run.fit.has_value()) PrintFitReport(folder, *run.fit);
     // A stopped run and one whose optimizer did not run both leave the case
     // unoptimized.
     if (run.outcome != korvane::RunOutcome::kCompleted) {
@@ -168,6 +175,8 @@ int main(int argc, char** argv) {
             ->add_option("--max-panel-length", options.maxPanelLength,
                          "Longest blade surface panel (chords; default: the case's Settings.r, else 0.04)")
             ->check(CLI::PositiveNumber);
+    command->add_flag("--json", options.json,
+                      "Print the summary of each case as one JSON object per line instead of text");
   };
   addCaseOptions(run, &naca, &maxPanelLength);
   addCaseOptions(fit, &fitNaca, &fitMaxPanelLength);

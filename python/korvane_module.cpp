@@ -451,6 +451,20 @@ py::object CaseRecord(const BatchCase& c) {
   d["completed"] = c.status == kCaseCompleted;
   d["final_error"] = Optional(s.finalError);
   d["beta2"] = Optional(s.beta2);
+  // How close the best design came to its target (run/target_figures.h).
+  const TargetFigures& f = s.figures;
+  d["cp_rms"] = Optional(f.cpRms);
+  d["cp_max"] = Optional(f.cpMax);
+  d["beta2_target"] = Optional(f.beta2Target);
+  d["profile_rms"] = Optional(f.profileRms);
+  d["profile_max"] = Optional(f.profileMax);
+  d["target_points"] = f.points;
+  if (f.verdict == TargetVerdict::kNone) {
+    d["verdict"] = py::none();
+  } else {
+    d["verdict"] = std::string(VerdictWord(f.verdict));
+  }
+  d["verdict_text"] = VerdictSentence(f);
   d["flow_calculations"] = s.flowCalculations;
   d["wall_time"] = s.wallSeconds;
   d["history_nfe"] = IntArray(s.historyNfe);
@@ -671,7 +685,10 @@ PYBIND11_MODULE(korvane, m) {
       py::arg("progress") = py::none(), py::arg("solver") = "exact", py::arg("interval") = 0.25,
       "Runs the optimization of a case folder as korvane-cli run does. progress(nfe, best_error, "
       "generation) is called every `interval` seconds while it works. Returns the summary with "
-      "the convergence history; a run that stops raises korvane.Error with its message.");
+      "the convergence history and how close the best design came to its target (cp_rms, "
+      "cp_max, beta2 against beta2_target, or profile_rms, profile_max in chords; verdict "
+      "'reached', 'close' or 'far', and verdict_text); a run that stops raises korvane.Error "
+      "with its message.");
   m.def(
       "fit",
       [](const std::filesystem::path& caseDir, const py::object& progress, double interval) {

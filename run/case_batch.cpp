@@ -101,7 +101,10 @@ std::vector<BatchCase> RunBatch(const std::vector<std::string>& folders, int job
 }
 
 std::string BatchReportCsv(const std::vector<BatchCase>& cases) {
-  std::string text = "case,status,final_error,beta2,flow_calculations,wall_time\n";
+  // The columns after wall_time came later; readers of the first six keep
+  // working.
+  std::string text =
+      "case,status,final_error,beta2,flow_calculations,wall_time,cp_rms,cp_max,beta2_target\n";
   for (const BatchCase& c : cases) {
     const CaseRunSummary& s = c.summary;
     text += CsvField(c.folder);
@@ -113,6 +116,10 @@ std::string BatchReportCsv(const std::vector<BatchCase>& cases) {
     if (s.stage == CaseRunStage::kRan) StringAppendF(text, "%d", s.flowCalculations);
     text += ',';
     if (s.stage == CaseRunStage::kRan) StringAppendF(text, "%.3f", s.wallSeconds);
+    for (const std::optional<double>& figure : {s.figures.cpRms, s.figures.cpMax, s.figures.beta2Target}) {
+      text += ',';
+      if (figure) StringAppendF(text, "%.9g", *figure);
+    }
     text += '\n';
   }
   return text;

@@ -58,8 +58,9 @@ std::vector<BatchCase> RunBatch(const std::vector<std::string>& folders, int job
 
 // The report: a header line, then one line per case in the order given
 // with the case folder, its exit status, the final error, the outlet angle
-// beta2 (degrees), the flow calculations and the wall time (seconds); a
-// figure the case does not have is left empty.
+// beta2 (degrees), the flow calculations and the wall time (seconds), then
+// the RMS and largest Cp differences at the target points and the target
+// outlet angle (degrees); a figure the case does not have is left empty.
 std::string BatchReportCsv(const std::vector<BatchCase>& cases);
 // Writes the report file (replaced whole, or left as it was on failure).
 Status WriteBatchReport(const std::string& path, const std::vector<BatchCase>& cases);

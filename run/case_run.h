@@ -18,6 +18,7 @@
 #include "design/run_state.h"
 #include "run/headless_services.h"
 #include "run/run_driver.h"
+#include "run/target_figures.h"
 
 namespace korvane {
 
@@ -61,6 +62,10 @@ struct CaseRunSummary {
   std::optional<double> beta2;
   int flowCalculations = 0;
   double wallSeconds = 0.0;
+  // How close the best design came to the target: the Cp differences or
+  // profile distances at the target points, the outlet angle and its
+  // target, and the verdict (kNone when no design was evaluated).
+  TargetFigures figures;
   // What a least-squares fit of a profile target reached.
   std::optional<ProfileFitSummary> fit;
   // The convergence history: evaluation count and error of each improvement.
@@ -70,6 +75,9 @@ struct CaseRunSummary {
   // The exit status of the case alone: kCaseCompleted, kCaseStopped or
   // kCaseStopRequested.
   int ExitStatus() const;
+  // How the run ended, as a word: "completed", "stopped", "stop-requested"
+  // or "not-started".
+  const char* StatusWord() const;
 };
 
 // Called with the run's monitor just before the run starts, and with
@@ -87,8 +95,22 @@ bool CaseRunSettings(const CaseFolder& folder, const CaseRunOptions& options,
 // optimization with a fresh run state and monitor on a worker of services,
 // with generators carried on from the caller's earlier runs. Messages go
 // through services; a refusal is only returned, for the caller to show.
+// A run that evaluated a design ends its console log with the verdict.
 CaseRunSummary RunCase(const std::filesystem::path& folder, const CaseRunOptions& options,
                        HeadlessServices& services, SessionSettings& settings,
                        SessionGenerators& generators, const CaseMonitorHook& hook = {});
+
+// The summary of a case for a reader: a line with the folder and how the
+// run ended, then a few aligned lines with the final error, the differences
+// at the target points, the outlet angle and its target, the flow
+// calculations, the wall time and the verdict. Figures the run does not
+// have are left out; a run that did not start has the heading alone.
+std::string CaseSummaryText(const std::string& folder, const CaseRunSummary& summary);
+
+// The summary of a case as one JSON object on one line (no line end), with
+// the keys case, status, final_error, cp_rms, cp_max, beta2, beta2_target,
+// flow_calculations, wall_time, then verdict, profile_rms and profile_max;
+// null for a figure the run does not have.
+std::string CaseSummaryJson(const std::string& folder, const CaseRunSummary& summary);
 
 }  // namespace korvane

@@ -12,6 +12,7 @@
 
 #include "base/folder_lock.h"
 #include "tests/support/cli_process.h"
+#include "tests/support/json_line.h"
 #include "tests/support/temp_case.h"
 
 namespace {
@@ -32,6 +33,20 @@ std::vector<std::string> Lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;
+}
+
+// The comma-separated fields of a report line (the case folders of these
+// tests hold no comma).
+std::vector<std::string> Fields(const std::string& row) {
+  std::vector<std::string> fields(1);
+  for (const char c : row) {
+    if (c == ',') {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
 }
 
 // The files a run leaves in its folder, by name.
@@ -88,15 +103,76 @@ TEST(BatchCommandTest, ConcurrentRunsMatchSingleRunsAndABrokenCaseFailsAlone) {
 
   const std::vector<std::string> rows = Lines(ReadWholeFile(report));
   ASSERT_EQ(rows.size(), 5u);
-  EXPECT_EQ(rows[0], "case,status,final_error,beta2,flow_calculations,wall_time");
+  EXPECT_EQ(rows[0],
+            "case,status,final_error,beta2,flow_calculations,wall_time,cp_rms,cp_max,beta2_target");
   for (size_t i = 0; i < batch.size(); ++i) {
     SCOPED_TRACE(rows[i + 1]);
     EXPECT_EQ(rows[i + 1].rfind(batch[i]->Dir().string() + ",0,", 0), 0u);
-    // A pressure target has an outlet angle, a profile target none.
+    // A pressure target has an outlet angle and Cp differences, a profile
+    // target neither.
     const bool pressure = std::string(examples[i]) != "profile-naca-de";
     EXPECT_EQ(rows[i + 1].find(",,") == std::string::npos, pressure);
+    const std::vector<std::string> columns = Fields(rows[i + 1]);
+    ASSERT_EQ(columns.size(), 9u);
+    if (pressure) {
+      EXPECT_GT(std::stod(columns[6]), 0.0);
+      EXPECT_GE(std::stod(columns[7]), std::stod(columns[6]));  // cp_max, cp_rms
+      EXPECT_EQ(columns[8], "-6.81635");                        // Design.r's outlet angle
+    } else {
+      EXPECT_EQ(columns[6] + columns[7] + columns[8], "");
+    }
+    // Each case's summary is on standard output, headed by its folder.
+    EXPECT_NE(result.out.find(batch[i]->Dir().string() + ": completed\n"), std::string::npos)
+        << result.out;
   }
   EXPECT_EQ(rows[4].rfind(broken.Dir().string() + ",1,,,0,", 0), 0u) << rows[4];
+  EXPECT_NE(result.out.find(broken.Dir().string() + ": stopped\n"), std::string::npos) << result.out;
+}
+
+// batch --json: one object per case on standard output, with the figures
+// of the report's line for the case.
+TEST(BatchCommandTest, JsonSummariesMatchTheReport) {
+  TempCase scratch;
+  TempCase pressure;
+  TempCase profile;
+  pressure.CopyExample("pd-bezier-de");
+  profile.CopyExample("profile-naca-de");
+  for (TempCase* folder : {&pressure, &profile}) folder->Write("InterDE.r", kShortDe);
+  const std::string report = scratch.Path("report.csv").string();
+  const CliResult result = RunCli("batch --json --jobs 2 --threads 2 --report " + report + " " +
+                                      pressure.Dir().string() + " " + profile.Dir().string(),
+                                  scratch);
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::vector<std::string> objects = Lines(result.out);
+  ASSERT_EQ(objects.size(), 2u) << result.out;
+  const std::vector<std::string> rows = Lines(ReadWholeFile(report));
+  ASSERT_EQ(rows.size(), 3u);
+  for (const std::string& line : objects) {
+    SCOPED_TRACE(line);
+    const auto object = korvane::testing::ReadJsonLine(line);
+    ASSERT_TRUE(object.has_value());
+    const auto text = [&](const char* key) { return korvane::testing::JsonField(*object, key)->text; };
+    const auto number = [&](const char* key) -> std::string {
+      const korvane::testing::JsonValue* value = korvane::testing::JsonField(*object, key);
+      if (value == nullptr || value->kind != korvane::testing::JsonValue::Kind::kNumber) return "";
+      char printed[32];
+      std::snprintf(printed, sizeof printed, "%.9g", value->number);
+      return printed;
+    };
+    const size_t index = text("case") == pressure.Dir().string() ? 1 : 2;
+    EXPECT_EQ(text("case"), (index == 1 ? pressure : profile).Dir().string());
+    EXPECT_EQ(text("status"), "completed");
+    const std::vector<std::string> columns = Fields(rows[index]);
+    ASSERT_EQ(columns.size(), 9u);
+    EXPECT_EQ(number("final_error"), columns[2]);
+    EXPECT_EQ(number("beta2"), columns[3]);
+    EXPECT_EQ(number("flow_calculations"), columns[4]);
+    EXPECT_EQ(number("cp_rms"), columns[6]);
+    EXPECT_EQ(number("cp_max"), columns[7]);
+    EXPECT_EQ(number("beta2_target"), columns[8]);
+    // A profile target's distances are in chords, under their own keys.
+    EXPECT_EQ(number("profile_rms").empty(), index == 1);
+  }
 }
 
 TEST(BatchCommandTest, AFolderInUseIsRefusedWhileTheOthersRun) {
@@ -120,7 +196,7 @@ TEST(BatchCommandTest, AFolderInUseIsRefusedWhileTheOthersRun) {
   EXPECT_TRUE(free.Exists("ConvHistory.prn"));
   const std::vector<std::string> rows = Lines(ReadWholeFile(report));
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[1], busy.Dir().string() + ",1,,,,");
+  EXPECT_EQ(rows[1], busy.Dir().string() + ",1,,,,,,,");
   EXPECT_EQ(rows[2].rfind(free.Dir().string() + ",0,", 0), 0u);
 }
 

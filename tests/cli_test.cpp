@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 
 #include "base/folder_lock.h"
 #include "tests/support/cli_process.h"
+#include "tests/support/json_line.h"
 #include "tests/support/temp_case.h"
 
 namespace {
@@ -276,6 +278,101 @@ TEST(CliTest, AnswerModesOnATerminalNeverWaitForTheKeyboard) {
   }
 }
 
+std::vector<std::string> OutputLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// After each case run prints how close it came: a heading with the folder,
+// aligned figures, and the verdict that also ends its console log; --json
+// prints one object per case instead, with every key (null where a figure
+// does not exist), the same figures, and a case that stopped before any
+// design as one too. A poor result is still exit status 0.
+TEST(CliSummary, TextAndJsonSummariesOfEachCase) {
+  TempCase scratch;
+  TempCase text;
+  TempCase json;
+  for (TempCase* folder : {&text, &json}) {
+    folder->CopyExample("pd-bezier-de");
+    folder->Write("InterDE.r", DeData(3, 1));
+  }
+  const CliResult shown = RunCli("run --answer no --threads 1 " + text.Dir().string(), scratch);
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  const std::vector<std::string> lines = OutputLines(shown.out);
+  const std::vector<std::string> labels = {"  final error ", "  RMS Cp difference ",
+                                           "  outlet angle ", "  flow calculations ",
+                                           "  wall time "};
+  ASSERT_EQ(lines.size(), labels.size() + 2) << shown.out;
+  EXPECT_EQ(lines[0], text.Dir().string() + ": completed");
+  for (size_t i = 0; i < labels.size(); ++i) {
+    EXPECT_EQ(lines[i + 1].rfind(labels[i], 0), 0u) << lines[i + 1];
+    // The figures line up, in the column after the longest label.
+    ASSERT_GT(lines[i + 1].size(), 22u);
+    EXPECT_EQ(lines[i + 1].substr(20, 2), "  ") << lines[i + 1];
+    EXPECT_NE(lines[i + 1][22], ' ') << lines[i + 1];
+  }
+  EXPECT_NE(lines[2].find(" at 72 target points, largest "), std::string::npos) << lines[2];
+  EXPECT_NE(lines[3].find(" degrees, target -6.82 ("), std::string::npos) << lines[3];
+  const std::string verdict = lines.back().substr(2);
+  EXPECT_NE(verdict.find(" target: RMS Cp difference "), std::string::npos) << verdict;
+  const std::string log = text.Read("stdout.out");
+  EXPECT_EQ(log.substr(log.size() - verdict.size() - 2), "\n" + verdict + "\n");
+  EXPECT_NE(log.find("\n\nL2 error norm: "), std::string::npos);
+
+  TempCase empty;  // stops at its first option file
+  const CliResult printed = RunCli(
+      "run --json --answer no --threads 1 " + json.Dir().string() + " " + empty.Dir().string(), scratch);
+  EXPECT_EQ(printed.status, 1);
+  const std::vector<std::string> objects = OutputLines(printed.out);
+  ASSERT_EQ(objects.size(), 2u) << printed.out;
+  const std::vector<std::string> keys = {
+      "case",         "status",  "final_error",       "cp_rms",    "cp_max",      "beta2",
+      "beta2_target", "flow_calculations", "wall_time", "verdict", "profile_rms", "profile_max"};
+  using korvane::testing::JsonValue;
+  std::vector<korvane::testing::JsonObject> read;
+  for (const std::string& line : objects) {
+    const auto object = korvane::testing::ReadJsonLine(line);
+    ASSERT_TRUE(object.has_value()) << line;
+    std::vector<std::string> names;
+    for (const auto& field : *object) names.push_back(field.first);
+    EXPECT_EQ(names, keys) << line;
+    read.push_back(*object);
+  }
+  const auto field = [&](size_t object, const char* key) {
+    return *korvane::testing::JsonField(read[object], key);
+  };
+  EXPECT_EQ(field(0, "case").text, json.Dir().string());
+  EXPECT_EQ(field(0, "status").text, "completed");
+  for (const char* key : {"final_error", "cp_rms", "cp_max", "beta2", "beta2_target",
+                          "flow_calculations", "wall_time"}) {
+    EXPECT_EQ(field(0, key).kind, JsonValue::Kind::kNumber) << key;
+  }
+  EXPECT_EQ(field(0, "beta2_target").number, -6.81635);
+  EXPECT_GE(field(0, "cp_max").number, field(0, "cp_rms").number);
+  EXPECT_EQ(field(0, "profile_rms").kind, JsonValue::Kind::kNull);
+  // The same run as the text summary's: the same figures and verdict.
+  const std::string rms = lines[2].substr(22, lines[2].find(' ', 22) - 22);
+  EXPECT_NEAR(field(0, "cp_rms").number, std::stod(rms), 5e-5);
+  EXPECT_EQ(lines[4], "  flow calculations   " +
+                          std::to_string(static_cast<int>(field(0, "flow_calculations").number)));
+  const std::string word = field(0, "verdict").text;
+  EXPECT_NE(verdict.find(word == "reached" ? "The target is reached"
+                         : word == "close" ? "close to its target"
+                                           : "far from its target"),
+            std::string::npos)
+      << word << ": " << verdict;
+
+  EXPECT_EQ(field(1, "status").text, "stopped");
+  for (const char* key : {"final_error", "cp_rms", "cp_max", "beta2", "beta2_target", "verdict"}) {
+    EXPECT_EQ(field(1, key).kind, JsonValue::Kind::kNull) << key;
+  }
+  EXPECT_EQ(field(1, "flow_calculations").number, 0.0);
+  // No design, no verdict: the log ends with the run's own message.
+  EXPECT_EQ(empty.Read("stdout.out"), "\nError opening DEin.r");
+}
+
 // korvane-cli fit: a profile case is fitted and its remaining distance
 // reported on standard output; a pressure-distribution case is matched by
 // least squares on its Cp and outlet-angle differences, from its initial
@@ -286,7 +383,8 @@ TEST(CliFit, FitsAProfileCaseAndMatchesAPressureCase) {
   profile.CopyExample("naca65-fit-bezier");
   const CliResult fitted = RunCli("fit " + profile.Dir().string(), scratch);
   EXPECT_EQ(fitted.status, 0) << fitted.err;
-  EXPECT_NE(fitted.out.find("RMS distance from the target profile 0.000"), std::string::npos)
+  EXPECT_NE(fitted.out.find("  RMS distance        0.000"), std::string::npos) << fitted.out;
+  EXPECT_NE(fitted.out.find("\n  The target is reached: RMS distance 0.000"), std::string::npos)
       << fitted.out;
   EXPECT_TRUE(profile.Exists("Bintr.prn"));
 

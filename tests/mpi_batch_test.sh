@@ -2,7 +2,7 @@
 # batch --mpi against batch --jobs: eight copies of an example (shortened to
 # a few generations) run under mpirun with four ranks and, in a second set,
 # with four local jobs; every case must leave the same files, and the two
-# reports the same lines but for the wall time.
+# reports the same lines but for the wall time (the sixth column).
 #
 #   tests/mpi_batch_test.sh KORVANE_CLI MPIEXEC EXAMPLES_DIR
 set -euo pipefail
@@ -31,7 +31,7 @@ status=0
 for i in 1 2 3 4 5 6 7 8; do
   diff -r -x .korvane-lock "$work/jobs/case$i" "$work/mpi/case$i" || status=1
 done
-strip_time() { cut -d, -f1-5 "$1"; }
+strip_time() { cut -d, -f1-5,7- "$1"; }
 diff <(strip_time "$work/jobs/report.csv") <(strip_time "$work/mpi/report.csv") || status=1
 [ "$(wc -l <"$work/mpi/report.csv")" -eq 9 ] || { echo "the report has not one line per case"; status=1; }
 grep -q "^case8,0," "$work/mpi/report.csv" || { echo "case8 did not complete"; status=1; }

@@ -733,6 +733,28 @@ TEST_F(ShellTest, RunRepaintsTheViewAndMatchesAHeadlessRun) {
   ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
   EXPECT_EQ(folder.Read("ConvHistory.prn"), headless.Read("ConvHistory.prn"));
   EXPECT_EQ(folder.Read("animGEOM.prn"), headless.Read("animGEOM.prn"));
+  // Both console logs end with the same verdict; the status bar shows the
+  // figures of the best design with it.
+  const std::vector<std::string> log = Lines(folder.Read("stdout.out"));
+  const std::vector<std::string> headlessLog = Lines(headless.Read("stdout.out"));
+  ASSERT_FALSE(log.empty());
+  ASSERT_FALSE(headlessLog.empty());
+  EXPECT_EQ(log.back(), headlessLog.back());
+  const QLabel* pane = window.findChild<QLabel*>(QStringLiteral("messagePane"));
+  ASSERT_NE(pane, nullptr);
+  const std::string status = pane->text().toStdString();
+  for (const char* part : {"Final error ", "; RMS Cp difference ", "; outlet angle ", ", target "}) {
+    EXPECT_NE(status.find(part), std::string::npos) << part << " in " << status;
+  }
+  struct Verdict {
+    const char* log;
+    const char* status;
+  };
+  for (const Verdict v : {Verdict{"The target is reached: ", ": the target is reached"},
+                          Verdict{"The design is close to its target: ", ": close to the target"},
+                          Verdict{"The design is far from its target: ", ": far from the target"}}) {
+    EXPECT_EQ(log.back().rfind(v.log, 0) == 0, status.find(v.status) != std::string::npos) << status;
+  }
 
   // A second run may start once the first has ended; the target stays loaded.
   state.shell.target.count = 0;

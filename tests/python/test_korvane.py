@@ -1,6 +1,7 @@
 """The Python module against the command-line program it shares its code with."""
 
 import fcntl
+import math
 import os
 import shutil
 import subprocess
@@ -151,6 +152,18 @@ class CaseTest(TempDir):
         self.assertAlmostEqual(summary.final_error, summary.history_error[-1], places=12)
         self.assertIsNotNone(summary.beta2)
         self.assertGreater(summary.flow_calculations, 0)
+        # How close it came: the final error is the root of the summed squares of
+        # the Cp differences and the outlet angle's (radians), at the same points.
+        self.assertIsNotNone(summary.beta2_target)
+        self.assertIsNone(summary.profile_rms)
+        off = math.radians(summary.beta2 - summary.beta2_target)
+        self.assertAlmostEqual(summary.final_error,
+                               math.sqrt(summary.target_points * summary.cp_rms ** 2 + off ** 2),
+                               places=9)
+        self.assertGreaterEqual(summary.cp_max, summary.cp_rms)
+        self.assertIn(summary.verdict, ("reached", "close", "far"))
+        self.assertTrue(read(os.path.join(copy, "stdout.out")).endswith(
+            "\n" + summary.verdict_text + "\n"))
         for nfe, _, _ in calls:
             self.assertLessEqual(nfe, summary.flow_calculations + 100)
 
@@ -216,9 +229,14 @@ class FitTest(TempDir):
         self.assertTrue(summary.completed)
         self.assertLess(summary.fit.rms, 0.001)
         self.assertGreaterEqual(summary.fit.largest, summary.fit.rms)
+        # The summary's distances are the fit's, and the fit reaches its target.
+        self.assertAlmostEqual(summary.profile_rms, summary.fit.rms, places=12)
+        self.assertAlmostEqual(summary.profile_max, summary.fit.largest, places=12)
+        self.assertIsNone(summary.cp_rms)
+        self.assertEqual(summary.verdict, "reached")
         status, out, _ = cli("fit", again)
         self.assertEqual(status, 0)
-        self.assertIn("RMS distance from the target profile %.6f chord over %d points"
+        self.assertIn("RMS distance        %.6f chord at %d target points"
                       % (summary.fit.rms, summary.fit.points), out)
         self.assertEqual(read(os.path.join(folder, "Bintr.prn")),
                          read(os.path.join(again, "Bintr.prn")))
@@ -252,7 +270,8 @@ class BatchAndSweepTest(TempDir):
             self.assertEqual(read(os.path.join(folder, "ConvHistory.prn")),
                              read(os.path.join(alone, "ConvHistory.prn")))
         rows = read(report).splitlines()
-        self.assertEqual(rows[0], "case,status,final_error,beta2,flow_calculations,wall_time")
+        self.assertEqual(rows[0], "case,status,final_error,beta2,flow_calculations,wall_time,"
+                                  "cp_rms,cp_max,beta2_target")
         self.assertEqual(len(rows), 5)
         self.assertTrue(rows[4].startswith(broken + ",1,"))
 
