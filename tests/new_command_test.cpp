@@ -76,9 +76,17 @@ TEST(NewCommandTest, EverySectionAndParameterizationRuns) {
         const Outcome made = RunNew(options);
         ASSERT_EQ(made.status, 0) << made.err;
         // The profile target is written in the two-column layout, which
-        // needs the NACA layout off; a pressure case keeps the defaults.
-        EXPECT_EQ(std::filesystem::exists(dir.Path("case") / "Settings.r"),
-                  std::string(target) == "profile");
+        // needs the NACA layout off; a pressure case keeps the NACA layout
+        // and carries its design settings.
+        SessionSettings settings;
+        bool found = false;
+        NullConsole quiet;
+        ASSERT_TRUE(ReadCaseSettings(CaseFolder(dir.Path("case")), &settings, &found, quiet));
+        EXPECT_TRUE(found);
+        const bool pressure = std::string(target) == "pd";
+        EXPECT_EQ(settings.nacaTarget, pressure);
+        EXPECT_EQ(settings.design.spacing, pressure ? SpacingMode::kFree : SpacingMode::kClassic);
+        EXPECT_EQ(settings.design.polish, pressure);
         EXPECT_EQ(RunCase(dir.Path("case")), RunOutcome::kCompleted);
       }
     }
@@ -108,8 +116,9 @@ TEST(NewCommandTest, PressureTargetIsTheSolversFlowOfTheSection) {
   const NewCommandOptions options = Tiny(dir.Path("case"), "naca65-(12)10");
   ASSERT_EQ(RunNew(options).status, 0);
   Section section;
-  NewCommandOptions same = options;
-  ASSERT_TRUE(BuildSection(same, &section));
+  bool used = false;
+  ASSERT_TRUE(BuildSectionGeometry(options.from, std::nullopt, &section, &used));
+  ASSERT_TRUE(SolveSectionFlow(options, &section));
   NullConsole quiet;
   double w1 = 0, beta1 = 0, beta2 = 0;
   ASSERT_TRUE(ReadThreeValues(CaseFolder(dir.Path("case")), "InterDes.r", &w1, &beta1, &beta2, quiet));
