@@ -182,6 +182,10 @@ Status ParsePressureTarget(std::string_view text, std::string_view name, Pressur
       if (fromNose ? points[i].x > points[split].x : points[i].x < points[split].x) split = i;
     }
     ++split;  // the extreme point ends the first surface
+    // Element midpoints ahead of the chord-line nose (x/c < 0) lie round
+    // the nose of the surface that reached it: the solver's first surface
+    // starts with them.
+    while (!fromNose && split < points.size() && points[split].x <= 0.0) ++split;
   }
   std::vector<Point> a(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(split));
   std::vector<Point> b(points.begin() + static_cast<std::ptrdiff_t>(split), points.end());

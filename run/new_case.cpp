@@ -250,13 +250,18 @@ DeSettings InitialDeSettings(const NewCaseRequest& options, std::string_view opt
 }
 
 // The half-width of Differential Evolution's first population around each
-// fitted Bezier control value of a started case, in chords: enough to
-// reach the NACA 65 sections from CL0 = 0.4 to 2.4 from the middle of the
-// family (see the tests).
-constexpr double kStartBezierRange = 0.05;
+// fitted Bezier control value of a started case, in chords. The fits of the
+// NACA 65-(CL0)10 from CL0 = 0.6 to 2.4 lie within 0.055 of the fit of the
+// 65-(15)10 in every control value (the tests check it); the fits of CL0 =
+// 0.3 and 0.4 put the camber line's control points elsewhere along the
+// chord and lie farther.
+constexpr double kStartBezierRange = 0.06;
 // The PARSEC and BP3333 bounds of a started case: the fitted value plus and
-// minus this fraction of the fit's own range, clamped to that range.
-constexpr double kStartParameterFraction = 0.25;
+// minus this fraction of the fit's own range (kFitRows), clamped to that
+// range. The trailing-edge angles and the camber height differ most across
+// the family: from the 65-(12)10 to the 65-(24)10 by up to 0.34 of their
+// range, to the 65-(6)10 by less.
+constexpr double kStartParameterFraction = 0.5;
 
 // The fitted rows as the initial design of a pressure case: every row the
 // fit freed keeps its flag and gets bounds centred on its fitted value.
