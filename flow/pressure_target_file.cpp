@@ -66,7 +66,9 @@ int ParseNumber(const std::string& word, double* value) {
 }
 
 std::string Lines(const std::vector<Point>& points) {
-  return "lines " + std::to_string(points.front().line) + "-" + std::to_string(points.back().line);
+  const int a = points.front().line;
+  const int b = points.back().line;
+  return "lines " + std::to_string(std::min(a, b)) + "-" + std::to_string(std::max(a, b));
 }
 
 double Direction(const std::vector<Point>& surface) {
@@ -215,6 +217,8 @@ Status ParsePressureTarget(std::string_view text, std::string_view name, Pressur
   // The first surface runs aft, the second forward.
   const bool aAft = Direction(a) > 0.0;
   const bool bAft = Direction(b) > 0.0;
+  const std::string aLines = Lines(a);
+  const std::string bLines = Lines(b);
   if (!aAft) std::reverse(a.begin(), a.end());
   if (bAft) std::reverse(b.begin(), b.end());
   if (!aAft || bAft) {
@@ -224,8 +228,8 @@ Status ParsePressureTarget(std::string_view text, std::string_view name, Pressur
                                            "leading edge")
                                  : "the file starts at the trailing edge";
     std::string change = !aAft && bAft    ? "both are reversed"
-                         : !aAft          ? "the first (" + Lines(a) + ") is reversed"
-                                          : "the second (" + Lines(b) + ") is reversed";
+                         : !aAft          ? "the first (" + aLines + ") is reversed"
+                                          : "the second (" + bLines + ") is reversed";
     target.notes.push_back(layout + ": " + change +
                            " into the solver's order (first surface leading edge to trailing "
                            "edge, second trailing edge to leading edge)");

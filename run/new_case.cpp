@@ -519,11 +519,32 @@ Status FitStartSection(const NewCaseRequest& options, const Section& section,
     if (std::string_view(candidate.word) == "fit") fit = &candidate;
   }
   StringConsole messages;
-  if (Status written = WriteCase(folder, request, content, geometry, *fit, messages); !written)
-    return written;
+  Status status = WriteCase(folder, request, content, geometry, *fit, messages);
+  if (!status) return status;
+  auto step = [&status](Status next) {
+    if (status) status = std::move(next);
+  };
   if (Status fitted_ = FitCaseDesign(folder, fitted); !fitted_) {
     return Status::Error(section.definition.name + ": " + fitted_.message);
   }
+  // The files keep six decimals: a control abscissa the fit pressed against
+  // the trailing edge would be written as 1, where no abscissa may lie.
+  constexpr double kHighestAbscissa = 0.999999;
+  for (double& value : fitted->camber) value = std::min(value, kHighestAbscissa);
+  for (double& value : fitted->thickness) value = std::min(value, kHighestAbscissa);
+  // The fitted design as the case will hold it must build a blade.
+  if (geometry.leCamberPoints == 0) {
+    step(WriteValueColumn(folder, "camber.dat", fitted->camber.data(), 8, messages));
+    step(WriteValueColumn(folder, "thick.dat", fitted->thickness.data(), 7, messages));
+  } else {
+    step(WriteParameterFile(folder, "InterPAR.r", StartParameters(geometry, fitted->parameters),
+                            messages));
+  }
+  BladeProfile blade;
+  if (!status) return status;
+  if (Status built = BuildInitialContour(folder, SessionSettings{}.maxPanelLength, &blade); !built)
+    return Status::Error(section.definition.name + ": the fitted design does not build (" +
+                         built.message + ")");
   return Status::Ok();
 }
 
@@ -641,9 +662,13 @@ int CreateNewCase(const NewCaseRequest& options, Console& out, Console& err) {
                   "carries its own camber");
   }
   if (pressureTarget) {
-    if (Status fit = FitStartSection(options, start, *geometry, &fitted); !fit)
-      return refuse(fit.message);
-    content.start = &fitted;
+    // A start whose fit does not build a blade falls back on the example's
+    // initial design, with the wide bounds all the same.
+    if (Status fit = FitStartSection(options, start, *geometry, &fitted); fit) {
+      content.start = &fitted;
+    } else {
+      notes.push_back("Note: " + fit.message + "; the case starts from the example design.");
+    }
     content.design.spacing = spacing;
     content.design.bezierRange = geometry->leCamberPoints == 0 ? kStartBezierRange : 0.0;
     content.design.polish = true;
@@ -672,10 +697,12 @@ int CreateNewCase(const NewCaseRequest& options, Console& out, Console& err) {
               options.caseDir.c_str(), Number(content.beta2).c_str(), what.c_str(),
               options.pitchChord, options.staggerDeg, options.beta1Deg, geometry->word,
               optimizer->description, SpacingModeWord(spacing));
-    out.Print("Initial design: the least-squares fit to %s (RMS %.6f chord, largest %.6f at "
-              "x/c = %.4f)\n",
-              start.definition.name.c_str(), fitted.fit.rms, fitted.fit.largest,
-              fitted.fit.largestAt);
+    if (content.start != nullptr) {
+      out.Print("Initial design: the least-squares fit to %s (RMS %.6f chord, largest %.6f at "
+                "x/c = %.4f)\n",
+                start.definition.name.c_str(), fitted.fit.rms, fitted.fit.largest,
+                fitted.fit.largestAt);
+    }
   } else {
     out.Print("%s: profile case for %s at pitch/chord %g, stagger %g deg, inlet angle %g deg; "
               "%s, %s\n",
