@@ -14,6 +14,8 @@ namespace {
 constexpr double kLowestX = -0.05;
 constexpr double kHighestX = 1.05;
 constexpr double kHighestCp = 1.05;
+// The least spread of Cp over a blade's surfaces.
+constexpr double kLeastCpSpread = 0.25;
 // A jump in x/c between neighbours larger than this is the step from one
 // surface's end to the other's start: both surfaces run the same way.
 constexpr double kSurfaceJump = 0.5;
@@ -161,6 +163,20 @@ Status ParsePressureTarget(std::string_view text, std::string_view name, Pressur
   if (total > kMaxTargetPoints) {
     return refuse(0, "too many points (" + std::to_string(total) + ", at most " +
                          std::to_string(kMaxTargetPoints) + ")");
+  }
+
+  // A blade loads its surfaces and stops the flow at its nose: Cp values
+  // that all lie within a narrow band are no pressure distribution (the
+  // ordinates of a profile file, say).
+  double lowCp = points.front().cp;
+  double highCp = lowCp;
+  for (const Point& p : points) {
+    lowCp = std::min(lowCp, p.cp);
+    highCp = std::max(highCp, p.cp);
+  }
+  if (highCp - lowCp < kLeastCpSpread) {
+    return refuse(0, "the second column spans only " + Format(lowCp) + " to " + Format(highCp) +
+                         ", too little for a pressure distribution (a profile's coordinates?)");
   }
 
   // The split: a jump across the chord between neighbours (both surfaces

@@ -22,7 +22,8 @@
 // Refused: a word that is not a number after the first pair, a line with
 // other than two numbers, NaN or infinity, x/c outside -0.05 to 1.05, a Cp
 // above 1.05 (no surface pressure exceeds the inlet stagnation pressure),
-// fewer than kMinSurfacePoints points on a surface, more than
+// Cp values that spread over less than 0.25 (no blade's pressures: a
+// profile's coordinates, say), fewer than kMinSurfacePoints points on a surface, more than
 // kMaxTargetPoints in all, and a surface that turns back on itself.
 #pragma once
 

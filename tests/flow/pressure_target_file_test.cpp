@@ -172,6 +172,19 @@ TEST(PressureTargetFileTest, TheLoadingHasTheSignOfTheTurning) {
   }
 }
 
+// The contour of a section in the Selig layout, as korvane-cli profile writes it.
+std::vector<Pair> ProfileOrdinates() {
+  ProfileDefinition definition;
+  EXPECT_TRUE(ParseProfileName("naca65-(12)10", &definition));
+  BladeProfile blade;
+  EXPECT_TRUE(GenerateProfile(definition, ProfileOptions{}, &blade));
+  std::vector<Pair> pairs;
+  for (int i = 0; i < blade.count; ++i) {
+    pairs.push_back({blade.x[static_cast<size_t>(i)], blade.y[static_cast<size_t>(i)]});
+  }
+  return pairs;
+}
+
 TEST(PressureTargetFileTest, DoubtfulFilesAreRefusedWithTheLine) {
   const Reference r = MakeReference();
   const std::string good = Text(Joined(r.first, r.second));
@@ -212,6 +225,7 @@ TEST(PressureTargetFileTest, DoubtfulFilesAreRefusedWithTheLine) {
       {"Cp above stagnation", replaced(9, "0.05 1.8"), "t line 9: Cp = 1.8 is above 1"},
       {"a surface that steps back", Text(Joined(bumpy, r.second)), "t line 41: x/c ="},
       {"one surface only", Text(r.first), "the second surface"},
+      {"a profile's coordinates", "naca0012\n" + Text(ProfileOrdinates()), "a profile's coordinates"},
   };
   for (const Bad& bad : cases) {
     SCOPED_TRACE(bad.what);
