@@ -83,7 +83,19 @@ CNewCaseDlg::CNewCaseDlg(WindowServices& services, const QString& startFolder, Q
       QStringLiteral("Optimizer"),
       QStringLiteral("The optimizer of the case, with the example cases' settings; fit: a "
                      "least-squares fit of a profile target, every shape parameter free"));
+  start_ = DescribedEdit(this, QString(), QStringLiteral("Start section"),
+                         QStringLiteral("The section whose least-squares fit is the initial design "
+                                        "of a pressure-distribution case; empty: the profile"));
+  spacing_ = Choice(this,
+                    {QStringLiteral("free"), QStringLiteral("pitch-fixed"),
+                     QStringLiteral("fixed"), QStringLiteral("classic")},
+                    QStringLiteral("Spacing"),
+                    QStringLiteral("Spacing variables of a pressure-distribution case: both free "
+                                   "around the case's spacing, the pitch/chord ratio fixed, both "
+                                   "fixed, or the classic first population"));
   connect(profile_, &QComboBox::currentTextChanged, this, [this] { UpdateCamber(); });
+  connect(start_, &QLineEdit::textChanged, this, [this] { UpdateCamber(); });
+  connect(target_, &QComboBox::currentIndexChanged, this, [this] { UpdateCamber(); });
 
   auto* form = new QFormLayout;
   // A row that is a layout gets no buddy from the form: the label names its
@@ -100,6 +112,8 @@ CNewCaseDlg::CNewCaseDlg(WindowServices& services, const QString& startFolder, Q
   form->addRow(QStringLiteral("&Target:"), target_);
   form->addRow(QStringLiteral("P&arameterization:"), parameterization_);
   form->addRow(QStringLiteral("&Optimizer:"), optimizer_);
+  form->addRow(QStringLiteral("Start sectio&n:"), start_);
+  form->addRow(QStringLiteral("S&pacing:"), spacing_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &CNewCaseDlg::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -110,9 +124,16 @@ CNewCaseDlg::CNewCaseDlg(WindowServices& services, const QString& startFolder, Q
 }
 
 void CNewCaseDlg::UpdateCamber() {
-  const QString name = profile_->currentText().trimmed().toLower();
-  camber_->setEnabled(name.startsWith(QLatin1String("c4")) ||
-                      name.startsWith(QLatin1String("dca")));
+  const auto takesCamber = [](const QString& text) {
+    const QString name = text.trimmed().toLower();
+    return name.startsWith(QLatin1String("c4")) || name.startsWith(QLatin1String("dca"));
+  };
+  // The start and the spacing belong to a pressure-distribution target.
+  const bool pressure = target_->currentIndex() == 0;
+  start_->setEnabled(pressure);
+  spacing_->setEnabled(pressure);
+  camber_->setEnabled(takesCamber(profile_->currentText()) ||
+                      (pressure && takesCamber(start_->text())));
 }
 
 void CNewCaseDlg::accept() {
@@ -136,6 +157,10 @@ void CNewCaseDlg::accept() {
   request.target = target_->currentIndex() == 0 ? "pd" : "profile";
   request.parameterization = parameterization_->currentText().toStdString();
   request.optimizer = optimizer_->currentText().toStdString();
+  if (request.target == "pd") {
+    request.start = start_->text().trimmed().toStdString();
+    request.spacing = spacing_->currentText().toStdString();
+  }
 
   StringConsole summary;
   StringConsole reason;

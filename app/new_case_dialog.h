@@ -1,6 +1,8 @@
 // File > New Case from a Standard Profile: a new case folder whose target is
 // a standard blade section in cascade (its pressure distribution, computed
-// by the solver, or its profile), written as korvane-cli new writes it.
+// by the solver, or its profile), written as korvane-cli new writes it; a
+// pressure case starts from the fit to a section of the designer's choice
+// and frees its spacing as the spacing field says.
 #pragma once
 
 #include <QDialog>
@@ -33,6 +35,8 @@ class CNewCaseDlg : public QDialog {
   QComboBox* TargetList() const { return target_; }
   QComboBox* ParameterizationList() const { return parameterization_; }
   QComboBox* OptimizerList() const { return optimizer_; }
+  QLineEdit* StartEdit() const { return start_; }
+  QComboBox* SpacingList() const { return spacing_; }
 
   // Reads and checks the fields, then writes the case; the dialog closes
   // only when the case is written, else it says why and stays.
@@ -53,6 +57,8 @@ class CNewCaseDlg : public QDialog {
   QComboBox* target_ = nullptr;
   QComboBox* parameterization_ = nullptr;
   QComboBox* optimizer_ = nullptr;
+  QLineEdit* start_ = nullptr;
+  QComboBox* spacing_ = nullptr;
 };
 
 }  // namespace korvane

@@ -1,17 +1,6 @@
 // korvane-cli new: writes a complete case folder whose target is a standard
-// blade section in cascade.
-//
-//   korvane-cli new CASE_DIR --from NAME --pitch-chord P --stagger DEG --beta1 DEG
-//                   [--w1 V] [--camber DEG] [--target pd|profile]
-//                   [--parameterization bezier|parsec3|parsec4|bp3333]
-//                   [--optimizer de|hde|vbde|iade|simplex|powell|annealing|fit]
-//                   [--generations N] [--population NP]
-//
-// The target is the pressure distribution the cascade solver computes for
-// the section at the given cascade (with its outlet angle as the angle to
-// match), or the section's profile in the two-column layout (with a
-// "Settings.r" that switches the NACA layout off). The initial design and
-// the optimizer settings are those of the bundled example cases.
+// blade section in cascade or the designer's own pressure distribution (the
+// options and what the case holds: run/new_case.h).
 #pragma once
 
 #include <CLI/CLI.hpp>

@@ -282,10 +282,18 @@ class CaseOptions {
                             double pitchChord, double stagger, double beta1, double w1,
                             std::optional<double> camber, const std::string& target,
                             const std::string& parameterization, const std::string& optimizer,
-                            int generations, int population) {
+                            int generations, int population, const std::string& targetCp,
+                            std::optional<double> beta2, const std::string& start,
+                            const std::string& spacing) {
     NewCaseRequest request;
     request.caseDir = dir.string();
-    if (py::isinstance<py::str>(profile)) {
+    request.targetCp = targetCp;
+    request.beta2Deg = beta2;
+    request.start = start;
+    request.spacing = spacing;
+    if (profile.is_none()) {
+      // A target of one's own (target_cp).
+    } else if (py::isinstance<py::str>(profile)) {
       request.from = profile.cast<std::string>();
     } else {
       request.from = profile.attr("name").cast<std::string>();
@@ -352,6 +360,14 @@ class CaseOptions {
     nacaTarget = session.nacaTarget;
     maxPanelLength = session.maxPanelLength;
     minValue = session.minimumValue;
+    design = session.design;
+  }
+
+  // The spacing mode as its word: classic, free, pitch-fixed or fixed.
+  std::string Spacing() const { return SpacingModeWord(design.spacing); }
+  void SetSpacing(const std::string& word) {
+    if (!SpacingModeOfWord(word, &design.spacing))
+      throw Error("spacing must be \"classic\", \"free\", \"pitch-fixed\" or \"fixed\"");
   }
 
   // Writes every group that the case has (and "Settings.r" when it has one
@@ -378,6 +394,7 @@ class CaseOptions {
     session.nacaTarget = nacaTarget;
     session.maxPanelLength = maxPanelLength;
     session.minimumValue = minValue;
+    session.design = design;
     SessionSettings onFile;
     bool found = false;
     check(ReadCaseSettings(folder, &onFile, &found, messages));
@@ -408,6 +425,7 @@ class CaseOptions {
   bool nacaTarget = true;
   double maxPanelLength = 0.04;
   double minValue = 0.01;
+  CaseDesignSettings design;  // "Settings.r"'s design choices
 
  private:
   bool Exists(const char* name) const { return std::filesystem::exists(dir_ / name); }
@@ -713,12 +731,17 @@ PYBIND11_MODULE(korvane, m) {
   py::class_<CaseOptions>(m, "Case",
                           "The options of a case folder as attributes; save() writes them back.")
       .def(py::init<std::filesystem::path>(), py::arg("path"))
-      .def_static("create", &CaseOptions::Create, py::arg("path"), py::arg("profile"),
+      .def_static("create", &CaseOptions::Create, py::arg("path"), py::arg("profile") = py::none(),
                   py::arg("pitch_chord"), py::arg("stagger"), py::arg("beta1"), py::arg("w1") = 1.0,
                   py::arg("camber") = py::none(), py::arg("target") = "pd",
                   py::arg("parameterization") = "bezier", py::arg("optimizer") = "de",
                   py::arg("generations") = 100, py::arg("population") = 60,
-                  "A new case folder from a standard profile, as korvane-cli new writes it.")
+                  py::arg("target_cp") = "", py::arg("beta2") = py::none(), py::arg("start") = "",
+                  py::arg("spacing") = "",
+                  "A new case folder, as korvane-cli new writes it: the target is the standard "
+                  "profile's (profile) or the pressure distribution of the file target_cp with "
+                  "the outlet angle beta2; start names the section the initial design is fitted "
+                  "to; spacing is free (default), pitch-fixed, fixed or classic.")
       .def_property_readonly("path", [](const CaseOptions& c) { return c.Dir(); })
       .def("load", &CaseOptions::Load, "Reads the options again from the files.")
       .def("save", &CaseOptions::Save, "Writes the options into the files.")
@@ -733,6 +756,24 @@ PYBIND11_MODULE(korvane, m) {
       .def_readwrite("naca_target", &CaseOptions::nacaTarget)
       .def_readwrite("max_panel_length", &CaseOptions::maxPanelLength)
       .def_readwrite("min_value", &CaseOptions::minValue)
+      .def_property("spacing", &CaseOptions::Spacing, &CaseOptions::SetSpacing,
+                    "Spacing variables: classic, free, pitch-fixed or fixed")
+      .def_property(
+          "stagger_range", [](const CaseOptions& c) { return c.design.staggerRange; },
+          [](CaseOptions& c, double v) { c.design.staggerRange = v; },
+          "Half-width of DE's first population around the case's stagger, degrees")
+      .def_property(
+          "pitch_range", [](const CaseOptions& c) { return c.design.pitchRange; },
+          [](CaseOptions& c, double v) { c.design.pitchRange = v; },
+          "Half-width around the case's pitch/chord ratio, a fraction of it")
+      .def_property(
+          "bezier_range", [](const CaseOptions& c) { return c.design.bezierRange; },
+          [](CaseOptions& c, double v) { c.design.bezierRange = v; },
+          "Half-width around each initial Bezier control value, chords (0: classic)")
+      .def_property(
+          "polish", [](const CaseOptions& c) { return c.design.polish; },
+          [](CaseOptions& c, bool v) { c.design.polish = v; },
+          "A least-squares polish at the end of a run")
 #define KORVANE_DE_FIELD(name, field, type)                                          \
   .def_property(                                                                      \
       name, [](const CaseOptions& c) { return c.De(&DeSettings::field); },           \

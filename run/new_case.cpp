@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
+#include <vector>
+
+#include <stdlib.h>  // mkdtemp
 
 #include "base/case_files.h"
 #include "base/case_folder.h"
@@ -14,11 +17,13 @@
 #include "design/settings_file.h"
 #include "flow/cascade_solver.h"
 #include "flow/contour_file.h"
+#include "flow/pressure_target_file.h"
 #include "geometry/blade_export.h"
 #include "geometry/profiles.h"
 #include "optim/de_settings.h"
 #include "run/classic_drivers.h"
 #include "run/initial_blade.h"
+#include "run/section_fit.h"
 
 namespace korvane {
 namespace {
@@ -244,29 +249,60 @@ DeSettings InitialDeSettings(const NewCaseRequest& options, std::string_view opt
   return de;
 }
 
-// The standard blade and its flow, computed before anything is written.
+// The half-width of Differential Evolution's first population around each
+// fitted Bezier control value of a started case, in chords. The fits of the
+// NACA 65-(CL0)10 from CL0 = 0.6 to 2.4 lie within 0.055 of the fit of the
+// 65-(15)10 in every control value (the tests check it); the fits of CL0 =
+// 0.3 and 0.4 put the camber line's control points elsewhere along the
+// chord and lie farther.
+constexpr double kStartBezierRange = 0.06;
+// The PARSEC and BP3333 bounds of a started case: the fitted value plus and
+// minus this fraction of the fit's own range (kFitRows), clamped to that
+// range. The trailing-edge angles and the camber height differ most across
+// the family: from the 65-(12)10 to the 65-(24)10 by up to 0.34 of their
+// range, to the 65-(6)10 by less.
+constexpr double kStartParameterFraction = 0.5;
+
+// The fitted rows as the initial design of a pressure case: every row the
+// fit freed keeps its flag and gets bounds centred on its fitted value.
+ParameterFile StartParameters(const ParameterizationChoice& choice, const ParameterFile& fitted) {
+  ParameterFile file = fitted;
+  for (size_t row = 0; row < file.rows.size(); ++row) {
+    if (!UsesRow(choice, row) || kFitRows[row].flag == 0) continue;
+    const ParameterFileRow& wide = kFitRows[row];
+    ParameterFileRow& r = file.rows[row];
+    const double half = kStartParameterFraction * (wide.upper - wide.lower);
+    r.flag = 1;
+    r.initial = std::clamp(r.initial, wide.lower, wide.upper);
+    r.upper = std::min(wide.upper, r.initial + half);
+    r.lower = std::max(wide.lower, r.initial - half);
+  }
+  return file;
+}
+
+// The standard blade, and its flow in the case's cascade.
 struct Section {
   ProfileDefinition definition;
   BladeProfile blade;
   CascadeSolution flow;
 };
 
-Status BuildSection(const NewCaseRequest& options, Section* section) {
+// Builds the named section; camberDeg goes to a C4 or DCA section (*used
+// tells whether it did).
+Status BuildSectionGeometry(const std::string& name, std::optional<double> camberDeg,
+                            Section* section, bool* used) {
   ProfileDefinition& definition = section->definition;
-  if (Status parsed = ParseProfileName(options.from, &definition); !parsed) return parsed;
-  if (options.camberDeg) {
-    if (definition.family != ProfileFamily::kC4 &&
-        definition.family != ProfileFamily::kDoubleCircularArc) {
-      return Status::Error(definition.name +
-                           ": --camber applies to c4 and dca profiles; a NACA designation "
-                           "carries its own camber");
-    }
-    definition.camberAngleDeg = *options.camberDeg;
+  if (Status parsed = ParseProfileName(name, &definition); !parsed) return parsed;
+  if (camberDeg && (definition.family == ProfileFamily::kC4 ||
+                    definition.family == ProfileFamily::kDoubleCircularArc)) {
+    definition.camberAngleDeg = *camberDeg;
+    *used = true;
   }
   if (Status checked = CheckProfileDefinition(definition); !checked) return checked;
-  if (Status built = GenerateProfile(definition, ProfileOptions{}, &section->blade); !built) {
-    return built;
-  }
+  return GenerateProfile(definition, ProfileOptions{}, &section->blade);
+}
+
+Status SolveSectionFlow(const NewCaseRequest& options, Section* section) {
   // The solver takes the unturned section, 1-based, and sets it at the stagger.
   ContourPoints contour;
   contour.count = section->blade.count;
@@ -278,31 +314,65 @@ Status BuildSection(const NewCaseRequest& options, Section* section) {
   if (!SolveCascadeFlow(&section->flow, contour.count, contour.x.data(), contour.y.data(),
                         options.pitchChord, options.staggerDeg, options.W1, options.beta1Deg,
                         nullptr, scratch)) {
-    return Status::Error(definition.name + ": no flow solution at pitch/chord " +
+    return Status::Error(section->definition.name + ": no flow solution at pitch/chord " +
                          Number(options.pitchChord) + ", stagger " + Number(options.staggerDeg) +
                          " deg, inlet angle " + Number(options.beta1Deg) + " deg");
   }
   return Status::Ok();
 }
 
-// The target file of a pressure-distribution case: x/c and Cp per surface
-// element, in the layout of the solver's pressure file.
-std::string PressureTargetText(const PressureDistribution& pd) {
-  std::string text;
-  char line[64];
-  for (int i = 1; i <= pd.count; ++i) {
-    std::snprintf(line, sizeof line, "%10.6g %10.6g\n", pd.xc[static_cast<size_t>(i)],
-                  pd.cp[static_cast<size_t>(i)]);
-    text += line;
-  }
-  return text;
+// The sections a target without --start may start from: the NACA 65-(CL0)10
+// for CL0 = 0 to 2.7 in steps of 0.3, the range of the published cascade
+// tests of the family.
+constexpr int kScanFirstTenths = 0;
+constexpr int kScanLastTenths = 27;
+constexpr int kScanStepTenths = 3;
+
+std::string Naca65Name(int tenths) {
+  return tenths == 0 ? "naca65-010" : "naca65-(" + std::to_string(tenths) + ")10";
 }
+
+// The section of the family whose outlet angle in the case's cascade is
+// nearest beta2; *note says which and why.
+Status ChooseStartSection(const NewCaseRequest& options, double beta2, Section* chosen,
+                          std::string* note) {
+  double nearest = -1.0;
+  for (int tenths = kScanFirstTenths; tenths <= kScanLastTenths; tenths += kScanStepTenths) {
+    Section candidate;
+    bool used = false;
+    if (!BuildSectionGeometry(Naca65Name(tenths), std::nullopt, &candidate, &used)) continue;
+    if (!SolveSectionFlow(options, &candidate)) continue;
+    const double distance = std::abs(candidate.flow.beta2 - beta2);
+    if (nearest < 0.0 || distance < nearest) {
+      nearest = distance;
+      *chosen = std::move(candidate);
+    }
+  }
+  if (nearest < 0.0) {
+    return Status::Error("no NACA 65-(CL0)10 section has a flow solution in this cascade to start "
+                         "from; name one with --start");
+  }
+  *note = "Start: " + chosen->definition.name + ", whose outlet angle in this cascade (" +
+          Number(chosen->flow.beta2) + " deg) is the nearest the target's " + Number(beta2) +
+          " deg among the NACA 65-(CL0)10 for CL0 = 0 to 2.7";
+  return Status::Ok();
+}
+
+// What a case holds beyond the request's own choices.
+struct CaseContent {
+  bool pressureTarget = true;
+  const Section* section = nullptr;  // a profile target (and the crests of its fit)
+  PressureTarget pressure;           // a pressure target, in the solver's order
+  double beta2 = 0.0;                // the outlet angle to match
+  const FittedDesign* start = nullptr;  // the fitted initial design of a pressure case
+  CaseDesignSettings design;            // the design settings of a pressure case
+};
 
 // Writes every file of the case; stops at the first that fails.
 Status WriteCase(const CaseFolder& folder, const NewCaseRequest& options,
-                 const Section& section, const ParameterizationChoice& geometry,
+                 const CaseContent& content, const ParameterizationChoice& geometry,
                  const OptimizerChoice& optimizer, Console& console) {
-  const bool pressureTarget = options.target == "pd";
+  const bool pressureTarget = content.pressureTarget;
   auto require = [](bool ok, const char* name) {
     return ok ? Status::Ok() : Status::Error(std::string("cannot write ") + name);
   };
@@ -316,34 +386,46 @@ Status WriteCase(const CaseFolder& folder, const NewCaseRequest& options,
   step(WriteNameAndFlag(folder, "Target.r", "target.dat", 0, console));
   if (status) {
     if (pressureTarget) {
-      step(require(ReplaceCaseFile(folder, "target.dat", PressureTargetText(section.flow.pd), console),
+      step(require(ReplaceCaseFile(folder, "target.dat", PressureTargetText(content.pressure),
+                                   console),
                    "target.dat"));
     } else {
       // The section's own coordinates, chord along x: the profile objective
       // compares shapes, the spacing stays where InterInF.r puts it.
       step(WriteBladeFile(folder.Resolve("target.dat"), BladeFileFormat::kTwoColumnTarget,
-                          section.blade, section.definition.name));
+                          content.section->blade, content.section->definition.name));
     }
   }
   step(WriteNameAndFlag(folder, "Design.r", "InterDes.r", 0, console));
-  step(WriteThreeValues(folder, "InterDes.r", options.W1, options.beta1Deg, section.flow.beta2,
+  step(WriteThreeValues(folder, "InterDes.r", options.W1, options.beta1Deg, content.beta2,
                         console));
   // Geometry and its initial design.
   step(WriteNameAndFlag(folder, "GeomType.r", geometry.geometryKeyword, 0, console));
   step(WriteNameAndFlag(folder, "InitCamb.r", "camber.dat", 1, console));
   step(WriteNameAndFlag(folder, "InitThic.r", "thick.dat", 1, console));
   const bool fit = std::string_view(optimizer.word) == "fit";
-  const SectionCrests crests = MeasureCrests(section.definition);
-  const BezierStart start = FitStartOfBezier(crests);
-  step(WriteValueColumn(folder, "camber.dat", fit ? start.camber.data() : kInitialCamber, 8, console));
-  step(WriteValueColumn(folder, "thick.dat", fit ? start.thickness.data() : kInitialThickness, 7,
-                        console));
+  SectionCrests crests;
+  if (content.section != nullptr) crests = MeasureCrests(content.section->definition);
+  const BezierStart fitStart = FitStartOfBezier(crests);
+  const double* camber = kInitialCamber;
+  const double* thickness = kInitialThickness;
+  if (content.start != nullptr) {
+    camber = content.start->camber.data();
+    thickness = content.start->thickness.data();
+  } else if (fit) {
+    camber = fitStart.camber.data();
+    thickness = fitStart.thickness.data();
+  }
+  step(WriteValueColumn(folder, "camber.dat", camber, 8, console));
+  step(WriteValueColumn(folder, "thick.dat", thickness, 7, console));
   step(WriteNameAndFlag(folder, "InitFan.r", "InterInF.r", 0, console));
   step(WriteThreeValues(folder, "InterInF.r", options.pitchChord, options.staggerDeg, 0.0, console));
   if (geometry.leCamberPoints != 0) {
     step(WriteNameAndFlag(folder, "PARSInfo.r", "InterPAR.r", 0, console));
-    step(WriteParameterFile(folder, "InterPAR.r", InitialParameters(geometry, fit ? &crests : nullptr),
-                            console));
+    const ParameterFile rows = content.start != nullptr
+                                   ? StartParameters(geometry, content.start->parameters)
+                                   : InitialParameters(geometry, fit ? &crests : nullptr);
+    step(WriteParameterFile(folder, "InterPAR.r", rows, console));
   }
   // A fit starts from the section's crests where the parameterization can
   // build a blade there, else from the example's values.
@@ -380,9 +462,11 @@ Status WriteCase(const CaseFolder& folder, const NewCaseRequest& options,
     step(WriteNameAndFlag(folder, "SimAnnIn.r", "SAdata.r", 0, console));
     step(WriteAnnealingDataFile(folder, "SAdata.r", schedule, console));
   }
-  // A profile target in the two-column layout needs the NACA layout off.
+  // A profile target in the two-column layout needs the NACA layout off; a
+  // pressure case carries its design settings.
   SessionSettings settings;
   settings.nacaTarget = pressureTarget;
+  if (pressureTarget) settings.design = content.design;
   if (status && !IsDefaultSettings(settings)) step(WriteCaseSettings(folder, settings, console));
   // The number of design variables the files describe goes into the DE file.
   if (status) {
@@ -395,6 +479,75 @@ Status WriteCase(const CaseFolder& folder, const NewCaseRequest& options,
   return status;
 }
 
+// A scratch folder that is removed with everything in it.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::error_code code;
+    std::string pattern =
+        (std::filesystem::temp_directory_path(code) / "korvane-start-XXXXXX").string();
+    if (!code && mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The least-squares fit of the parameterization to the start section: the
+// profile case "new --target profile --optimizer fit" writes for it, fitted
+// in a scratch folder.
+Status FitStartSection(const NewCaseRequest& options, const Section& section,
+                       const ParameterizationChoice& geometry, FittedDesign* fitted) {
+  const ScratchFolder scratch;
+  if (scratch.Path().empty()) return Status::Error("cannot create a scratch folder for the fit");
+  const CaseFolder folder(scratch.Path());
+  NewCaseRequest request = options;
+  request.target = "profile";
+  request.optimizer = "fit";
+  CaseContent content;
+  content.pressureTarget = false;
+  content.section = &section;
+  const OptimizerChoice* fit = nullptr;
+  for (const OptimizerChoice& candidate : kOptimizers) {
+    if (std::string_view(candidate.word) == "fit") fit = &candidate;
+  }
+  StringConsole messages;
+  Status status = WriteCase(folder, request, content, geometry, *fit, messages);
+  if (!status) return status;
+  auto step = [&status](Status next) {
+    if (status) status = std::move(next);
+  };
+  if (Status fitted_ = FitCaseDesign(folder, fitted); !fitted_) {
+    return Status::Error(section.definition.name + ": " + fitted_.message);
+  }
+  // The files keep six decimals: a control abscissa the fit pressed against
+  // the trailing edge would be written as 1, where no abscissa may lie.
+  constexpr double kHighestAbscissa = 0.999999;
+  for (double& value : fitted->camber) value = std::min(value, kHighestAbscissa);
+  for (double& value : fitted->thickness) value = std::min(value, kHighestAbscissa);
+  // The fitted design as the case will hold it must build a blade.
+  if (geometry.leCamberPoints == 0) {
+    step(WriteValueColumn(folder, "camber.dat", fitted->camber.data(), 8, messages));
+    step(WriteValueColumn(folder, "thick.dat", fitted->thickness.data(), 7, messages));
+  } else {
+    step(WriteParameterFile(folder, "InterPAR.r", StartParameters(geometry, fitted->parameters),
+                            messages));
+  }
+  BladeProfile blade;
+  if (!status) return status;
+  if (Status built = BuildInitialContour(folder, SessionSettings{}.maxPanelLength, &blade); !built)
+    return Status::Error(section.definition.name + ": the fitted design does not build (" +
+                         built.message + ")");
+  return Status::Ok();
+}
+
 }  // namespace
 
 int CreateNewCase(const NewCaseRequest& options, Console& out, Console& err) {
@@ -404,6 +557,23 @@ int CreateNewCase(const NewCaseRequest& options, Console& out, Console& err) {
   };
   if (options.target != "pd" && options.target != "profile")
     return refuse("--target is pd or profile, not '" + options.target + "'");
+  const bool pressureTarget = options.target == "pd";
+  const bool ownTarget = !options.targetCp.empty();
+  if (ownTarget == !options.from.empty())
+    return refuse("name the target: either --from SECTION or --target-cp FILE, not both");
+  if (ownTarget && !pressureTarget)
+    return refuse("--target-cp is a pressure distribution: it takes --target pd");
+  if (ownTarget && !options.beta2Deg)
+    return refuse("--target-cp needs --beta2, the outlet angle to match");
+  if (!ownTarget && options.beta2Deg)
+    return refuse("--beta2 goes with --target-cp; a --from target takes the section's own");
+  if (!pressureTarget && !options.start.empty())
+    return refuse("--start applies to a pressure-distribution target");
+  if (!pressureTarget && !options.spacing.empty())
+    return refuse("--spacing applies to a pressure-distribution target");
+  SpacingMode spacing = SpacingMode::kFree;
+  if (!options.spacing.empty() && !SpacingModeOfWord(options.spacing, &spacing))
+    return refuse("--spacing is free, pitch-fixed, fixed or classic, not '" + options.spacing + "'");
   const ParameterizationChoice* geometry = nullptr;
   for (const ParameterizationChoice& candidate : kParameterizations) {
     if (options.parameterization == candidate.word) geometry = &candidate;
@@ -429,6 +599,9 @@ int CreateNewCase(const NewCaseRequest& options, Console& out, Console& err) {
     return refuse("--stagger " + Number(options.staggerDeg) + " is outside -90 to 90 degrees");
   if (!std::isfinite(options.beta1Deg) || std::abs(options.beta1Deg) > kMaxInletAngleDeg)
     return refuse("--beta1 " + Number(options.beta1Deg) + " is outside -89 to 89 degrees");
+  if (options.beta2Deg &&
+      (!std::isfinite(*options.beta2Deg) || std::abs(*options.beta2Deg) > kMaxInletAngleDeg))
+    return refuse("--beta2 " + Number(*options.beta2Deg) + " is outside -89 to 89 degrees");
   if (options.generations < 1) return refuse("--generations must be at least 1");
   if (options.population < 5) return refuse("--population must be at least 5");
   if (options.caseDir.empty()) return refuse("no case folder");
@@ -442,8 +615,64 @@ int CreateNewCase(const NewCaseRequest& options, Console& out, Console& err) {
       return refuse(options.caseDir + " is not empty: a new case needs a new or empty folder");
   }
 
+  // The target, and the notes of what its reading changed.
+  std::vector<std::string> notes;
+  CaseContent content;
+  content.pressureTarget = pressureTarget;
   Section section;
-  if (Status built = BuildSection(options, &section); !built) return refuse(built.message);
+  bool camberUsed = false;
+  if (ownTarget) {
+    if (Status read = ReadPressureTargetFile(options.targetCp, &content.pressure); !read)
+      return refuse(read.message);
+    content.beta2 = *options.beta2Deg;
+    OrderSurfacesByTurning(options.beta1Deg, content.beta2, &content.pressure);
+    for (const std::string& note : content.pressure.notes) {
+      notes.push_back("Note: " + options.targetCp + ": " + note + ".");
+    }
+  } else {
+    if (Status built = BuildSectionGeometry(options.from, options.camberDeg, &section, &camberUsed);
+        !built)
+      return refuse(built.message);
+    if (Status solved = SolveSectionFlow(options, &section); !solved) return refuse(solved.message);
+    content.section = &section;
+    content.pressure = PressureTargetOfSolution(section.flow.pd);
+    content.beta2 = section.flow.beta2;
+  }
+
+  // The start of a pressure case: the fit to a real section.
+  Section start;
+  FittedDesign fitted;
+  if (pressureTarget) {
+    if (!options.start.empty()) {
+      if (Status built = BuildSectionGeometry(options.start, options.camberDeg, &start, &camberUsed);
+          !built)
+        return refuse(built.message);
+    } else if (!ownTarget) {
+      start = section;
+    } else {
+      std::string note;
+      if (Status chosen = ChooseStartSection(options, content.beta2, &start, &note); !chosen)
+        return refuse(chosen.message);
+      notes.push_back(note + ".");
+    }
+  }
+  if (options.camberDeg && !camberUsed) {
+    return refuse((ownTarget ? start : section).definition.name +
+                  ": --camber applies to c4 and dca profiles; a NACA designation "
+                  "carries its own camber");
+  }
+  if (pressureTarget) {
+    // A start whose fit does not build a blade falls back on the example's
+    // initial design, with the wide bounds all the same.
+    if (Status fit = FitStartSection(options, start, *geometry, &fitted); fit) {
+      content.start = &fitted;
+    } else {
+      notes.push_back("Note: " + fit.message + "; the case starts from the example design.");
+    }
+    content.design.spacing = spacing;
+    content.design.bezierRange = geometry->leCamberPoints == 0 ? kStartBezierRange : 0.0;
+    content.design.polish = true;
+  }
 
   std::filesystem::create_directories(dir, ec);
   if (ec) {
@@ -453,25 +682,40 @@ int CreateNewCase(const NewCaseRequest& options, Console& out, Console& err) {
   }
   const CaseFolder folder(dir);
   StringConsole messages;
-  if (Status written = WriteCase(folder, options, section, *geometry, *optimizer, messages);
+  if (Status written = WriteCase(folder, options, content, *geometry, *optimizer, messages);
       !written) {
     err.Print("%s%s\n", messages.Text().c_str(), written.message.c_str());
     return kExitNotWritten;
   }
-  std::string target = options.target == "pd"
-                           ? "pressure distribution (beta2 = " + Number(section.flow.beta2) + " deg)"
-                           : "profile";
-  out.Print("%s: %s case for %s (%s) at pitch/chord %g, stagger %g deg, inlet angle %g deg; %s, "
-            "%s\n",
-            options.caseDir.c_str(), target.c_str(), section.definition.name.c_str(),
-            DescribeProfile(section.definition).c_str(), options.pitchChord, options.staggerDeg,
-            options.beta1Deg, geometry->word, optimizer->description);
-  // Differential Evolution spreads its first population over the scaled
-  // stagger 0 to 1 (stagger angles -15 to 15 degrees) and pitch/chord
-  // ratios 0.1 to 2; a case beyond them starts its search away from its own
-  // spacing.
+  for (const std::string& note : notes) out.Print("%s\n", note.c_str());
+  const std::string what =
+      ownTarget ? "the target in " + options.targetCp
+                : section.definition.name + " (" + DescribeProfile(section.definition) + ")";
+  if (pressureTarget) {
+    out.Print("%s: pressure distribution case (beta2 = %s deg) for %s at pitch/chord %g, "
+              "stagger %g deg, inlet angle %g deg; %s, %s; spacing %s\n",
+              options.caseDir.c_str(), Number(content.beta2).c_str(), what.c_str(),
+              options.pitchChord, options.staggerDeg, options.beta1Deg, geometry->word,
+              optimizer->description, SpacingModeWord(spacing));
+    if (content.start != nullptr) {
+      out.Print("Initial design: the least-squares fit to %s (RMS %.6f chord, largest %.6f at "
+                "x/c = %.4f)\n",
+                start.definition.name.c_str(), fitted.fit.rms, fitted.fit.largest,
+                fitted.fit.largestAt);
+    }
+  } else {
+    out.Print("%s: profile case for %s at pitch/chord %g, stagger %g deg, inlet angle %g deg; "
+              "%s, %s\n",
+              options.caseDir.c_str(), what.c_str(), options.pitchChord, options.staggerDeg,
+              options.beta1Deg, geometry->word, optimizer->description);
+  }
+  // In the classic set-up Differential Evolution spreads its first
+  // population over the scaled stagger 0 to 1 (stagger angles -15 to 15
+  // degrees) and pitch/chord ratios 0.1 to 2; a case beyond them starts its
+  // search away from its own spacing. The other modes spread it around the
+  // case's spacing.
   const bool differentialEvolution = std::string_view(optimizer->keyword) == "DE";
-  if (options.target == "pd" && differentialEvolution &&
+  if (pressureTarget && spacing == SpacingMode::kClassic && differentialEvolution &&
       (std::abs(options.staggerDeg) > kStaggerOffset || options.pitchChord < 0.1 ||
        options.pitchChord > 2.0)) {
     out.Print("Note: Differential Evolution spreads its first population over stagger angles "

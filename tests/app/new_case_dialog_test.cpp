@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include <fstream>
+#include <sstream>
+
 #include <gtest/gtest.h>
 
 #include "app/new_case_dialog.h"
@@ -54,6 +57,33 @@ TEST(NewCaseDialogTest, WritesACaseAndRefusesWhatItCannot) {
   ASSERT_EQ(recorder.messages.size(), 2u);
   EXPECT_EQ(recorder.messages[1].rfind("Stagger angle", 0), 0u) << recorder.messages[1];
   EXPECT_FALSE(std::filesystem::exists(parent.Dir() / "other"));
+}
+
+TEST(NewCaseDialogTest, AStartSectionAndTheSpacingGoIntoThePressureCase) {
+  TempCase parent;
+  const std::filesystem::path dir = parent.Dir() / "started";
+  QtWindowServices services;
+  Recorder recorder(services);
+  CNewCaseDlg dialog(services, QString::fromStdString(dir.string()));
+  dialog.ProfileList()->setCurrentText(QStringLiteral("naca65-(12)10"));
+  EXPECT_FALSE(dialog.CamberEdit()->isEnabled());
+  // A C4 start takes the camber angle.
+  dialog.StartEdit()->setText(QStringLiteral("c4-10"));
+  EXPECT_TRUE(dialog.CamberEdit()->isEnabled());
+  dialog.SpacingList()->setCurrentText(QStringLiteral("pitch-fixed"));
+  dialog.accept();
+  ASSERT_EQ(dialog.result(), QDialog::Accepted) << (recorder.messages.empty() ? "" : recorder.messages[0]);
+  EXPECT_EQ(dialog.Request().start, "c4-10");
+  EXPECT_EQ(dialog.Request().spacing, "pitch-fixed");
+  std::ifstream in(dir / "Settings.r");
+  std::ostringstream settings;
+  settings << in.rdbuf();
+  EXPECT_NE(settings.str().find("spacing pitch-fixed 10\n"), std::string::npos) << settings.str();
+  // A profile target has neither.
+  CNewCaseDlg profile(services, QString::fromStdString((parent.Dir() / "profile").string()));
+  profile.TargetList()->setCurrentIndex(1);
+  EXPECT_FALSE(profile.StartEdit()->isEnabled());
+  EXPECT_FALSE(profile.SpacingList()->isEnabled());
 }
 
 }  // namespace

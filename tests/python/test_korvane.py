@@ -111,6 +111,39 @@ class AnalyzeTest(TempDir):
 
 
 class CaseTest(TempDir):
+    def test_a_pressure_target_of_ones_own_and_the_design_settings(self):
+        section = self.path("section.dat")
+        status, _, stderr = cli("profile", "naca65-(12)10", "-o", section)
+        self.assertEqual(status, 0, stderr)
+        target = self.path("PresDist.prn")
+        status, _, stderr = cli("analyze", section, "--pitch-chord", "1", "--stagger", "30",
+                                "--beta1", "45", "-o", target)
+        self.assertEqual(status, 0, stderr)
+        folder = self.path("own")
+        case = korvane.Case.create(folder, target_cp=target, beta2=19.0, pitch_chord=1.0,
+                                   stagger=30.0, beta1=45.0, start="naca65-(15)10",
+                                   spacing="pitch-fixed")
+        self.assertEqual(case.beta2, 19.0)
+        self.assertEqual(read(os.path.join(folder, "target.dat")), read(target))
+        self.assertEqual((case.spacing, case.stagger_range, case.bezier_range, case.polish),
+                         ("pitch-fixed", 10.0, 0.06, True))
+        case.spacing = "free"
+        case.pitch_range = 0.2
+        case.polish = False
+        case.generations = 3
+        case.save()
+        again = korvane.Case(folder)
+        self.assertEqual((again.spacing, again.pitch_range, again.polish, again.bezier_range),
+                         ("free", 0.2, False, 0.06))
+        with self.assertRaises(korvane.Error):
+            again.spacing = "loose"
+        # Refused input writes nothing.
+        with self.assertRaises(korvane.Error) as raised:
+            korvane.Case.create(self.path("none"), target_cp=target, pitch_chord=1.0,
+                                stagger=30.0, beta1=45.0)
+        self.assertIn("--beta2", str(raised.exception))
+        self.assertFalse(os.path.exists(self.path("none")))
+
     def test_read_change_write_round_trips_through_the_command_line_run(self):
         folder = self.path("row")
         case = korvane.Case.create(folder, korvane.profile("naca65-(12)10"), pitch_chord=1.0,
