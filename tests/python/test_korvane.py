@@ -157,6 +157,7 @@ class CaseTest(TempDir):
         case.population = 20
         case.stagger = 32.5
         case.max_panel_length = 0.05
+        case.polish = False  # the count below is Differential Evolution's alone
         case.save()
         again = korvane.Case(folder)
         self.assertEqual((again.generations, again.population, again.stagger,
