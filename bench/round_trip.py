@@ -58,6 +58,11 @@ CASES = [
 ]
 
 
+# The blade data file of each parameterization's final design.
+BLADE_FILES = {"bezier": "Bdata.prn", "parsec3": "BP24data.prn", "parsec4": "BP34data.prn",
+               "bp3333": "BP33data.prn"}
+
+
 def section_args(flag, section):
     name, camber = section
     args = [flag, name]
@@ -123,8 +128,9 @@ def round_trip(cli, work, case, threads):
     known_dir = os.path.join(work, name + "-known")
     design_dir = os.path.join(work, name)
     # The known blade: the fit of the section, solved at the cascade.
+    # --camber gives the camber of the section (--from and --start alike).
     run([cli, "new", known_dir, *section_args("--from", known), *spacing,
-         "--parameterization", parameterization, *section_args("--start", known)])
+         "--parameterization", parameterization, "--start", known[0]])
     solved = run([cli, "blade", known_dir, "--flow"])
     match = re.search(r"beta2 = (-?[0-9.eE+-]+) degrees", solved.stdout + solved.stderr)
     if not match:
@@ -144,8 +150,9 @@ def round_trip(cli, work, case, threads):
             summary = json.loads(line)
     if summary is None:
         raise RuntimeError(f"no summary from run:\n{designed.stdout}")
-    distance = blade_distance(read_columns(os.path.join(known_dir, "Bdata.prn")),
-                              read_columns(os.path.join(design_dir, "Bdata.prn")))
+    blade_file = BLADE_FILES[parameterization]
+    distance = blade_distance(read_columns(os.path.join(known_dir, blade_file)),
+                              read_columns(os.path.join(design_dir, blade_file)))
     return {
         "name": name,
         "blade": distance,

@@ -29,18 +29,24 @@ bool TurnsBack(const double* targetX, int targetCount, int i) {
 // runs aft from the nose and the second forward from the trailing edge, so
 // a point behind the walk's direction of travel lies on no later segment:
 // the walk stops and the point is extrapolated from the segment it stands
-// on, the nearest one. On the first surface that is a point ahead of the
-// nose (a negative x once the surface has come back to x >= 0, or a
-// positive x behind the start of a segment that runs aft); on the second,
-// a point behind the start of a segment that runs forward. A point beyond
-// the far end of a surface still runs to that end and is extrapolated from
-// its last segment. Without this bound such a point sends the walk to the
-// end of its surface, and every later point of the surface is compared
-// with that far segment.
+// on, the nearest one. That is a point ahead of the start of a segment that
+// runs aft on the first surface, and one aft of the start of a segment that
+// runs forward on the second. A point beyond the far end of a surface still
+// runs to that end and is extrapolated from its last segment. Without this
+// bound such a point sends the walk to the end of its surface, and every
+// later point of the surface is compared with that far segment.
 bool MayLieFurther(double xt, const double* x, int k, bool secondSurface) {
   if (secondSurface) return !(x[k] < x[k - 1] && xt > x[k - 1]);
-  if (xt < 0.0) return x[k] < 0.0;
   return !(x[k] > x[k - 1] && xt < x[k - 1]);
+}
+
+// The same for a blade contour, whose first point is the leading edge at
+// x = 0: a point ahead of it (a negative x) may lie only on segments that
+// are still ahead of x = 0, so the walk stops where the surface comes back
+// to x >= 0.
+bool MayLieFurtherOnContour(double xt, const double* x, int k, bool secondSurface) {
+  if (!secondSurface && xt < 0.0) return x[k] < 0.0;
+  return MayLieFurther(xt, x, k, secondSurface);
 }
 
 // The slope dCp/dx at point j for the smooth interpolation: the three-point
@@ -73,6 +79,20 @@ double SmoothOnSegment(double xt, const double* X, const double* Cp, int points,
   const double t3 = t2 * t;
   return (2.0 * t3 - 3.0 * t2 + 1.0) * Cp[k - 1] + (t3 - 2.0 * t2 + t) * h * ma +
          (-2.0 * t3 + 3.0 * t2) * Cp[k] + (t3 - t2) * h * mb;
+}
+
+// Round the nose a surface may run forward and then aft again over the same
+// x: a point there lies on both the forward-running segment the walk stands
+// on and the aft-running one after it. The target runs along the surface as
+// the computed points do, so a target point that lies aft of the one before
+// it is on the return: the walk takes the next segment when it runs aft and
+// holds the point. Without this a target made of a blade's own computed
+// points scores far from zero on that very blade.
+bool TakesTheFoldsReturn(const double* targetX, int i, const double* X, int k, int limit) {
+  if (i < 2 || k >= limit) return false;
+  const double xt = targetX[i];
+  return xt > targetX[i - 1] && X[k] < X[k - 1] && X[k + 1] > X[k] &&
+         !Outside(xt, X[k], X[k + 1]);
 }
 
 // The polish's residuals leave out the target points aft of this: their
@@ -232,8 +252,11 @@ double PressureDeviation(const double* targetX, const double* targetCp, int targ
   for (int i = 1; i <= targetCount; ++i) {
     const double xt = targetX[i];
     if (xt < 0.0) {
-      while (k < points && X[k] < X[k - 1] && Outside(xt, X[k], X[k - 1])) ++k;
+      // Forward round the nose; a point aft of the segment's start lies
+      // behind this forward run and is extrapolated where the walk stands.
+      while (k < points && X[k] < X[k - 1] && Outside(xt, X[k], X[k - 1]) && !(xt > X[k - 1])) ++k;
     }
+    if (TakesTheFoldsReturn(targetX, i, X, k, limit)) ++k;
     if (!(xt < 0.0 && X[k] < X[k - 1])) {
       while (Outside(xt, X[k], X[k - 1]) && k < limit && MayLieFurther(xt, X, k, switched)) ++k;
     }
@@ -271,14 +294,14 @@ double ProfileDeviation(const double* targetX, const double* targetY, int target
     if (xt == 0.0) continue;
     if (xt < 0.0) {
       while (k < last && x[k] < x[k - 1] && Outside(xt, x[k], x[k - 1])) ++k;
-      while (k < last && x[k] > x[k - 1] && MayLieFurther(xt, x, k, switched) &&
+      while (k < last && x[k] > x[k - 1] && MayLieFurtherOnContour(xt, x, k, switched) &&
              Outside(xt, x[k], x[k - 1])) {
         ++k;
       }
     }
     if (!(xt < 0.0 && x[k] < x[k - 1])) {
       const int stop = limit < last ? limit : last;
-      while (Outside(xt, x[k], x[k - 1]) && k < stop && MayLieFurther(xt, x, k, switched)) ++k;
+      while (Outside(xt, x[k], x[k - 1]) && k < stop && MayLieFurtherOnContour(xt, x, k, switched)) ++k;
     }
     const double v = OnSegment(xt, x, y, k);
     sum += (targetY[i] - v) * (targetY[i] - v);

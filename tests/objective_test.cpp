@@ -139,6 +139,34 @@ TEST(PressureDeviation, WalksBothSurfacesOnce) {
   }
 }
 
+// A computed distribution whose first surface runs forward round the nose
+// and then aft over the same x (as the solver's points do on a cambered
+// nose), and whose second surface ends on the same kind of fold. A target
+// made of the computed points themselves, each moved by a rounding error
+// either way along x, scores (nearly) zero: every point finds the branch of
+// the fold it came from, however its rounding falls.
+TEST(PressureDeviation, ATargetOfTheComputedPointsFindsTheirBranchOfTheNoseFold) {
+  const std::vector<double> x = {-0.00026, -0.00075, -0.00027, 0.0046, 0.2, 0.6, 0.99,
+                                 0.985,    0.6,      0.2,      0.004,  -0.0003, -0.0006, -0.0001};
+  std::vector<double> X(1, 0.0), Cp(1, 0.0);
+  for (size_t j = 0; j < x.size(); ++j) {
+    X.push_back(x[j]);
+    Cp.push_back(std::cos(7.0 * static_cast<double>(j)));  // no two alike
+  }
+  const int points = static_cast<int>(x.size());
+  for (const double rounding : {1e-12, -1e-12}) {
+    SCOPED_TRACE(rounding);
+    std::vector<double> targetX(1, 0.0);
+    for (int j = 1; j <= points; ++j) targetX.push_back(X[j] + (j % 2 == 0 ? rounding : -rounding));
+    targetX.push_back(-100.0);
+    std::vector<double> residuals(static_cast<size_t>(points), 99.0);
+    const double sum = PressureDeviation(targetX.data(), Cp.data(), points, X.data(), Cp.data(),
+                                         points, nullptr, residuals.data());
+    EXPECT_LT(sum, 1e-12);
+    for (int j = 0; j < points; ++j) EXPECT_NEAR(residuals[static_cast<size_t>(j)], 0.0, 1e-6) << j;
+  }
+}
+
 TEST(PressureDeviation, WritesEachPointInTheFixedLayout) {
   const Pressure pd;
   const double targetX[3] = {0.0, 0.2, 0.4};
@@ -562,7 +590,9 @@ std::vector<DesignVector> MixedDesigns(const DesignVector& base, int count, bool
   std::vector<DesignVector> designs;
   for (int i = 0; i < count; ++i) {
     DesignVector d = base;
-    for (int k = 1; k <= d.n; ++k) d[k] *= 1.0 + 0.004 * std::sin(1.7 * i + 0.9 * k);
+    // The first design moves furthest, so that later ones improve on it.
+    const double amplitude = i == 0 ? -0.03 : 0.004;
+    for (int k = 1; k <= d.n; ++k) d[k] *= 1.0 + amplitude * std::sin(1.7 * i + 0.9 * k);
     if (i % 7 == 3) d[profile ? 1 : d.n] = profile ? 5.0 : 0.005;
     if (i % 5 == 4) d = designs[static_cast<size_t>(i - 1)];
     designs.push_back(d);
