@@ -474,7 +474,8 @@ bool StaysInCaseFolder(std::string_view name) {
 
 // Logs --------------------------------------------------------------------------------
 
-std::FILE* OpenCaseLog(const CaseFolder& folder, std::string_view name, std::string* reason) {
+std::FILE* OpenCaseLog(const CaseFolder& folder, std::string_view name, std::string* reason,
+                       bool append) {
   std::string dir;
   std::string leaf;
   std::string why;
@@ -488,10 +489,12 @@ std::FILE* OpenCaseLog(const CaseFolder& folder, std::string_view name, std::str
         why = S_ISDIR(st.st_mode) ? Reason(EISDIR) : std::string("it is not a regular file");
       } else {
         const int fd = ::openat(directory, leaf.c_str(),
-                                O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+                                O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC) | O_NOFOLLOW |
+                                    O_CLOEXEC,
+                                0666);
         if (fd < 0) {
           why = Reason(errno);
-        } else if ((file = ::fdopen(fd, "w")) == nullptr) {
+        } else if ((file = ::fdopen(fd, append ? "a" : "w")) == nullptr) {
           why = Reason(errno);
           ::close(fd);
         }

@@ -197,10 +197,12 @@ bool StaysInCaseFolder(std::string_view name);
 // Logs --------------------------------------------------------------------------------
 
 // Opens the log `name` of the case folder (the console log, the DE log) to
-// be written in place from its start as the run goes. nullptr, with
+// be written in place from its start as the run goes (with append, after
+// what it holds). nullptr, with
 // *reason set, when the name leads outside the case folder, is not a
 // regular file or cannot be opened.
-std::FILE* OpenCaseLog(const CaseFolder& folder, std::string_view name, std::string* reason);
+std::FILE* OpenCaseLog(const CaseFolder& folder, std::string_view name, std::string* reason,
+                       bool append = false);
 
 // Appends text to the end of the existing log `name` of the case folder (a
 // closing line after the run that wrote the log has ended). False, with

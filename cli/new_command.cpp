@@ -44,9 +44,9 @@ CLI::App* AddNewCommand(CLI::App& app, NewCommandOptions& options) {
   command->add_option("--optimizer", options.optimizer,
                       "de (default), hde, vbde, iade, simplex, powell, annealing or fit (a least-squares fit of a profile target, every shape parameter free)");
   command->add_option("--generations", options.generations,
-                      "Generation limit of Differential Evolution (default 100)");
+                      "Generation limit of Differential Evolution (default 1000 for a pressure target, 100 for a profile)");
   command->add_option("--population", options.population,
-                      "Population size of Differential Evolution (default 60)");
+                      "Population size of Differential Evolution (default 150 for a pressure target, 60 for a profile)");
   return command;
 }
 

@@ -242,7 +242,7 @@ bool EvaluateDesign(const RunContext& context, const DesignVector& design, Desig
 
 double PressureDeviation(const double* targetX, const double* targetCp, int targetCount,
                          const double* X, const double* Cp, int points, std::FILE* file,
-                         double* residuals, bool polishResiduals) {
+                         double* residuals, PressureResiduals form) {
   if (residuals != nullptr) std::fill(residuals, residuals + targetCount, 0.0);
   double sum = 0.0;
   if (points < 2) return sum;
@@ -263,9 +263,10 @@ double PressureDeviation(const double* targetX, const double* targetCp, int targ
     const double v = OnSegment(xt, X, Cp, k);
     sum += (targetCp[i] - v) * (targetCp[i] - v);
     if (residuals != nullptr) {
-      if (!polishResiduals) {
+      if (form == PressureResiduals::kObjective) {
         residuals[i - 1] = targetCp[i] - v;
-      } else if (xt <= kPolishAftLimit && !OnNoseFold(targetX, targetCount, i)) {
+      } else if (!(form == PressureResiduals::kWithoutTrailingEdge && xt > kPolishAftLimit) &&
+                 !OnNoseFold(targetX, targetCount, i)) {
         residuals[i - 1] = targetCp[i] - SmoothOnSegment(xt, X, Cp, points, k);
       }
     }

@@ -48,6 +48,13 @@ enum class EvaluationStatus {
   kFailed,    // the flow could not be solved or the error is not a number
 };
 
+// Which differences PressureDeviation gives as residuals.
+enum class PressureResiduals {
+  kObjective,             // those the error sums
+  kPolish,                // the polish's, every point but the nose fold's
+  kWithoutTrailingEdge,   // the polish's, without the trailing edge's either
+};
+
 // Everything one evaluation produces before the run's bookkeeping.
 struct DesignEvaluation {
   // The run's shape parameter table with the design's values scattered into
@@ -62,9 +69,11 @@ struct DesignEvaluation {
   double error = 0.0;    // the error including the penalty under the penalty method
   double penalty = 0.0;  // P
   std::string text;      // console output of the evaluation, while it waits for its turn
-  // Profile targets: when set, receives the target-minus-blade difference of
-  // every target point (ProfileDeviation's residuals).
+  // When set, receives the differences of every target point: a profile
+  // target's ProfileDeviation residuals, a pressure target's
+  // PressureDeviation residuals of residualForm (and the outlet-angle term).
   double* residuals = nullptr;
+  PressureResiduals residualForm = PressureResiduals::kPolish;
 };
 
 // Sets the blade inputs of the design (Bezier variables, or the scattered
@@ -111,14 +120,16 @@ bool MarchDesignLayers(const RunContext& context, const DesignVector& design,
 // each target point's difference, target minus computed: point i at
 // residuals[i - 1].
 //
-// With polishResiduals the residuals are those the least-squares polish
-// follows (the sum stays the objective's): a cubic Hermite interpolation on
-// the same segments, whose slope does not jump where a target point passes
-// a computed point, and 0 for the points whose interpolated Cp jumps with
-// the design: those on the fold of the target's nose (an x there stands for
-// two places on the surface) and those within 2 % of the chord of the
-// trailing edge (the closing panels). A target made of a blade's own
-// computed points is matched exactly by that blade either way.
+// The polish's residuals (the sum stays the objective's) are taken from a
+// cubic Hermite interpolation on the same segments, whose slope does not
+// jump where a target point passes a computed point, and are 0 for the
+// points on the fold of the target's nose (an x there stands for two places
+// on the surface); kWithoutTrailingEdge also leaves out the points within
+// 2 % of the chord of the trailing edge, whose segments end on the closing
+// panels: their Cp falls steeply there and the blade builder moves their
+// stations in steps as the shape changes, so their interpolated Cp jumps
+// until the design is close. A target made of a blade's own computed points
+// is matched exactly by that blade in every form.
 // Both deviations find each target point's segment by one forward walk
 // along the computed surface, switching to the second surface where the
 // target turns back. A point that no later segment can hold (ahead of the
@@ -127,7 +138,8 @@ bool MarchDesignLayers(const RunContext& context, const DesignVector& design,
 // of a surface from that surface's last segment.
 double PressureDeviation(const double* targetX, const double* targetCp, int targetCount,
                          const double* X, const double* Cp, int points, std::FILE* file,
-                         double* residuals = nullptr, bool polishResiduals = false);
+                         double* residuals = nullptr,
+                         PressureResiduals form = PressureResiduals::kObjective);
 
 // Deviation of a blade contour (x, y)[0..points-1] from the target profile
 // points (x, y)[1..targetCount], summed squares of the interpolated

@@ -37,6 +37,10 @@ struct CaseDesignSettings {
   // A least-squares polish of the best design at the end of every run of a
   // pressure-distribution target.
   bool polish = false;
+  // Further rounds of Differential Evolution, each from the best design so
+  // far with a seed of its own (and, with the polish, polished), until a
+  // design comes close to the target.
+  int restarts = 0;
 
   bool operator==(const CaseDesignSettings&) const = default;
 };

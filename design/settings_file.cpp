@@ -12,6 +12,9 @@
 namespace korvane {
 namespace {
 
+// The most further rounds of Differential Evolution a case may ask for.
+constexpr int kMostRestarts = 100;
+
 // The longest panel a blade may be built with: a chord.
 constexpr double kLongestPanel = 1.0;
 
@@ -104,6 +107,12 @@ Status ReadDesignLines(std::FILE* in, int line, CaseDesignSettings* design) {
         return refuse("the bezier-range is missing or not above 0");
       }
       design->bezierRange = range;
+    } else if (key == "restarts") {
+      int restarts = -1;
+      if (!(words >> restarts) || restarts < 0 || restarts > kMostRestarts) {
+        return refuse("restarts is not a count from 0 to " + std::to_string(kMostRestarts));
+      }
+      design->restarts = restarts;
     } else if (key == "polish") {
       int polish = -1;
       if (!(words >> polish) || (polish != 0 && polish != 1)) {
@@ -111,7 +120,7 @@ Status ReadDesignLines(std::FILE* in, int line, CaseDesignSettings* design) {
       }
       design->polish = polish == 1;
     } else {
-      return refuse("'" + key + "' is not a setting (spacing, bezier-range or polish)");
+      return refuse("'" + key + "' is not a setting (spacing, bezier-range, polish or restarts)");
     }
     if (words >> rest) return refuse("'" + rest + "' after the " + key + " setting");
   }
@@ -187,6 +196,7 @@ Status WriteCaseSettings(const CaseFolder& folder, const SessionSettings& settin
     }
     if (design.bezierRange > 0.0) std::fprintf(out.get(), "bezier-range %.10g\n", design.bezierRange);
     if (design.polish) std::fputs("polish 1\n", out.get());
+    if (design.restarts > 0) std::fprintf(out.get(), "restarts %d\n", design.restarts);
   }
   const bool opened = static_cast<bool>(out);
   if (out.Finish()) return Status::Ok();

@@ -13,6 +13,7 @@
 //   "spacing fixed\n"
 //   "bezier-range %.10g\n"         half-width around the initial control values, chords
 //   "polish %d\n"                  1: least-squares polish at the end of a run
+//   "restarts %d\n"                further rounds of Differential Evolution
 // Only the lines that differ from the classic set-up are written.
 #pragma once
 

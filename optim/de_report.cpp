@@ -56,7 +56,8 @@ bool DeWindowReporter::OpenLog() {
   // The log is written in place as the run goes, inside the case folder
   // that holds it: a link that leads outside is refused.
   std::string reason;
-  log_.reset(OpenCaseLog(CaseFolder(logFile_.parent_path()), logFile_.filename().string(), &reason));
+  log_.reset(OpenCaseLog(CaseFolder(logFile_.parent_path()), logFile_.filename().string(), &reason,
+                         appendLog_));
   if (log_ == nullptr) {
     console_.Print("\nError opening %s (%s)", logFile_.filename().c_str(), reason.c_str());
   }

@@ -41,6 +41,9 @@ class DeWindowReporter final : public DeReporter {
   // A warning line on the console.
   void DesignSizeDiffers(int D, int n) override;
   bool OpenLog() override;
+  // Later runs of the engine with this reporter add to the log instead of
+  // starting it anew (the further rounds of a run).
+  void AppendToLog(bool append) { appendLog_ = append; }
 
   // The monitor's stop request (set by Quit), cleared when taken.
   bool TakeStopRequest() override;
@@ -71,6 +74,7 @@ class DeWindowReporter final : public DeReporter {
   Console& console_;
   std::filesystem::path logFile_;
   std::unique_ptr<std::FILE, CloseFile> log_;
+  bool appendLog_ = false;
   DeSettings settings_;
 };
 

@@ -735,7 +735,7 @@ PYBIND11_MODULE(korvane, m) {
                   py::arg("pitch_chord"), py::arg("stagger"), py::arg("beta1"), py::arg("w1") = 1.0,
                   py::arg("camber") = py::none(), py::arg("target") = "pd",
                   py::arg("parameterization") = "bezier", py::arg("optimizer") = "de",
-                  py::arg("generations") = 100, py::arg("population") = 60,
+                  py::arg("generations") = 0, py::arg("population") = 0,
                   py::arg("target_cp") = "", py::arg("beta2") = py::none(), py::arg("start") = "",
                   py::arg("spacing") = "",
                   "A new case folder, as korvane-cli new writes it: the target is the standard "

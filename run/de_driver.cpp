@@ -1,5 +1,6 @@
 #include "run/de_driver.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -8,12 +9,21 @@
 #include "optim/de_extensions.h"
 #include "optim/de_report.h"
 #include "run/driver_frame.h"
+#include "run/fit_driver.h"
 #include "base/option_files.h"
 
 namespace korvane {
 namespace {
 
 constexpr int kImmuneSystemMethod = 0;
+
+// The seed of each further round of Differential Evolution is this much
+// above the one before.
+constexpr int kRestartSeedStep = 7919;
+
+// An error (L2 norm) at which further rounds cannot improve the design in a
+// way that matters: Cp differences of about 1e-4 at every target point.
+constexpr double kCloseEnoughError = 1.0e-3;
 
 // A fatal file problem of the engine: the line goes to the run's console
 // and to the error stream, and the run goes on without optimizing.
@@ -80,31 +90,59 @@ bool OptimizeDifferentialEvolution(const RunContext& context, DesignVector& desi
 
   RunObjective objective(context);
   DeVariantSteps extensions(ImmuneFractionsOf(state.constraints));
-  DifferentialEvolution engine(settings, &extensions);
-  const DeProblem problem{objective, design, upper, lower, ftol,
-                          state.constraints.method == kImmuneSystemMethod};
   DeWindowReporter reporter(context.services, context.monitor, context.console,
                             context.folder.Resolve(kDeOutputFile));
   const DeSession session{reporter, context.console, state.combinedShared,
                           context.settings.minimumValue};
-  const DeResult result = engine.Optimize(problem, session);
+  const CaseDesignSettings& choices = context.settings.design;
+  const bool polishRounds = choices.polish && state.targetKind == TargetKind::kPressureDistribution;
+  const int rounds = 1 + std::max(0, choices.restarts);
 
-  switch (result.status) {
-    case DeStatus::kCompleted: {
-      DriverSummary summary;
-      summary.bestError = result.cost;
-      summary.functionCalls = FlowAndFailureCalls(state);
-      frame.Finish(objective, design, summary);
-      return true;
+  // Each round after the first starts a new population from the initial
+  // design, with a seed of its own, so that the rounds search the space
+  // independently; each polishes its best, and the best of all is the
+  // run's. The rounds end once a design comes close enough.
+  DriverSummary summary;
+  const DesignVector initial = design;
+  DesignVector best = design;
+  for (int round = 0; round < rounds; ++round) {
+    if (round > 0) {
+      context.console.Print("\nDifferential Evolution, round %d of %d.\n", round + 1, rounds);
+      settings.seed += kRestartSeedStep;
+      reporter.AppendToLog(true);
     }
-    case DeStatus::kRefused:
+    DesignVector start = initial;
+    DifferentialEvolution engine(settings, &extensions);
+    const DeProblem problem{objective, start, upper, lower, ftol,
+                            state.constraints.method == kImmuneSystemMethod};
+    const DeResult result = engine.Optimize(problem, session);
+    if (result.status == DeStatus::kRefused) {
+      if (round > 0) break;
       frame.Abandon("\nDifferential Evolution did not run: " + result.refusal);
       return false;
-    case DeStatus::kCannotOpenOutput:
+    }
+    if (result.status == DeStatus::kCannotOpenOutput) {
+      if (round > 0) break;
       ReportFatal(context, "\nCannot open output file\n");
       return false;
+    }
+    DriverSummary roundSummary;
+    roundSummary.bestError = result.cost;
+    if (polishRounds && rounds > 1) {
+      PolishLeastSquares(context, objective, start, &roundSummary);
+      summary.extraLines += roundSummary.extraLines;
+      summary.polished = true;
+    }
+    if (round == 0 || roundSummary.bestError < summary.bestError) {
+      summary.bestError = roundSummary.bestError;
+      best = start;
+    }
+    if (objective.StopRequested() || summary.bestError <= kCloseEnoughError) break;
   }
-  return false;
+  design = best;
+  summary.functionCalls = FlowAndFailureCalls(state);
+  frame.Finish(objective, design, summary);
+  return true;
 }
 
 }  // namespace korvane

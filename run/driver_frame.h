@@ -18,6 +18,7 @@ struct DriverSummary {
   int functionCalls = 0;
   int iterations = -1;     // printed after the error norm when >= 0 (Powell)
   std::string extraLines;  // printed after the counters (annealing settings)
+  bool polished = false;   // the driver polished its design itself
 };
 
 // Flow calculations plus constraint failures: the function-call count of

@@ -89,9 +89,26 @@ void LeastSquaresBounds(const RunState& state, int n, std::vector<double>* lower
 // point of least sum of squares; *lowestError, when given, receives the
 // lowest error of the objective (every target point, with the penalty) of
 // the designs evaluated and *lowest that design.
-LeastSquaresResult MinimizeResiduals(const RunState& state, RunObjective& objective,
-                                     DesignVector& design, double* lowestError = nullptr,
-                                     DesignVector* lowest = nullptr) {
+// The difference step of a pressure target's Jacobian, relative to each
+// variable: the blade builder places its stations by searches that end
+// within a tolerance, and the panel solution carries that into the Cp as a
+// ripple of about 1e-4; a step much smaller than 1 % of a variable measures
+// the ripple instead of the slope (from the best design of a Differential
+// Evolution run the polish then stalls at an L2 error near 1e-3 where with
+// 1 % steps it goes on to 1e-5).
+constexpr double kPressureRelativeStep = 1.0e-2;
+
+LeastSquaresOptions OptionsFor(const RunState& state) {
+  LeastSquaresOptions options;
+  if (state.targetKind == TargetKind::kPressureDistribution) {
+    options.relativeStep = kPressureRelativeStep;
+  }
+  return options;
+}
+
+LeastSquaresResult MinimizeResidualsOnce(const RunState& state, RunObjective& objective,
+                                         DesignVector& design, double* lowestError,
+                                         DesignVector* lowest) {
   const int n = design.n;
   std::vector<double> lower;
   std::vector<double> upper;
@@ -100,7 +117,6 @@ LeastSquaresResult MinimizeResiduals(const RunState& state, RunObjective& object
   const auto toTrial = [&](std::span<const double> x) {
     for (int j = 1; j <= n; ++j) trial[j] = x[static_cast<size_t>(j - 1)];
   };
-  if (lowestError != nullptr) *lowestError = std::numeric_limits<double>::infinity();
   const ResidualFunction residuals = [&](std::span<const double> x, std::span<double> r) {
     toTrial(x);
     const bool computed = objective.EvaluateResiduals(trial, r);
@@ -118,11 +134,44 @@ LeastSquaresResult MinimizeResiduals(const RunState& state, RunObjective& object
   for (int j = 1; j <= n; ++j) x[static_cast<size_t>(j - 1)] = design[j];
   const LeastSquaresResult result =
       LevenbergMarquardt(x, objective.ResidualCount(), lower, upper, residuals,
-                         LeastSquaresOptions{}, [&] { return objective.StopRequested(); },
+                         OptionsFor(state), [&] { return objective.StopRequested(); },
                          differences);
   if (result.stop != LeastSquaresStop::kNoStart) {
     for (int j = 1; j <= n; ++j) design[j] = x[static_cast<size_t>(j - 1)];
   }
+  return result;
+}
+
+// Levenberg-Marquardt from design on the objective's residuals. The start
+// and every trial step are designs of the run, counted and recorded; the
+// difference points of the Jacobian are only looked at. design ends at the
+// point of least sum of squares; *lowestError, when given, receives the
+// lowest error of the objective (every target point, with the penalty) of
+// the designs evaluated and *lowest that design.
+//
+// A pressure target is matched in two stages: first without the target
+// points at the trailing edge, whose interpolated Cp jumps with the design
+// until it is close, then with them from where the first stage ended.
+LeastSquaresResult MinimizeResiduals(const RunState& state, RunObjective& objective,
+                                     DesignVector& design, double* lowestError = nullptr,
+                                     DesignVector* lowest = nullptr) {
+  double lowestSeen = std::numeric_limits<double>::infinity();
+  if (state.targetKind != TargetKind::kPressureDistribution) {
+    return MinimizeResidualsOnce(state, objective, design, &lowestSeen, lowest);
+  }
+  objective.SetResidualForm(PressureResiduals::kWithoutTrailingEdge);
+  LeastSquaresResult result = MinimizeResidualsOnce(state, objective, design, &lowestSeen, lowest);
+  if (result.stop != LeastSquaresStop::kNoStart && result.stop != LeastSquaresStop::kStopped) {
+    objective.SetResidualForm(PressureResiduals::kPolish);
+    const LeastSquaresResult second =
+        MinimizeResidualsOnce(state, objective, design, &lowestSeen, lowest);
+    const int evaluations = result.evaluations + second.evaluations;
+    const int iterations = result.iterations + second.iterations;
+    if (second.stop != LeastSquaresStop::kNoStart) result = second;
+    result.evaluations = evaluations;
+    result.iterations = iterations;
+  }
+  if (lowestError != nullptr) *lowestError = lowestSeen;
   return result;
 }
 

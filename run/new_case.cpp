@@ -35,8 +35,23 @@ constexpr int kExitBadInput = 2;
 constexpr double kMaxStaggerDeg = 90.0;
 constexpr double kMaxInletAngleDeg = 89.0;
 
-// The convergence tolerance of the classic optimizers: ftol = 1 / N.
+// The convergence tolerance of the optimizers: ftol = 1 / N (for
+// Differential Evolution the population's cost variance at which it stops).
+// The example cases' 1 / 1000 stops a population spread over wide bounds
+// before it has found the basin of its answer; a pressure case started
+// from a real section runs until its population has come together.
 constexpr int kToleranceInverse = 1000;
+constexpr int kDesignToleranceInverse = 1000000;
+
+// Differential Evolution's generation limit and population size: those of
+// the example cases, and those of a pressure case started from a real
+// section, whose first population spans wide bounds (a larger population
+// finds the basin of the answer more often; a run stops at its tolerance
+// long before the limit).
+constexpr int kExampleGenerations = 100;
+constexpr int kExamplePopulation = 60;
+constexpr int kDesignGenerations = 1000;
+constexpr int kDesignPopulation = 150;
 
 std::string Number(double value) {
   char text[32];
@@ -253,9 +268,11 @@ DeSettings InitialDeSettings(const NewCaseRequest& options, std::string_view opt
 // fitted Bezier control value of a started case, in chords. The fits of the
 // NACA 65-(CL0)10 from CL0 = 0.6 to 2.4 lie within 0.055 of the fit of the
 // 65-(15)10 in every control value (the tests check it); the fits of CL0 =
-// 0.3 and 0.4 put the camber line's control points elsewhere along the
-// chord and lie farther.
-constexpr double kStartBezierRange = 0.06;
+// 0.3 and 0.4, and those of other families (C4, DCA), put control points
+// elsewhere along the chord, up to 0.16 away. In the round trips of
+// bench/round_trip.py a half-width of 0.06 found the answer's basin from
+// another section in one Bezier case of four, 0.2 in three.
+constexpr double kStartBezierRange = 0.2;
 // The PARSEC and BP3333 bounds of a started case: the fitted value plus and
 // minus this fraction of the fit's own range (kFitRows), clamped to that
 // range. The trailing-edge angles and the camber height differ most across
@@ -450,7 +467,8 @@ Status WriteCase(const CaseFolder& folder, const NewCaseRequest& options,
   step(WriteConstraintFile(folder, "InterCon.r", constraints, console));
   // Optimizer. The DE and DS files are written for every optimizer, as the
   // optimization dialog does.
-  step(WriteNameAndFlag(folder, "Optimizr.r", optimizer.keyword, kToleranceInverse, console));
+  step(WriteNameAndFlag(folder, "Optimizr.r", optimizer.keyword,
+                        pressureTarget ? kDesignToleranceInverse : kToleranceInverse, console));
   const DeSettings de = InitialDeSettings(options, optimizer.word);
   step(WriteNameAndFlag(folder, "DEin.r", "InterDE.r", 0, console));
   step(require(WriteDeDataFile(folder, "InterDE.r", de, console), "InterDE.r"));
@@ -550,11 +568,20 @@ Status FitStartSection(const NewCaseRequest& options, const Section& section,
 
 }  // namespace
 
-int CreateNewCase(const NewCaseRequest& options, Console& out, Console& err) {
+int CreateNewCase(const NewCaseRequest& request, Console& out, Console& err) {
   auto refuse = [&err](const std::string& message) {
     err.Print("%s\n", message.c_str());
     return kExitBadInput;
   };
+  if (request.generations < 0) return refuse("--generations must be at least 1");
+  if (request.population < 0) return refuse("--population must be at least 5");
+  NewCaseRequest options = request;
+  if (options.generations == 0) {
+    options.generations = options.target == "pd" ? kDesignGenerations : kExampleGenerations;
+  }
+  if (options.population == 0) {
+    options.population = options.target == "pd" ? kDesignPopulation : kExamplePopulation;
+  }
   if (options.target != "pd" && options.target != "profile")
     return refuse("--target is pd or profile, not '" + options.target + "'");
   const bool pressureTarget = options.target == "pd";

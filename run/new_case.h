@@ -52,8 +52,12 @@ struct NewCaseRequest {
   std::string target = "pd";        // pd or profile
   std::string parameterization = "bezier";
   std::string optimizer = "de";
-  int generations = 100;  // DE generation limit
-  int population = 60;    // DE population size
+  // DE generation limit and population size; 0 for the case's default:
+  // 100 and 60 as in the example cases, 1000 and 150 for a pressure target
+  // started from a real section (the designer's case, whose first
+  // population spans wide bounds).
+  int generations = 0;
+  int population = 0;
 };
 
 // Writes the case. 0 when the case is written; 1 when a file cannot be

@@ -96,7 +96,7 @@ void RunObjective::Complete(const DesignVector& design, DesignEvaluation& out,
   const PressureDistribution& pd = out.flow.solution.pd;
   double sum = PressureDeviation(target.x.data(), target.y.data(), target.count, pd.xc.data(),
                                  pd.cp.data(), pd.count, output ? output->get() : nullptr,
-                                 out.residuals, /*polishResiduals=*/true);
+                                 out.residuals, out.residualForm);
   const double d = (state.flow.outletAngle - out.flow.solution.beta2) * kDegreesToRadians;
   sum += d * d;
   if (out.residuals != nullptr) out.residuals[target.count] = d;

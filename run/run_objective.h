@@ -74,7 +74,7 @@ class RunObjective final : public Objective {
   // for a profile target the target-minus-blade ordinate difference of
   // every target point, which the error sums; for a pressure target the
   // polish's Cp differences of the target points (PressureDeviation's
-  // polishResiduals) and, last, the outlet-angle difference in radians
+  // residuals of the form SetResidualForm sets) and, last, the outlet-angle difference in radians
   // (ResidualCount() entries in all). Returns false when the design has no
   // such differences (it is rejected, or its error is not a number).
   bool EvaluateResiduals(const DesignVector& design, std::span<double> residuals);
@@ -82,6 +82,8 @@ class RunObjective final : public Objective {
   // recorded or published, and draws no random number (the difference
   // quotients of the least-squares methods, which are no designs of the run).
   bool ProbeResiduals(const DesignVector& design, std::span<double> residuals);
+  // The form of a pressure target's residuals (kPolish unless set).
+  void SetResidualForm(PressureResiduals form) { evaluations_.front()->residualForm = form; }
   // The number of residuals of the run's target.
   int ResidualCount() const;
   // The error of the latest evaluation (the deviation with the penalty

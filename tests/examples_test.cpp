@@ -110,5 +110,50 @@ TEST(ExamplesTest, PolishTakesTheBestDesignOfTheRunCloser) {
   EXPECT_LT(errors[1], 0.05);
 }
 
+// Further rounds of Differential Evolution: each starts anew from the
+// initial design with a seed of its own and is polished; the log of every
+// round is kept, and the run's design is the best of all rounds.
+TEST(ExamplesTest, FurtherRoundsKeepEveryLogAndTheBestDesign) {
+  TempCase folder;
+  folder.CopyExample("pd-bezier-de");
+  folder.Write("InterDE.r", "6\n5\n10\n17\n20\n1.0\n0.0\n0.7\n0.9\n3\n0.0\n0 0.0 0.0 0.0\n");
+  RunState state;
+  RunMonitor monitor;
+  ScriptedServices services;
+  SessionSettings settings;
+  settings.design.polish = true;
+  settings.design.restarts = 2;
+  SessionGenerators generators;
+  NullConsole copy;
+  const RunContext context{folder.Folder(), state, monitor, services, settings,
+                           generators,      copy,  nullptr, 2};
+  monitor.Update([](MonitorState& m) { m.newRun = true; });
+  ASSERT_EQ(RunOptimization(context), RunOutcome::kCompleted);
+  const std::string log = folder.Read("stdout.out");
+  EXPECT_NE(log.find("round 2 of 3"), std::string::npos);
+  EXPECT_NE(log.find("round 3 of 3"), std::string::npos);
+  size_t polishes = 0;
+  for (size_t at = log.find("Polish ended"); at != std::string::npos;
+       at = log.find("Polish ended", at + 1)) {
+    ++polishes;
+  }
+  EXPECT_EQ(polishes, 3u);
+  // Each round's engine reports its end in the DE log.
+  const std::string deLog = folder.Read("DEout.txt");
+  size_t reports = 0;
+  for (size_t at = deLog.find("Generation="); at != std::string::npos;
+       at = deLog.find("Generation=", at + 1)) {
+    ++reports;
+  }
+  EXPECT_GE(reports, 3u);
+  const std::vector<Improvement> history = ReadHistory(folder);
+  ASSERT_FALSE(history.empty());
+  double reported = 0.0;
+  const size_t at = log.find("L2 error norm: ");
+  ASSERT_NE(at, std::string::npos);
+  std::sscanf(log.c_str() + at, "L2 error norm: %lf", &reported);
+  EXPECT_NEAR(reported, history.back().error, 1e-6);
+}
+
 }  // namespace
 }  // namespace korvane

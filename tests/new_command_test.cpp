@@ -409,7 +409,7 @@ TEST(NewCommandTest, SettingsHoldTheSpacingAndThePolish) {
     ASSERT_EQ(made.status, 0) << made.err;
     const std::string settings = dir.Read("case/Settings.r");
     EXPECT_NE(settings.find(mode.line), std::string::npos) << settings;
-    EXPECT_NE(settings.find("bezier-range 0.06\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("bezier-range 0.2\n"), std::string::npos) << settings;
     EXPECT_NE(settings.find("polish 1\n"), std::string::npos) << settings;
     // The classic note on DE's first population does not apply.
     EXPECT_EQ(made.out.find("first population"), std::string::npos);

@@ -48,13 +48,14 @@ TEST(CaseSettingsTest, DesignChoicesRoundTrip) {
   free.pitchRange = 0.25;
   free.bezierRange = 0.04;
   free.polish = true;
+  free.restarts = 3;
   CaseDesignSettings pitchFixed;
   pitchFixed.spacing = SpacingMode::kPitchFixed;
   pitchFixed.staggerRange = 12.0;
   CaseDesignSettings fixed;
   fixed.spacing = SpacingMode::kFixed;
   const Case cases[] = {
-      {free, "spacing free 8 0.25\nbezier-range 0.04\npolish 1\n"},
+      {free, "spacing free 8 0.25\nbezier-range 0.04\npolish 1\nrestarts 3\n"},
       {pitchFixed, "spacing pitch-fixed 12\n"},
       {fixed, "spacing fixed\n"},
       {CaseDesignSettings{}, ""},
@@ -94,6 +95,7 @@ TEST(CaseSettingsTest, BadFilesAreRefusedWithTheLineAndTheSettingsKept) {
       {"1\n0.04\n0.01\n\npolish 2\n", "line 5: polish"},
       {"1\n0.04\n0.01\nbezier-range 0\n", "bezier-range"},
       {"1\n0.04\n0.01\ncolour blue\n", "'colour' is not a setting"},
+      {"1\n0.04\n0.01\nrestarts -1\n", "restarts is not a count"},
       {"1\n0.04\n0.01 polish 1\n", "follows the minimum"},
       {"1\n0.04\n0.01\nspacing fixed 3\n", "'3' after the spacing"},
   };

@@ -126,7 +126,7 @@ class CaseTest(TempDir):
         self.assertEqual(case.beta2, 19.0)
         self.assertEqual(read(os.path.join(folder, "target.dat")), read(target))
         self.assertEqual((case.spacing, case.stagger_range, case.bezier_range, case.polish),
-                         ("pitch-fixed", 10.0, 0.06, True))
+                         ("pitch-fixed", 10.0, 0.2, True))
         case.spacing = "free"
         case.pitch_range = 0.2
         case.polish = False
@@ -134,7 +134,7 @@ class CaseTest(TempDir):
         case.save()
         again = korvane.Case(folder)
         self.assertEqual((again.spacing, again.pitch_range, again.polish, again.bezier_range),
-                         ("free", 0.2, False, 0.06))
+                         ("free", 0.2, False, 0.2))
         with self.assertRaises(korvane.Error):
             again.spacing = "loose"
         # Refused input writes nothing.
