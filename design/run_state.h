@@ -41,6 +41,13 @@ struct CaseDesignSettings {
   // far with a seed of its own (and, with the polish, polished), until a
   // design comes close to the target.
   int restarts = 0;
+  // The weight of the outlet-angle term of a pressure target's error (1:
+  // one degree weighs as a Cp difference of 2 pi / 360 at one target point).
+  // A target no blade of the parameterization meets exactly (a designer's
+  // own, a section's nose that Bezier curves cannot draw) is otherwise met
+  // with the turning a fraction of a degree off, in exchange for Cp
+  // differences at a few target points.
+  double outletWeight = 1.0;
 
   bool operator==(const CaseDesignSettings&) const = default;
 };

@@ -107,6 +107,12 @@ Status ReadDesignLines(std::FILE* in, int line, CaseDesignSettings* design) {
         return refuse("the bezier-range is missing or not above 0");
       }
       design->bezierRange = range;
+    } else if (key == "outlet-weight") {
+      double weight = 0.0;
+      if (!(words >> weight) || !positive(weight)) {
+        return refuse("the outlet-weight is missing or not above 0");
+      }
+      design->outletWeight = weight;
     } else if (key == "restarts") {
       int restarts = -1;
       if (!(words >> restarts) || restarts < 0 || restarts > kMostRestarts) {
@@ -120,7 +126,8 @@ Status ReadDesignLines(std::FILE* in, int line, CaseDesignSettings* design) {
       }
       design->polish = polish == 1;
     } else {
-      return refuse("'" + key + "' is not a setting (spacing, bezier-range, polish or restarts)");
+      return refuse("'" + key +
+                    "' is not a setting (spacing, bezier-range, polish, restarts or outlet-weight)");
     }
     if (words >> rest) return refuse("'" + rest + "' after the " + key + " setting");
   }
@@ -197,6 +204,9 @@ Status WriteCaseSettings(const CaseFolder& folder, const SessionSettings& settin
     if (design.bezierRange > 0.0) std::fprintf(out.get(), "bezier-range %.10g\n", design.bezierRange);
     if (design.polish) std::fputs("polish 1\n", out.get());
     if (design.restarts > 0) std::fprintf(out.get(), "restarts %d\n", design.restarts);
+    if (design.outletWeight != 1.0) {
+      std::fprintf(out.get(), "outlet-weight %.10g\n", design.outletWeight);
+    }
   }
   const bool opened = static_cast<bool>(out);
   if (out.Finish()) return Status::Ok();

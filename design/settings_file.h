@@ -14,6 +14,7 @@
 //   "bezier-range %.10g\n"         half-width around the initial control values, chords
 //   "polish %d\n"                  1: least-squares polish at the end of a run
 //   "restarts %d\n"                further rounds of Differential Evolution
+//   "outlet-weight %.10g\n"        weight of the outlet-angle term of the error
 // Only the lines that differ from the classic set-up are written.
 #pragma once
 

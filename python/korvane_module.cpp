@@ -774,6 +774,14 @@ PYBIND11_MODULE(korvane, m) {
           "polish", [](const CaseOptions& c) { return c.design.polish; },
           [](CaseOptions& c, bool v) { c.design.polish = v; },
           "A least-squares polish at the end of a run")
+      .def_property(
+          "restarts", [](const CaseOptions& c) { return c.design.restarts; },
+          [](CaseOptions& c, int v) { c.design.restarts = v; },
+          "Further rounds of Differential Evolution, each polished")
+      .def_property(
+          "outlet_weight", [](const CaseOptions& c) { return c.design.outletWeight; },
+          [](CaseOptions& c, double v) { c.design.outletWeight = v; },
+          "Weight of the outlet-angle term of a pressure target's error (1: classic)")
 #define KORVANE_DE_FIELD(name, field, type)                                          \
   .def_property(                                                                      \
       name, [](const CaseOptions& c) { return c.De(&DeSettings::field); },           \

@@ -53,6 +53,14 @@ constexpr int kExamplePopulation = 60;
 constexpr int kDesignGenerations = 1000;
 constexpr int kDesignPopulation = 150;
 
+// The weight of the outlet-angle term in a pressure case made by new: a
+// tenth of a degree then weighs as a Cp difference of 0.017 at one target
+// point. With the classic weight of 1 the NACA 65-(12)10 designed back with
+// Bezier curves (whose nose differs from the section's by 0.0017 chord)
+// ends 0.70 degrees off its outlet angle for an RMS Cp difference of
+// 0.0140; with 10, 0.02 degrees off for 0.0141.
+constexpr double kDesignOutletWeight = 10.0;
+
 std::string Number(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", value);
@@ -338,6 +346,83 @@ Status SolveSectionFlow(const NewCaseRequest& options, Section* section) {
   return Status::Ok();
 }
 
+// The section sampled where the panels of a blade of nearly its shape lie:
+// each surface of the blade (from the leading edge, its first point, to the
+// trailing edge, its foremost-aft point) at the same fractions of its arc
+// length on the section's matching surface. The panel solution depends on
+// how a contour is sampled (the NACA 65-(12)10 at pitch/chord 0.8, stagger
+// 25 degrees, inlet angle 40 degrees: outlet angle 11.76 degrees on the
+// section's 161 points, 14.10 on the 79 points of its fitted Bezier blade's
+// panels, 14.48 for that blade itself), so a target computed on the
+// section's own points is one no design blade can reach; computed on a
+// design blade's panels, the blade that matches the section matches it.
+// False when a surface cannot be paired.
+bool SampleLikeBlade(const BladeProfile& section, const BladeProfile& like, BladeProfile* out) {
+  const auto trailingEdge = [](const BladeProfile& b) {
+    int te = 0;
+    for (int i = 1; i < b.count; ++i) {
+      if (b.x[static_cast<size_t>(i)] > b.x[static_cast<size_t>(te)]) te = i;
+    }
+    return te;
+  };
+  const int sectionTe = trailingEdge(section);
+  const int likeTe = trailingEdge(like);
+  if (sectionTe < 1 || likeTe < 1 || sectionTe >= section.count - 1 || likeTe >= like.count - 1) {
+    return false;
+  }
+  // Points of a surface run from first to last (either way along the
+  // contour) and their fractions of its arc length.
+  struct Surface {
+    std::vector<double> x, y, s;
+  };
+  const auto surface = [](const BladeProfile& b, int first, int last) {
+    Surface out;
+    const int step = last >= first ? 1 : -1;
+    for (int i = first;; i += step) {
+      const double x = b.x[static_cast<size_t>(i)];
+      const double y = b.y[static_cast<size_t>(i)];
+      const double s = out.x.empty() ? 0.0 : out.s.back() + std::hypot(x - out.x.back(), y - out.y.back());
+      out.x.push_back(x);
+      out.y.push_back(y);
+      out.s.push_back(s);
+      if (i == last) break;
+    }
+    for (double& s : out.s) s /= out.s.back();
+    return out;
+  };
+  const auto meanY = [](const Surface& f) {
+    double sum = 0.0;
+    for (double y : f.y) sum += y;
+    return sum / static_cast<double>(f.y.size());
+  };
+  // The section's contour closes on its first point: its surfaces run from
+  // there to its trailing edge and from its last point back to it.
+  Surface sectionA = surface(section, 0, sectionTe);
+  Surface sectionB = surface(section, section.count - 1, sectionTe);
+  const Surface likeFirst = surface(like, 0, likeTe);
+  const Surface likeSecond = surface(like, like.count - 1, likeTe);
+  if ((meanY(sectionA) > meanY(sectionB)) != (meanY(likeFirst) > meanY(likeSecond))) {
+    std::swap(sectionA, sectionB);
+  }
+  const auto at = [](const Surface& f, double s, double* x, double* y) {
+    size_t j = 1;
+    while (j + 1 < f.s.size() && f.s[j] < s) ++j;
+    const double span = f.s[j] - f.s[j - 1];
+    const double t = span > 0.0 ? (s - f.s[j - 1]) / span : 0.0;
+    *x = f.x[j - 1] + t * (f.x[j] - f.x[j - 1]);
+    *y = f.y[j - 1] + t * (f.y[j] - f.y[j - 1]);
+  };
+  out->count = like.count;
+  for (int i = 0; i < like.count; ++i) {
+    const bool first = i <= likeTe;
+    const Surface& from = first ? sectionA : sectionB;
+    const Surface& pattern = first ? likeFirst : likeSecond;
+    const size_t k = static_cast<size_t>(first ? i : like.count - 1 - i);
+    at(from, pattern.s[k], &out->x[static_cast<size_t>(i)], &out->y[static_cast<size_t>(i)]);
+  }
+  return true;
+}
+
 // The sections a target without --start may start from: the NACA 65-(CL0)10
 // for CL0 = 0 to 2.7 in steps of 0.3, the range of the published cascade
 // tests of the family.
@@ -558,9 +643,9 @@ Status FitStartSection(const NewCaseRequest& options, const Section& section,
     step(WriteParameterFile(folder, "InterPAR.r", StartParameters(geometry, fitted->parameters),
                             messages));
   }
-  BladeProfile blade;
   if (!status) return status;
-  if (Status built = BuildInitialContour(folder, SessionSettings{}.maxPanelLength, &blade); !built)
+  if (Status built = BuildInitialContour(folder, SessionSettings{}.maxPanelLength, &fitted->blade);
+      !built)
     return Status::Error(section.definition.name + ": the fitted design does not build (" +
                          built.message + ")");
   return Status::Ok();
@@ -693,12 +778,29 @@ int CreateNewCase(const NewCaseRequest& request, Console& out, Console& err) {
     // initial design, with the wide bounds all the same.
     if (Status fit = FitStartSection(options, start, *geometry, &fitted); fit) {
       content.start = &fitted;
+      // A section's own target is computed on the panels of its fitted
+      // blade, where a design can meet it.
+      if (!ownTarget) {
+        Section sampled = section;
+        if (SampleLikeBlade(section.blade, fitted.blade, &sampled.blade) &&
+            SolveSectionFlow(options, &sampled)) {
+          notes.push_back("Note: the target is the section's flow on the " +
+                          std::to_string(sampled.blade.count) +
+                          " panel points of its fitted blade (outlet angle " +
+                          Number(sampled.flow.beta2) + " deg; " + Number(section.flow.beta2) +
+                          " deg on its own " + std::to_string(section.blade.count) + " points).");
+          section.flow = sampled.flow;
+          content.pressure = PressureTargetOfSolution(section.flow.pd);
+          content.beta2 = section.flow.beta2;
+        }
+      }
     } else {
       notes.push_back("Note: " + fit.message + "; the case starts from the example design.");
     }
     content.design.spacing = spacing;
     content.design.bezierRange = geometry->leCamberPoints == 0 ? kStartBezierRange : 0.0;
     content.design.polish = true;
+    content.design.outletWeight = kDesignOutletWeight;
   }
 
   std::filesystem::create_directories(dir, ec);

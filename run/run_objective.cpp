@@ -97,7 +97,8 @@ void RunObjective::Complete(const DesignVector& design, DesignEvaluation& out,
   double sum = PressureDeviation(target.x.data(), target.y.data(), target.count, pd.xc.data(),
                                  pd.cp.data(), pd.count, output ? output->get() : nullptr,
                                  out.residuals, out.residualForm);
-  const double d = (state.flow.outletAngle - out.flow.solution.beta2) * kDegreesToRadians;
+  const double d = context_.settings.design.outletWeight *
+                   (state.flow.outletAngle - out.flow.solution.beta2) * kDegreesToRadians;
   sum += d * d;
   if (out.residuals != nullptr) out.residuals[target.count] = d;
   double error = std::sqrt(sum);

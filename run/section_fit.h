@@ -20,6 +20,7 @@ struct FittedDesign {
   // the initial column (the bounds and flags as the case had them).
   ParameterFile parameters;
   ProfileFitSummary fit;  // how close the fitted blade comes to the section
+  BladeProfile blade;     // the fitted blade as the case's files build it
 };
 
 // Fits the case's parameterization to its profile target (the case must be

@@ -421,6 +421,9 @@ TEST(LiveTemporariesTest, SigtermEndsTheRunWithoutLeftovers) {
   Put(attack.Case("InterDE.r"),
       "7\n100000\n1\n17\n6\n1.000000\n0.000000\n0.700000\n0.900000\n3\n0.000000\n"
       "0 0.000000 0.000000 0.000000\n");
+  // A tolerance no population of six reaches, so that the run is still
+  // working when the signal comes.
+  Put(attack.Case("Optimizr.r"), "DE\n2000000000\n");
   const pid_t child = ::fork();
   if (child == 0) {
     std::freopen("/dev/null", "w", stdout);

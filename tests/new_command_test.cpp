@@ -115,24 +115,47 @@ TEST(NewCommandTest, EveryOptimizerChoiceRuns) {
   }
 }
 
-TEST(NewCommandTest, PressureTargetIsTheSolversFlowOfTheSection) {
+// The target of a section is the solver's flow of the section sampled on
+// the panels of its fitted blade (the blade a design can be): the outlet
+// angle and the points of the case are those of that flow, and a blade that
+// matches the section meets it far closer than the section's flow on its
+// own 161 points, whose outlet angle lies some 2.6 degrees off.
+TEST(NewCommandTest, PressureTargetIsTheSolversFlowOfTheSectionOnADesignsPanels) {
   TempCase dir;
   const NewCommandOptions options = Tiny(dir.Path("case"), "naca65-(12)10");
-  ASSERT_EQ(RunNew(options).status, 0);
+  const auto made = RunNew(options);
+  ASSERT_EQ(made.status, 0);
+  EXPECT_NE(made.out.find("panel points of its fitted blade"), std::string::npos) << made.out;
   Section section;
   bool used = false;
   ASSERT_TRUE(BuildSectionGeometry(options.from, std::nullopt, &section, &used));
   ASSERT_TRUE(SolveSectionFlow(options, &section));
   NullConsole quiet;
+  const CaseFolder folder(dir.Path("case"));
   double w1 = 0, beta1 = 0, beta2 = 0;
-  ASSERT_TRUE(ReadThreeValues(CaseFolder(dir.Path("case")), "InterDes.r", &w1, &beta1, &beta2, quiet));
-  EXPECT_NEAR(beta2, section.flow.beta2, 1e-6);
+  ASSERT_TRUE(ReadThreeValues(folder, "InterDes.r", &w1, &beta1, &beta2, quiet));
   // A cambered cascade turns the flow towards the axial direction.
   EXPECT_LT(beta2, 45.0);
   std::array<double, kMaxTargetPoints + 1> x{}, y{};
   int count = 0;
-  ASSERT_TRUE(ReadXYColumns(CaseFolder(dir.Path("case")), "target.dat", x.data(), y.data(), &count, quiet));
-  EXPECT_EQ(count, section.flow.pd.count);
+  ASSERT_TRUE(ReadXYColumns(folder, "target.dat", x.data(), y.data(), &count, quiet));
+  // The initial design (the fitted blade) has the target's panels.
+  BladeProfile blade;
+  ASSERT_TRUE(BuildInitialContour(folder, SessionSettings{}.maxPanelLength, &blade));
+  EXPECT_EQ(count, blade.count - 1);
+  ContourPoints contour;
+  contour.count = blade.count;
+  for (int i = 0; i < blade.count; ++i) {
+    contour.x[static_cast<size_t>(i) + 1] = blade.x[static_cast<size_t>(i)];
+    contour.y[static_cast<size_t>(i) + 1] = blade.y[static_cast<size_t>(i)];
+  }
+  CascadeSolution fitted;
+  FlowScratch scratch;
+  ASSERT_TRUE(SolveCascadeFlow(&fitted, contour.count, contour.x.data(), contour.y.data(),
+                               options.pitchChord, options.staggerDeg, options.W1,
+                               options.beta1Deg, nullptr, scratch));
+  EXPECT_LT(std::abs(fitted.beta2 - beta2), 0.5);
+  EXPECT_GT(std::abs(section.flow.beta2 - beta2), 2.0);
 }
 
 TEST(NewCommandTest, BadInputWritesNothing) {

@@ -187,10 +187,11 @@ class CaseTest(TempDir):
         self.assertIsNotNone(summary.beta2)
         self.assertGreater(summary.flow_calculations, 0)
         # How close it came: the final error is the root of the summed squares of
-        # the Cp differences and the outlet angle's (radians), at the same points.
+        # the Cp differences and the outlet angle's (radians, times the case's
+        # weight), at the same points.
         self.assertIsNotNone(summary.beta2_target)
         self.assertIsNone(summary.profile_rms)
-        off = math.radians(summary.beta2 - summary.beta2_target)
+        off = korvane.Case(copy).outlet_weight * math.radians(summary.beta2 - summary.beta2_target)
         self.assertAlmostEqual(summary.final_error,
                                math.sqrt(summary.target_points * summary.cp_rms ** 2 + off ** 2),
                                places=9)
