@@ -9,6 +9,7 @@
 #include "base/folder_lock.h"
 #include "run/design_preview.h"
 #include "design/run_state.h"
+#include "run/headless_services.h"
 
 namespace korvane {
 namespace {
@@ -124,25 +125,6 @@ bool AcceptGeometryOptions(AppState& state, const GeometryOptions& options, Cons
 }
 
 namespace {
-
-// The services of a build nobody watches: messages are kept for the
-// preview's report, nothing is repainted, and every question is answered
-// "no".
-class QuietServices final : public WindowServices {
- public:
-  MessageAnswer MessageBox(std::string_view text, MessageButtons buttons) override {
-    if (!messages_.empty()) messages_ += ' ';
-    messages_ += text;
-    return buttons == MessageButtons::kOk ? MessageAnswer::kOk : MessageAnswer::kNo;
-  }
-  void RepaintMainWindow() override {}
-  void StartWorker(std::function<void()> entry) override { entry(); }
-  void PumpWaitingMessages() override {}
-  const std::string& Messages() const { return messages_; }
-
- private:
-  std::string messages_;
-};
 
 // Files a preview has no use for: what runs and previews leave (result
 // files, the console log, the folder lock) and hidden files.

@@ -13,17 +13,10 @@
 #include "run/run_objective.h"
 #include "run/run_driver.h"
 #include "design/run_state.h"
+#include "run/headless_services.h"
 
 namespace korvane {
 namespace {
-
-class QuietServices final : public WindowServices {
- public:
-  MessageAnswer MessageBox(std::string_view, MessageButtons) override { return MessageAnswer::kNo; }
-  void RepaintMainWindow() override {}
-  void StartWorker(std::function<void()> entry) override { entry(); }
-  void PumpWaitingMessages() override {}
-};
 
 // A bundled example (by default the Bezier pressure-distribution case),
 // read into a run state as a run does, in a scratch copy of its folder.

@@ -22,6 +22,7 @@
 #include "run/drivers.h"
 #include "run/history_files.h"
 #include "run/initial_blade.h"
+#include "run/headless_services.h"
 
 namespace korvane {
 namespace {
@@ -39,18 +40,6 @@ constexpr double kSixDigitAgreement = 1.0e-5;
 // of it; one built from changed options or with another maximum panel
 // length does not.
 constexpr double kSameBladeDistance = 1.0e-4;
-
-// Windowing services that show nothing: solving the final design again
-// must not speak to the user.
-class SilentServices final : public WindowServices {
- public:
-  MessageAnswer MessageBox(std::string_view, MessageButtons buttons) override {
-    return buttons == MessageButtons::kYesNo ? MessageAnswer::kNo : MessageAnswer::kOk;
-  }
-  void RepaintMainWindow() override {}
-  void StartWorker(std::function<void()>) override {}
-  void PumpWaitingMessages() override {}
-};
 
 // A keyword or pointer file read without a message: its word ("" when it
 // cannot be read) and, on success, its integer.
@@ -375,7 +364,7 @@ bool CaseReader::ReadResults(std::string* why) {
 void CaseReader::SolveFinalDesign() {
   if (!Pressure() || !solvable_) return;
   RunState& state = *state_;
-  SilentServices services;
+  QuietServices services;
   RunMonitor monitor;
   // The case's own settings: its spacing mode gives the layout of the
   // design vector, as the run set it up.

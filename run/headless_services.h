@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -63,6 +64,27 @@ class HeadlessServices final : public WindowServices {
   std::atomic<bool> progressRunning_{false};
   std::condition_variable progressWake_;  // the run ended
   std::thread progressThread_;
+};
+
+// The services of work nobody watches (a preview, a fit inside new, a
+// second look at a finished run): nothing is shown or repainted, every
+// question is answered "no", a worker runs at once on the calling thread,
+// and the messages are kept so that the caller can say why something
+// failed.
+class QuietServices final : public WindowServices {
+ public:
+  MessageAnswer MessageBox(std::string_view text, MessageButtons buttons) override {
+    if (!messages_.empty()) messages_ += ' ';
+    messages_ += text;
+    return buttons == MessageButtons::kOk ? MessageAnswer::kOk : MessageAnswer::kNo;
+  }
+  void RepaintMainWindow() override {}
+  void StartWorker(std::function<void()> entry) override { entry(); }
+  void PumpWaitingMessages() override {}
+  const std::string& Messages() const { return messages_; }
+
+ private:
+  std::string messages_;
 };
 
 }  // namespace korvane

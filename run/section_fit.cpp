@@ -6,30 +6,10 @@
 #include "design/design_variables.h"
 #include "run/case_run.h"
 #include "run/fit_driver.h"
+#include "run/headless_services.h"
 #include "run/run_driver.h"
 
 namespace korvane {
-namespace {
-
-// Services that show nothing and keep the messages, to name the reason when
-// the fit does not run. A question is answered "no".
-class QuietServices final : public WindowServices {
- public:
-  MessageAnswer MessageBox(std::string_view text, MessageButtons buttons) override {
-    if (!messages_.empty()) messages_ += ' ';
-    messages_ += text;
-    return buttons == MessageButtons::kYesNo ? MessageAnswer::kNo : MessageAnswer::kOk;
-  }
-  void RepaintMainWindow() override {}
-  void StartWorker(std::function<void()> entry) override { entry(); }
-  void PumpWaitingMessages() override {}
-  const std::string& Messages() const { return messages_; }
-
- private:
-  std::string messages_;
-};
-
-}  // namespace
 
 Status FitCaseDesign(const CaseFolder& folder, FittedDesign* out) {
   CaseRunOptions options;
