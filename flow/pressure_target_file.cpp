@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/text_format.h"
+
 namespace korvane {
 namespace {
 
@@ -28,11 +30,7 @@ constexpr double kSecondSurfaceSlack = 0.002;
 // Less turning than this (degrees) says nothing about which surface is which.
 constexpr double kLeastTurningDeg = 0.1;
 
-std::string Format(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
-}
+std::string Format(double value) { return StringPrintf("%g", value); }
 
 // One pair of the file with the line it stands on.
 struct Point {
