@@ -17,7 +17,7 @@ known one:
   time        wall time of the run, seconds
 
     bench/round_trip.py [--cli build/bin/korvane-cli] [--threads N] [--keep DIR]
-                        [--only NAME]
+                        [--only NAME] [--no-time-goal]
 
 Exit status 0 when every case meets the goals (blade within 0.002 chord,
 Cp RMS at most 0.01, outlet angle within 0.05 degrees, at most 30 s), else 1.
@@ -170,6 +170,8 @@ def main():
     parser.add_argument("--threads", type=int, default=os.cpu_count() or 1)
     parser.add_argument("--keep", help="make the cases in this folder and keep them")
     parser.add_argument("--only", help="run only the cases whose name contains this")
+    parser.add_argument("--no-time-goal", action="store_true",
+                        help="judge the cases by their figures alone, not by their wall time")
     args = parser.parse_args()
 
     work = args.keep or tempfile.mkdtemp(prefix="korvane-round-trip-")
@@ -190,7 +192,8 @@ def main():
                 failed += 1
                 continue
             met = (r["blade"] <= GOAL_BLADE and r["cp"] is not None and r["cp"] <= GOAL_CP
-                   and abs(r["dbeta2"]) <= GOAL_BETA2 and r["time"] <= GOAL_TIME)
+                   and abs(r["dbeta2"]) <= GOAL_BETA2
+                   and (args.no_time_goal or r["time"] <= GOAL_TIME))
             failed += 0 if met else 1
             print(f"| {r['name']} | {r['blade']:.5f} | {r['cp']:.5f} | {r['dbeta2']:+.4f} | "
                   f"{r['time']:.2f} | {r['nfe']} |{'' if met else ' (goal missed)'}")
