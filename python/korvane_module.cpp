@@ -741,7 +741,9 @@ PYBIND11_MODULE(korvane, m) {
                   "A new case folder, as korvane-cli new writes it: the target is the standard "
                   "profile's (profile) or the pressure distribution of the file target_cp with "
                   "the outlet angle beta2; start names the section the initial design is fitted "
-                  "to; spacing is free (default), pitch-fixed, fixed or classic.")
+                  "to; spacing is free (default), pitch-fixed, fixed or classic; generations and "
+                  "population 0 take the case's defaults (1000 and 150 for a pressure target, "
+                  "100 and 60 for a profile).")
       .def_property_readonly("path", [](const CaseOptions& c) { return c.Dir(); })
       .def("load", &CaseOptions::Load, "Reads the options again from the files.")
       .def("save", &CaseOptions::Save, "Writes the options into the files.")
