@@ -285,8 +285,13 @@ constexpr double kStartBezierRange = 0.2;
 // minus this fraction of the fit's own range (kFitRows), clamped to that
 // range. The trailing-edge angles and the camber height differ most across
 // the family: from the 65-(12)10 to the 65-(24)10 by up to 0.34 of their
-// range, to the 65-(6)10 by less.
-constexpr double kStartParameterFraction = 0.5;
+// range, to the 65-(6)10 by less; across families (a C4 or DCA section from
+// a NACA 65 start) the trailing-edge angle of the answer may lie near the
+// far end of the range. In the round trips of bench/round_trip.py half the
+// range left two PARSEC cases from another family 0.006 to 0.009 RMS Cp
+// from their target, the whole range made Differential Evolution miss two
+// others; three quarters meets all six.
+constexpr double kStartParameterFraction = 0.75;
 
 // The fitted rows as the initial design of a pressure case: every row the
 // fit freed keeps its flag and gets bounds centred on its fitted value.
