@@ -25,6 +25,7 @@
 #include "app/optimization_command.h"
 #include "optim/annealing.h"
 #include "base/option_files.h"
+#include "design/settings_file.h"
 #include "run/classic_drivers.h"
 #include "run/drivers.h"
 #include "run/initial_blade.h"
@@ -399,6 +400,11 @@ TEST_F(OptimizationTest, UnchangedOkRewritesEveryExampleByteForByte) {
     CopyExample(original, name);
     CopyExample(rewritten, name);
     AppState caseState(rewritten.Folder());
+    // The window holds the case's own settings from the moment it opens it.
+    bool found = false;
+    ASSERT_TRUE(static_cast<bool>(
+        ReadCaseSettings(rewritten.Folder(), &caseState.settings, &found, console)))
+        << name;
 
     const OptimizationOptions options = ReadOptimizationOptions(caseState, console);
     Dlg opened(services);
