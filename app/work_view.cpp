@@ -778,17 +778,25 @@ QString ColumnLineMeaning(const std::vector<std::string>& lines, size_t index, c
     return meaning;
   }
 
+  // The design search's lines are indented below its heading; one of them
+  // is "Spacing", which elsewhere heads the spacing of the best design.
+  if (line.rfind("  ", 0) == 0) {
+    for (size_t i = index; i-- > 0;) {
+      if (lines[i].rfind("  ", 0) == 0) continue;
+      if (LineKey(lines[i]) == "Design search") return DesignSearchMeaning(key);
+      break;
+    }
+  }
+
   // The listing a parameter line belongs to: the last heading above it.
   std::string section;
   for (size_t i = index + 1; i-- > 0;) {
     const std::string heading = LineKey(lines[i]);
-    if (heading == "Thickness" || heading == "Camber" || heading == "Spacing" ||
-        heading == "Design search") {
+    if (heading == "Thickness" || heading == "Camber" || heading == "Spacing") {
       section = heading;
       break;
     }
   }
-  if (section == "Design search" && key != section) return DesignSearchMeaning(key);
   const QString parameter = ParameterMeaning(key, section, in);
   if (!parameter.isEmpty()) return parameter;
   return StatusOrOptionMeaning(key);
