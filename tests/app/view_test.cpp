@@ -710,9 +710,8 @@ TEST(ViewOptionsTest, DesignSearchListsItsNonClassicChoices) {
   EXPECT_EQ(*(heading - 1), "  none");  // the immune acceleration
   EXPECT_EQ(*(heading + 3), " Constraint handling:");
   in->design = classicRanges;
-  EXPECT_EQ(std::count(OptionsColumnLines(*in).begin(), OptionsColumnLines(*in).end(),
-                       " Design search:"),
-            0);
+  const Lines classicColumn = OptionsColumnLines(*in);
+  EXPECT_EQ(std::count(classicColumn.begin(), classicColumn.end(), " Design search:"), 0);
 }
 
 TEST(KorvaneViewTest, PaintsConsumeTheFlagsAndFeedThePlot) {
