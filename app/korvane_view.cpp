@@ -420,6 +420,7 @@ std::vector<std::string> OptionsLines(const ViewInputs& in) {
   } else {
     c.Line("  none");
   }
+  for (const std::string& line : DesignSearchLines(in.design)) c.Line(line);
   c.Line(" Constraint handling:");
   if (o.constraintMethod == 0) {
     c.Line("  Immune system");
@@ -486,6 +487,37 @@ void DrawConvergencePlot(ViewSurface& s, const ViewInputs& in, const Convergence
 std::vector<std::string> StatusColumnLines(const ViewInputs& inputs) { return StatusLines(inputs); }
 
 std::vector<std::string> OptionsColumnLines(const ViewInputs& inputs) { return OptionsLines(inputs); }
+
+std::vector<std::string> DesignSearchLines(const CaseDesignSettings& design) {
+  const CaseDesignSettings classic;
+  std::vector<std::string> lines = {" Design search:"};
+  switch (design.spacing) {
+    case SpacingMode::kClassic:
+      break;
+    case SpacingMode::kFree:
+      lines.push_back(StringPrintf("  Spacing: free (stagger \u00b1%g\u00b0, pitch/chord \u00b1%g %%)",
+                                   design.staggerRange, 100.0 * design.pitchRange));
+      break;
+    case SpacingMode::kPitchFixed:
+      lines.push_back(
+          StringPrintf("  Spacing: pitch-fixed (stagger \u00b1%g\u00b0)", design.staggerRange));
+      break;
+    case SpacingMode::kFixed:
+      lines.push_back("  Spacing: fixed");
+      break;
+  }
+  if (design.bezierRange > 0.0) {
+    lines.push_back(StringPrintf("  Bezier range: \u00b1%g chords", design.bezierRange));
+  }
+  if (design.polish) lines.push_back("  Polish: on");
+  if (design.restarts > 0) lines.push_back(StringPrintf("  Further rounds: %d", design.restarts));
+  if (design.outletWeight != classic.outletWeight) {
+    lines.push_back(StringPrintf("  Outlet-angle weight: %g", design.outletWeight));
+  }
+  // Ranges a classic spacing does not use are no choice of their own.
+  if (lines.size() == 1) lines.clear();
+  return lines;
+}
 
 void DrawKorvaneView(ViewSurface& surface, const ViewInputs& inputs, const ConvergencePlot& plot) {
   surface.SaveSelection();

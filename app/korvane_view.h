@@ -34,6 +34,12 @@ inline constexpr int kViewPictureHeight = 800;
 std::vector<std::string> StatusColumnLines(const ViewInputs& inputs);
 std::vector<std::string> OptionsColumnLines(const ViewInputs& inputs);
 
+// The lines of the options column for the design search: only the choices
+// that differ from the classic set-up ("  Spacing: free (stagger ±10°,
+// pitch/chord ±30 %)", "  Polish: on", ...), after a heading; none for the
+// classic set-up.
+std::vector<std::string> DesignSearchLines(const CaseDesignSettings& design);
+
 // Draws the whole picture from the inputs and the plot as they stand.
 void DrawKorvaneView(ViewSurface& surface, const ViewInputs& inputs, const ConvergencePlot& plot);
 

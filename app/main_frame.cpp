@@ -39,6 +39,7 @@
 #include "app/history_replay.h"
 #include "app/korvane_view.h"
 #include "app/view_stack.h"
+#include "app/optimization_dialog.h"
 #include "app/viscous_dialog.h"
 #include "app/log_panel.h"
 #include "app/new_case_dialog.h"
@@ -360,7 +361,7 @@ void CMainFrame::CreateActions() {
   connect(Action(kGeometryOptions), &QAction::triggered, this,
           [this] { document_->OnGeometryOptions(); });
   connect(Action(kOptimizationOptions), &QAction::triggered, this,
-          [this] { document_->OnOptimizationOptions(); });
+          [this] { EditOptimizationOptions(state_, services_, this); });
   connect(Action(kConstraints), &QAction::triggered, this, [this] { document_->OnConstraints(); });
   connect(Action(kViscousOptions), &QAction::triggered, this,
           [this] { EditViscousOptions(state_.folder, services_, this); });

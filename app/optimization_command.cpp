@@ -10,6 +10,7 @@
 #include "run/initial_blade.h"
 #include "base/case_files.h"
 #include "base/option_files.h"
+#include "design/settings_file.h"
 
 namespace korvane {
 namespace {
@@ -270,18 +271,41 @@ OptimizationOptions ReadOptimizationOptions(const AppState& state, Console& cons
     v.toleranceInverse = n;
   }
   v.minimumValue = state.settings.minimumValue;
+  v.design = state.settings.design;
+  v.designLocked = state.runActive.load();
 
   ReadDeItems(state, console, &options);
   // D is what the current options give, not what the DE data file says.
   v.D = CountDesignVariables(state.folder, state.settings.design.spacing, console);
+  v.variablesBySpacing.assign(kSpacingListOrder.size(), 0);
+  for (SpacingMode mode : kSpacingListOrder) {
+    v.variablesBySpacing[static_cast<size_t>(mode)] =
+        CountDesignVariables(state.folder, mode, console);
+  }
   ReadDsItems(state, console, &options);
   ReadAnnealingItems(state, console, &options);
   return options;
 }
 
-void WriteOptimizationOptions(AppState& state, const OptimizationFilesRead& read,
-                              const OptimizationDialogValues& values, Console& console) {
-  state.settings.minimumValue = values.minimumValue;
+Status WriteOptimizationOptions(AppState& state, const OptimizationFilesRead& read,
+                                const OptimizationDialogValues& values, Console& console) {
+  if (state.runActive.load()) {
+    // The working run reads the minimum value as it goes; the file waits
+    // for File > Save settings once the run has ended.
+    state.settings.minimumValue = values.minimumValue;
+  } else {
+    SessionSettings settings = state.settings;
+    settings.minimumValue = values.minimumValue;
+    settings.design = values.design;
+    std::error_code error;
+    const bool present = std::filesystem::exists(state.folder.Resolve(kCaseSettingsFile), error);
+    if (present || !IsDefaultSettings(settings)) {
+      if (const Status written = WriteCaseSettings(state.folder, settings, console); !written) {
+        return written;
+      }
+    }
+    state.settings = settings;
+  }
 
   const char* keyword = OptimizerKeyword(values.optimizerName);
   // A keyword the list does not offer (written by hand) stays when no
@@ -298,6 +322,7 @@ void WriteOptimizationOptions(AppState& state, const OptimizationFilesRead& read
   if (values.optimizerName == kAnnealingOptimizerName) {
     WriteAnnealingFiles(state.folder, values, console);
   }
+  return Status::Ok();
 }
 
 }  // namespace korvane

@@ -1,7 +1,8 @@
 // The file side of the optimization options command: filling the
 // optimization dialog's values from "Optimizr.r", the DE, DS and annealing
-// data files and the shell's minimum function value, and writing them after
-// OK. Nothing here touches a widget.
+// data files and the window's session settings (the minimum function value
+// and the case's design search), and writing them after OK. Nothing here
+// touches a widget.
 #pragma once
 
 #include <array>
@@ -10,8 +11,10 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "optim/de_settings.h"
 #include "base/console.h"
+#include "base/records.h"
+#include "design/run_state.h"
+#include "optim/de_settings.h"
 
 namespace korvane {
 
@@ -93,7 +96,24 @@ struct OptimizationDialogValues {
   int annealingStageEvaluations = 0;  // m
   double annealingCooling = 0.0;      // epsilon, 0 to 1
   double annealingStartFactor = 0.0;  // k
+  // The case's design search (its "Settings.r" lines).
+  CaseDesignSettings design;
+  // Set while a run is working: the run reads the design search as it
+  // goes, so the dialog shows it without letting it change.
+  bool designLocked = false;
+  // D for each spacing mode, in the order of SpacingMode, since the
+  // spacing decides which spacing variables a design carries; empty when
+  // the counts are unknown (D then stays as it is).
+  std::vector<int> variablesBySpacing;
 };
+
+// The spacing modes in the order of the dialog's list, which is their own order.
+inline constexpr std::array<SpacingMode, 4> kSpacingListOrder = {
+    SpacingMode::kClassic, SpacingMode::kFree, SpacingMode::kPitchFixed, SpacingMode::kFixed};
+
+// The most further rounds of Differential Evolution a case may ask for (as
+// "Settings.r" accepts them).
+inline constexpr int kMostFurtherRounds = 100;
 
 // What filling read from the files besides the values: writing falls back
 // on it where the dialog has no choice.
@@ -117,11 +137,18 @@ inline constexpr const char* kAnnealingDataFile = "InterSA.r";
 // design-variable count.
 OptimizationOptions ReadOptimizationOptions(const AppState& state, Console& console);
 
-// After OK: the shell's minimum function value, "Optimizr.r", the DE files
-// (only for Differential Evolution), the DS files (always) and the
-// annealing files (only for Simulated Annealing).
-void WriteOptimizationOptions(AppState& state, const OptimizationFilesRead& read,
-                              const OptimizationDialogValues& values, Console& console);
+// After OK: first the session settings, the minimum function value and
+// the design search, which "Settings.r" keeps whole with the window's other
+// session settings (a case without the file whose settings are all the
+// defaults still needs none); then "Optimizr.r", the DE files (only for
+// Differential Evolution), the DS files (always) and the annealing files
+// (only for Simulated Annealing). While a run works the design search stays
+// and no "Settings.r" is written. When "Settings.r" cannot be written,
+// nothing changes (neither the session settings nor any file) and the
+// failure is returned; the option files report their own failures on the
+// console and do not stop the others.
+Status WriteOptimizationOptions(AppState& state, const OptimizationFilesRead& read,
+                                const OptimizationDialogValues& values, Console& console);
 
 // The hybridization code written for the values: 0 when hybridization is
 // off, else the digit of each chosen list item, or the digit read when its

@@ -9,15 +9,20 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <QSignalBlocker>
+
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/dialog_fields.h"
 #include "app/dialog_layout.h"
+#include "design/settings_file.h"
 #include "optim/de_settings.h"
 
 namespace korvane {
@@ -27,6 +32,10 @@ namespace {
 constexpr int kMaxStageEvaluations = 1000000;
 // The immune acceleration takes at least this many members as antibodies.
 constexpr int kImmuneMembers = 3;
+// The widest stagger range of the design search, degrees either side.
+constexpr double kWidestStaggerRange = 90.0;
+// The widest Bezier range, chords either side of each control value.
+constexpr double kWidestBezierRange = 1.0;
 
 QString Name(const char* kind, int id) {
   return QStringLiteral("%1%2").arg(QLatin1String(kind)).arg(id);
@@ -114,8 +123,8 @@ COptimizationDlg::COptimizationDlg(WindowServices& services, QWidget* parent)
            "at the tolerance 1/N, Differential Evolution asks whether to go on when the error "
            "variance of its population falls below it; a whole number of at least 1.");
   Describe(minimum, minimumLabel, "Minimum function value",
-           "Differential Evolution asks whether to go on once the error falls below this value "
-           "(kept in memory only).");
+           "Differential Evolution asks whether to go on once the error falls below this value; "
+           "kept with the case's settings in Settings.r.");
   deOnly_ = {minimum, minimumLabel};
 
   // DE: Differential Evolution parameters ----------------------------------
@@ -282,6 +291,76 @@ COptimizationDlg::COptimizationDlg(WindowServices& services, QWidget* parent)
            "Share of each antibody exposed to an antigen, percent; 0 to 100.");
   immuneFields_ = {pga, pgaLabel, pba, pbaLabel, pea, peaLabel};
 
+  // The design search: the case's own choices of Settings.r ---------------
+  designGroup_ = new QGroupBox(QStringLiteral("Design search"), content);
+  designGroup_->setObjectName(QStringLiteral("designSearch"));
+  std::vector<std::string> spacingWords;
+  for (SpacingMode mode : kSpacingListOrder) spacingWords.emplace_back(SpacingModeWord(mode));
+  QComboBox* spacing = MakeList(designGroup_, kSpacingId, spacingWords);
+  QLineEdit* staggerRange = MakeEdit(designGroup_, kStaggerRangeId);
+  QLineEdit* pitchRange = MakeEdit(designGroup_, kPitchRangeId);
+  QLineEdit* bezierRange = MakeEdit(designGroup_, kBezierRangeId);
+  auto* polish = new QCheckBox(QStringLiteral("Polish the best design by &least squares"),
+                               designGroup_);
+  polish->setObjectName(Name("check", kPolishId));
+  auto* rounds = new QSpinBox(designGroup_);
+  rounds->setObjectName(Name("spin", kFurtherRoundsId));
+  rounds->setRange(0, kMostFurtherRounds);
+  // As wide as the edits, with room for the arrows besides.
+  rounds->setMinimumWidth(staggerRange->minimumWidth() + 2 * rounds->fontMetrics().height());
+  QLineEdit* outletWeight = MakeEdit(designGroup_, kOutletWeightId);
+  QLabel* spacingLabel = MakeLabel(designGroup_, "Spacing:");
+  QLabel* staggerLabel = MakeLabel(designGroup_, "Stagger range, \u00b1 deg:");
+  QLabel* pitchLabel = MakeLabel(designGroup_, "Pitch/chord range, \u00b1 fraction:");
+  QLabel* bezierLabel = MakeLabel(designGroup_, "Bezier range, \u00b1 chords (0 = classic):");
+  QLabel* roundsLabel = MakeLabel(designGroup_, "Further rounds of DE:");
+  QLabel* weightLabel = MakeLabel(designGroup_, "Outlet-angle weight:");
+  auto* designLayout = new QGridLayout(designGroup_);
+  const std::pair<QLabel*, QWidget*> designRows[] = {
+      {spacingLabel, spacing}, {staggerLabel, staggerRange}, {pitchLabel, pitchRange},
+      {bezierLabel, bezierRange}, {nullptr, polish},         {roundsLabel, rounds},
+      {weightLabel, outletWeight}};
+  row = 0;
+  for (const auto& [label, field] : designRows) {
+    if (label == nullptr) {
+      designLayout->addWidget(field, row, 0, 1, 2);
+    } else {
+      designLayout->addWidget(label, row, 0);
+      designLayout->addWidget(field, row, 1);
+    }
+    ++row;
+  }
+  Describe(spacing, spacingLabel, "Spacing",
+           "Which spacing variables a pressure-distribution design carries: classic (stagger "
+           "and pitch/chord free over -15..15 degrees and 0.1..2), free (both free around the "
+           "case's own spacing), pitch-fixed (the case's pitch/chord, the stagger free around "
+           "its own) or fixed (the case's own spacing).");
+  Describe(staggerRange, staggerLabel, "Stagger range",
+           "Half-width of the stagger range around the case's stagger, degrees; above 0 and at "
+           "most 90. Used by the spacings free and pitch-fixed.");
+  Describe(pitchRange, pitchLabel, "Pitch/chord range",
+           "Half-width of the pitch/chord range around the case's ratio, as a fraction of it; "
+           "above 0 and below 1. Used by the spacing free.");
+  Describe(bezierRange, bezierLabel, "Bezier range",
+           "Half-width of Differential Evolution's first population around each initial Bezier "
+           "control value, chords; 0 keeps the classic range (+0.05 / -0.02).");
+  Describe(polish, nullptr, "Polish the best design by least squares",
+           "At the end of every run of a pressure-distribution target the best design is "
+           "improved by a least-squares fit to the target.");
+  Describe(rounds, roundsLabel, "Further rounds",
+           "Further rounds of Differential Evolution, each from the best design so far with a "
+           "seed of its own, until a design comes close to the target; 0 to 100.");
+  // The spin box's own edit is what a screen reader reaches first.
+  if (auto* roundsEdit = rounds->findChild<QLineEdit*>()) {
+    DescribeField(roundsEdit, rounds->accessibleName(), rounds->toolTip());
+  }
+  Describe(outletWeight, weightLabel, "Outlet-angle weight",
+           "Weight of the outlet-angle term of a pressure target's error; 1 is classic (one "
+           "degree weighs as a Cp difference of 2 pi / 360 at one target point); above 0.");
+  staggerFields_ = {staggerRange, staggerLabel};
+  pitchFields_ = {pitchRange, pitchLabel};
+  deSearchFields_ = {bezierRange, bezierLabel, rounds, roundsLabel};
+
   // OK and Cancel at the top right ------------------------------------------
   okButton_ = new QPushButton(QStringLiteral("OK"), this);
   okButton_->setObjectName(QStringLiteral("button1"));
@@ -297,6 +376,7 @@ COptimizationDlg::COptimizationDlg(WindowServices& services, QWidget* parent)
   rightColumn->addWidget(hdeGroup_);
   rightColumn->addWidget(vbdeGroup_);
   rightColumn->addWidget(iadeGroup_);
+  rightColumn->addWidget(designGroup_);
   rightColumn->addStretch(1);
   auto* columns = new QHBoxLayout;
   columns->addLayout(leftColumn, 1);
@@ -319,7 +399,8 @@ COptimizationDlg::COptimizationDlg(WindowServices& services, QWidget* parent)
       optimizer, tolerance, minimum,  strategy,    d,         np,    upper,      lower,
       f,         cr,        seed,     genmax,      refresh,   saM,   saEpsilon,  saK,
       hybridize, simplex,   replacement, frequency, iterations, br,  iade,       pga,
-      pba,       pea,       okButton_, cancelButton_};
+      pba,       pea,       spacing,   staggerRange, pitchRange, bezierRange, polish, rounds,
+      outletWeight, okButton_, cancelButton_};
   for (size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 
   connect(okButton_, &QPushButton::clicked, this, &COptimizationDlg::accept);
@@ -327,6 +408,14 @@ COptimizationDlg::COptimizationDlg(WindowServices& services, QWidget* parent)
   connect(optimizer, &QComboBox::currentIndexChanged, this, &COptimizationDlg::ApplyEnabling);
   connect(hybridize, &QCheckBox::toggled, this, &COptimizationDlg::ApplyEnabling);
   connect(iade, &QCheckBox::toggled, this, &COptimizationDlg::ApplyEnabling);
+  connect(spacing, &QComboBox::currentIndexChanged, this, [this](int index) {
+    // D follows the spacing variables the chosen spacing frees.
+    const std::vector<int>& counts = values_.variablesBySpacing;
+    if (index >= 0 && static_cast<size_t>(index) < counts.size()) {
+      Edit(kDId)->setText(QString::number(counts[static_cast<size_t>(index)]));
+    }
+    ApplyEnabling();
+  });
 
   UpdateData(false);
   FitToScreen(this);
@@ -340,6 +429,9 @@ QLineEdit* COptimizationDlg::Edit(int id) const {
 }
 QCheckBox* COptimizationDlg::Check(int id) const {
   return findChild<QCheckBox*>(Name("check", id));
+}
+QSpinBox* COptimizationDlg::Spin(int id) const {
+  return findChild<QSpinBox*>(Name("spin", id));
 }
 
 void COptimizationDlg::SetValues(const OptimizationDialogValues& values) {
@@ -357,6 +449,19 @@ void COptimizationDlg::ApplyEnabling() {
   for (QWidget* widget : simplexFields_) widget->setEnabled(hybridize);
   const bool immune = Check(kIadeId)->isChecked();
   for (QWidget* widget : immuneFields_) widget->setEnabled(immune);
+
+  // A working run reads the design search as it goes.
+  designGroup_->setEnabled(!values_.designLocked);
+  designGroup_->setTitle(values_.designLocked
+                             ? QStringLiteral("Design search (fixed while a run is working)")
+                             : QStringLiteral("Design search"));
+  const int spacing = Combo(kSpacingId)->currentIndex();
+  const bool stagger = spacing == static_cast<int>(SpacingMode::kFree) ||
+                       spacing == static_cast<int>(SpacingMode::kPitchFixed);
+  for (QWidget* widget : staggerFields_) widget->setEnabled(stagger);
+  const bool pitch = spacing == static_cast<int>(SpacingMode::kFree);
+  for (QWidget* widget : pitchFields_) widget->setEnabled(pitch);
+  for (QWidget* widget : deSearchFields_) widget->setEnabled(de);
 }
 
 bool COptimizationDlg::ExchangeInt(int id, int* value) {
@@ -379,6 +484,53 @@ bool COptimizationDlg::ExchangeDouble(int id, double low, double high, double* v
   if (ReadNumberField(Edit(id), low, high, value, &problem)) return true;
   RefuseField(services_, problem);
   return false;
+}
+
+bool COptimizationDlg::ExchangePositive(int id, double high, double* value) {
+  QLineEdit* edit = Edit(id);
+  double read = 0.0;
+  if (ReadNumberField(edit, 0.0, high, &read, nullptr) && read > 0.0) {
+    *value = read;
+    return true;
+  }
+  const std::string accepted =
+      std::isfinite(high) ? "a number above 0 and at most " + FormatFieldNumber(high)
+                          : std::string("a number above 0");
+  RefuseField(services_, {edit, FieldMessage(edit, accepted)});
+  return false;
+}
+
+// The design search goes to the values only where it may change; a range
+// its spacing does not use keeps its value, whatever its field holds.
+bool COptimizationDlg::ExchangeDesign() {
+  if (values_.designLocked) return true;
+  CaseDesignSettings design = values_.design;
+  const int spacing = Combo(kSpacingId)->currentIndex();
+  if (spacing < 0 || static_cast<size_t>(spacing) >= kSpacingListOrder.size()) {
+    QComboBox* combo = Combo(kSpacingId);
+    RefuseField(services_, {combo, ChoiceMessage(combo, "classic, free, pitch-fixed or fixed")});
+    return false;
+  }
+  design.spacing = kSpacingListOrder[static_cast<size_t>(spacing)];
+  if (Edit(kStaggerRangeId)->isEnabled() &&
+      !ExchangePositive(kStaggerRangeId, kWidestStaggerRange, &design.staggerRange)) {
+    return false;
+  }
+  if (Edit(kPitchRangeId)->isEnabled()) {
+    QLineEdit* edit = Edit(kPitchRangeId);
+    double read = 0.0;
+    if (!ReadNumberField(edit, 0.0, 1.0, &read, nullptr) || read <= 0.0 || read >= 1.0) {
+      RefuseField(services_, {edit, FieldMessage(edit, "a number above 0 and below 1")});
+      return false;
+    }
+    design.pitchRange = read;
+  }
+  if (!ExchangeDouble(kBezierRangeId, 0.0, kWidestBezierRange, &design.bezierRange)) return false;
+  design.polish = Check(kPolishId)->isChecked();
+  design.restarts = Spin(kFurtherRoundsId)->value();
+  if (!ExchangePositive(kOutletWeightId, kNoUpperLimit, &design.outletWeight)) return false;
+  values_.design = design;
+  return true;
 }
 
 bool COptimizationDlg::UpdateData(bool saveAndValidate) {
@@ -410,6 +562,18 @@ bool COptimizationDlg::UpdateData(bool saveAndValidate) {
     Edit(kAnnealingMId)->setText(QString::number(v.annealingStageEvaluations));
     Edit(kAnnealingEpsilonId)->setText(FormatNumber(v.annealingCooling));
     Edit(kAnnealingKId)->setText(FormatNumber(v.annealingStartFactor));
+    const CaseDesignSettings& design = v.design;
+    {
+      // Showing the spacing must not yet update D: D was given with it.
+      const QSignalBlocker quiet(Combo(kSpacingId));
+      Combo(kSpacingId)->setCurrentIndex(static_cast<int>(design.spacing));
+    }
+    Edit(kStaggerRangeId)->setText(FormatNumber(design.staggerRange));
+    Edit(kPitchRangeId)->setText(FormatNumber(design.pitchRange));
+    Edit(kBezierRangeId)->setText(FormatNumber(design.bezierRange));
+    Check(kPolishId)->setChecked(design.polish);
+    Spin(kFurtherRoundsId)->setValue(design.restarts);
+    Edit(kOutletWeightId)->setText(FormatNumber(design.outletWeight));
     ApplyEnabling();
     return true;
   }
@@ -442,7 +606,7 @@ bool COptimizationDlg::UpdateData(bool saveAndValidate) {
   }
   if (!ExchangeDouble(kAnnealingEpsilonId, 0.0, 1.0, &v.annealingCooling)) return false;
   if (!ExchangeDouble(kAnnealingKId, &v.annealingStartFactor)) return false;
-  return true;
+  return ExchangeDesign();
 }
 
 bool COptimizationDlg::CheckChoices(FieldProblem* problem) const {
@@ -563,7 +727,28 @@ void COptimizationDlg::accept() {
     RefuseField(services_, problem);
     return;
   }
+  if (commit_) {
+    if (const Status committed = commit_(values_); !committed) {
+      services_.ShowMessage(committed.message +
+                            ": the options are not saved. OK tries again once the case folder "
+                            "can be written; Cancel leaves the case as it was.");
+      return;
+    }
+  }
   QDialog::accept();
+}
+
+bool EditOptimizationOptions(AppState& state, WindowServices& services, QWidget* parent) {
+  // The option files report what they lack on a console nobody reads, as
+  // the other option commands do; Settings.r's failure goes to the dialog.
+  NullConsole console;
+  const OptimizationOptions options = ReadOptimizationOptions(state, console);
+  COptimizationDlg dialog(services, parent);
+  dialog.SetValues(options.values);
+  dialog.SetCommit([&](const OptimizationDialogValues& values) {
+    return WriteOptimizationOptions(state, options.read, values, console);
+  });
+  return dialog.exec() == QDialog::Accepted;
 }
 
 }  // namespace korvane

@@ -137,6 +137,9 @@ void ViewModel::Refresh(bool workerWaiting) {
     in.targetKind = state_->shell.KnownTargetKind();
     in.geometryKind = state_->shell.KnownGeometryKind();
     in.target = state_->shell.target;
+    // A working run only reads it, and the window changes it only between
+    // runs.
+    in.design = state_->settings.design;
     // A run replaces the design a replay showed; no replay runs meanwhile.
     if (state_->runActive.load()) replay_.clear();
   }

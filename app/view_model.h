@@ -70,6 +70,8 @@ struct ViewInputs {
   std::optional<GeometryKind> geometryKind = GeometryKind::kParsec;  // empty: none chosen
   TargetSpec target;
   ViewRunOptions options;
+  // The case's design search as the window holds it (its "Settings.r").
+  CaseDesignSettings design;
 };
 
 // Copies the published state under the monitor's lock and consumes the

@@ -486,6 +486,9 @@ QString StatusOrOptionMeaning(const std::string& key) {
       {"PB", "PB: share of the infeasible members taken as antibodies"},
       {"PE", "PE: exposure, the share of the antibodies that meet each sampled antigen"},
       {"Penalty function", "A violated constraint adds a penalty to the error"},
+      {"Design search",
+       "The case's own choices for the design search (Settings.r), where they differ from the "
+       "classic set-up"},
       {"none", "Not used in this run"},
   };
   const auto it = kMeanings.find(key);
@@ -729,6 +732,28 @@ QString ReadableNumber(double value) {
   return QStringLiteral("%1e%2").arg(QString::number(mantissa, 'g', 3)).arg(exponent);
 }
 
+namespace {
+
+// The lines of the design search in the options column.
+QString DesignSearchMeaning(const std::string& key) {
+  static const std::map<std::string, const char*> kMeanings = {
+      {"Spacing",
+       "Which spacing variables the designs carry, and how far around the case's own stagger "
+       "and pitch/chord the first population spreads them"},
+      {"Bezier range",
+       "Half-width of the first population around each initial Bezier control value, chords"},
+      {"Polish", "The best design of every run is polished by least squares"},
+      {"Further rounds",
+       "Further rounds of Differential Evolution from the best design so far, each with a seed "
+       "of its own"},
+      {"Outlet-angle weight", "Weight of the outlet-angle term of the error (1 is classic)"},
+  };
+  const auto it = kMeanings.find(key);
+  return it == kMeanings.end() ? QString() : QString::fromLatin1(it->second);
+}
+
+}  // namespace
+
 QString ColumnLineMeaning(const std::vector<std::string>& lines, size_t index, const ViewInputs& in) {
   if (index >= lines.size()) return {};
   const std::string& line = lines[index];
@@ -751,6 +776,16 @@ QString ColumnLineMeaning(const std::vector<std::string>& lines, size_t index, c
     QString meaning = QStringLiteral("Design variable %1 of the best vector").arg(k);
     if (k >= 1 && At(k) <= names.size()) meaning += QStringLiteral(": ") + names[At(k - 1)];
     return meaning;
+  }
+
+  // The design search's lines are indented below its heading; one of them
+  // is "Spacing", which elsewhere heads the spacing of the best design.
+  if (line.rfind("  ", 0) == 0) {
+    for (size_t i = index; i-- > 0;) {
+      if (lines[i].rfind("  ", 0) == 0) continue;
+      if (LineKey(lines[i]) == "Design search") return DesignSearchMeaning(key);
+      break;
+    }
   }
 
   // The listing a parameter line belongs to: the last heading above it.

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "app/optimization_command.h"
 #include "optim/annealing.h"
 #include "base/option_files.h"
+#include "design/settings_file.h"
 #include "run/classic_drivers.h"
 #include "run/drivers.h"
 #include "run/initial_blade.h"
@@ -399,6 +401,11 @@ TEST_F(OptimizationTest, UnchangedOkRewritesEveryExampleByteForByte) {
     CopyExample(original, name);
     CopyExample(rewritten, name);
     AppState caseState(rewritten.Folder());
+    // The window holds the case's own settings from the moment it opens it.
+    bool found = false;
+    ASSERT_TRUE(static_cast<bool>(
+        ReadCaseSettings(rewritten.Folder(), &caseState.settings, &found, console)))
+        << name;
 
     const OptimizationOptions options = ReadOptimizationOptions(caseState, console);
     Dlg opened(services);
@@ -910,6 +917,191 @@ TEST_F(OptimizationTest, DocumentCommandWritesOnOkOnly) {
             "0 0.000000 0.000000 0.000000\n");
   EXPECT_EQ(folder.Read("InterHDE.r"), "0\n0\n0\n");
   EXPECT_EQ(state.settings.minimumValue, 0.5);
+}
+
+// The design search ------------------------------------------------------------
+
+// A case opened as the window opens it: its own settings in the session.
+void OpenCase(AppState& state) {
+  bool found = false;
+  NullConsole quiet;
+  ASSERT_TRUE(static_cast<bool>(ReadCaseSettings(state.folder, &state.settings, &found, quiet)));
+}
+
+TEST_F(OptimizationTest, DesignSearchShowsSettingsAndOkWritesWhatTheDialogHolds) {
+  CopyExample(folder, "naca65-cascade");
+  OpenCase(state);
+  const int freeD = CountDesignVariables(state.folder, SpacingMode::kFree, console);
+  const int pitchFixedD = CountDesignVariables(state.folder, SpacingMode::kPitchFixed, console);
+  ASSERT_EQ(pitchFixedD, freeD - 1);
+  state.settings.minimumValue = 0.005;  // lowered by an earlier run
+
+  WithModalDialog([&] { EditOptimizationOptions(state, services, nullptr); }, [&](Dlg* d) {
+    // What Settings.r holds.
+    EXPECT_EQ(d->Combo(Dlg::kSpacingId)->currentText(), "free");
+    EXPECT_EQ(d->Edit(Dlg::kStaggerRangeId)->text(), "10");
+    EXPECT_EQ(d->Edit(Dlg::kPitchRangeId)->text(), "0.3");
+    EXPECT_EQ(d->Edit(Dlg::kBezierRangeId)->text(), "0.2");
+    EXPECT_TRUE(d->Check(Dlg::kPolishId)->isChecked());
+    EXPECT_EQ(d->Spin(Dlg::kFurtherRoundsId)->value(), 0);
+    EXPECT_EQ(d->Edit(Dlg::kOutletWeightId)->text(), "10");
+    EXPECT_EQ(d->Edit(Dlg::kDId)->text(), QString::number(freeD));
+    EXPECT_TRUE(d->Edit(Dlg::kStaggerRangeId)->isEnabled());
+    EXPECT_TRUE(d->Edit(Dlg::kPitchRangeId)->isEnabled());
+
+    // The choice of spacing opens the ranges it uses and gives D its count.
+    QComboBox* spacing = d->Combo(Dlg::kSpacingId);
+    spacing->setCurrentIndex(spacing->findText("pitch-fixed"));
+    EXPECT_TRUE(d->Edit(Dlg::kStaggerRangeId)->isEnabled());
+    EXPECT_FALSE(d->Edit(Dlg::kPitchRangeId)->isEnabled());
+    EXPECT_EQ(d->Edit(Dlg::kDId)->text(), QString::number(pitchFixedD));
+    d->Edit(Dlg::kStaggerRangeId)->setText("5");
+    d->Edit(Dlg::kPitchRangeId)->setText("not used");  // a range the spacing does not use
+    d->Check(Dlg::kPolishId)->setChecked(false);
+    d->Spin(Dlg::kFurtherRoundsId)->setValue(3);
+    d->Edit(Dlg::kOutletWeightId)->setText("2.5");
+    d->OkButton()->click();
+    EXPECT_EQ(d->result(), QDialog::Accepted);
+  });
+  EXPECT_TRUE(services.Messages().empty());
+
+  // Settings.r whole, with the window's other session settings.
+  EXPECT_EQ(folder.Read("Settings.r"),
+            "1\n0.04\n0.005\nspacing pitch-fixed 5\nbezier-range 0.2\nrestarts 3\n"
+            "outlet-weight 2.5\n");
+  CaseDesignSettings want;
+  want.spacing = SpacingMode::kPitchFixed;
+  want.staggerRange = 5.0;
+  want.pitchRange = 0.3;
+  want.bezierRange = 0.2;
+  want.restarts = 3;
+  want.outletWeight = 2.5;
+  EXPECT_EQ(state.settings.design, want);
+  SessionSettings reread;
+  bool found = false;
+  ASSERT_TRUE(static_cast<bool>(ReadCaseSettings(state.folder, &reread, &found, console)));
+  EXPECT_EQ(reread.design, want);
+  EXPECT_EQ(reread.minimumValue, 0.005);
+  // The DE data file counts the variables of the new spacing.
+  std::string de = folder.Read("InterDE.r");
+  for (int line = 1; line < 4; ++line) de = de.substr(de.find('\n') + 1);
+  EXPECT_EQ(de.substr(0, de.find('\n')), std::to_string(pitchFixedD));
+
+  // Opened again, the dialog shows what OK wrote.
+  WithModalDialog([&] { EditOptimizationOptions(state, services, nullptr); }, [](Dlg* d) {
+    EXPECT_EQ(d->Combo(Dlg::kSpacingId)->currentText(), "pitch-fixed");
+    EXPECT_EQ(d->Edit(Dlg::kStaggerRangeId)->text(), "5");
+    EXPECT_EQ(d->Spin(Dlg::kFurtherRoundsId)->value(), 3);
+    EXPECT_FALSE(d->Check(Dlg::kPolishId)->isChecked());
+    d->CancelButton()->click();
+  });
+}
+
+TEST_F(OptimizationTest, BadDesignValuesAreRefusedByName) {
+  const struct {
+    const char* spacing;
+    int id;
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"free", Dlg::kStaggerRangeId, "0", "Stagger range: enter a number above 0 and at most 90."},
+      {"pitch-fixed", Dlg::kStaggerRangeId, "91", "Stagger range: enter a number above 0 and at most 90."},
+      {"free", Dlg::kStaggerRangeId, "ten", "Stagger range: enter a number above 0 and at most 90."},
+      {"free", Dlg::kPitchRangeId, "1", "Pitch/chord range: enter a number above 0 and below 1."},
+      {"free", Dlg::kPitchRangeId, "-0.2", "Pitch/chord range: enter a number above 0 and below 1."},
+      {"classic", Dlg::kBezierRangeId, "-0.1", "Bezier range: enter a number between 0 and 1."},
+      {"fixed", Dlg::kOutletWeightId, "0", "Outlet-angle weight: enter a number above 0."},
+      {"classic", Dlg::kOutletWeightId, "", "Outlet-angle weight: enter a number above 0."},
+  };
+  for (const auto& c : cases) {
+    const size_t shown = services.Messages().size();
+    Dlg& d = Open(SampleValues());
+    QComboBox* spacing = d.Combo(Dlg::kSpacingId);
+    spacing->setCurrentIndex(spacing->findText(c.spacing));
+    d.Edit(c.id)->setText(c.text);
+    d.OkButton()->click();
+    EXPECT_NE(d.result(), QDialog::Accepted) << c.message;
+    const std::vector<std::string> messages = services.Messages();
+    ASSERT_EQ(messages.size(), shown + 1) << c.message;
+    EXPECT_EQ(messages.back(), c.message) << c.text;
+    EXPECT_EQ(d.Values().design, CaseDesignSettings{}) << c.message;
+    EXPECT_EQ(d.focusWidget(), d.Edit(c.id)) << c.message;
+  }
+  // A range the spacing does not use is not read at all.
+  const size_t shown = services.Messages().size();
+  Dlg& classic = Open(SampleValues());
+  classic.Edit(Dlg::kStaggerRangeId)->setText("0");
+  classic.Edit(Dlg::kPitchRangeId)->setText("x");
+  classic.OkButton()->click();
+  EXPECT_EQ(classic.result(), QDialog::Accepted);
+  EXPECT_EQ(services.Messages().size(), shown);
+  EXPECT_EQ(classic.Values().design, CaseDesignSettings{});
+}
+
+TEST_F(OptimizationTest, DefaultsWriteNoSettingsFileAndAFileIsKeptUpToDate) {
+  CopyExample(folder, "pd-bezier-de");
+  ASSERT_FALSE(folder.Exists("Settings.r"));
+  WithModalDialog([&] { EditOptimizationOptions(state, services, nullptr); },
+                  [](Dlg* d) { d->OkButton()->click(); });
+  EXPECT_FALSE(folder.Exists("Settings.r"));
+
+  WithModalDialog([&] { EditOptimizationOptions(state, services, nullptr); }, [](Dlg* d) {
+    d->Check(Dlg::kPolishId)->setChecked(true);
+    d->OkButton()->click();
+  });
+  EXPECT_EQ(folder.Read("Settings.r"), "1\n0.04\n0.01\npolish 1\n");
+
+  // Back to the classic set-up: the case has a file, which says so now.
+  WithModalDialog([&] { EditOptimizationOptions(state, services, nullptr); }, [](Dlg* d) {
+    d->Check(Dlg::kPolishId)->setChecked(false);
+    d->OkButton()->click();
+  });
+  EXPECT_EQ(folder.Read("Settings.r"), "1\n0.04\n0.01\n");
+  EXPECT_EQ(state.settings.design, CaseDesignSettings{});
+  EXPECT_TRUE(services.Messages().empty());
+}
+
+TEST_F(OptimizationTest, SettingsFileThatCannotBeWrittenKeepsTheDialogOpen) {
+  CopyExample(folder, "pd-bezier-de");
+  std::filesystem::create_directory(folder.Path("Settings.r"));
+  const std::string optimizer = folder.Read("Optimizr.r");
+  bool stayedOpen = false;
+  WithModalDialog([&] { EXPECT_FALSE(EditOptimizationOptions(state, services, nullptr)); },
+                  [&](Dlg* d) {
+                    d->Edit(Dlg::kToleranceId)->setText("777");
+                    d->Check(Dlg::kPolishId)->setChecked(true);
+                    d->OkButton()->click();
+                    stayedOpen = d->isVisible() && d->result() != QDialog::Accepted;
+                    d->CancelButton()->click();
+                  });
+  EXPECT_TRUE(stayedOpen);
+  ASSERT_EQ(services.Messages().size(), 1u);
+  EXPECT_EQ(services.Messages()[0].rfind("Error opening Settings.r: the options are not saved.", 0),
+            0u)
+      << services.Messages()[0];
+  // Nothing changed: neither the session nor the option files.
+  EXPECT_EQ(state.settings.design, CaseDesignSettings{});
+  EXPECT_EQ(folder.Read("Optimizr.r"), optimizer);
+}
+
+TEST_F(OptimizationTest, DesignSearchStaysWhileARunWorks) {
+  CopyExample(folder, "naca65-cascade");
+  OpenCase(state);
+  const std::string settings = folder.Read("Settings.r");
+  const CaseDesignSettings before = state.settings.design;
+  state.runActive.store(true);
+  WithModalDialog([&] { EditOptimizationOptions(state, services, nullptr); }, [](Dlg* d) {
+    EXPECT_FALSE(d->Combo(Dlg::kSpacingId)->isEnabled());
+    EXPECT_FALSE(d->Check(Dlg::kPolishId)->isEnabled());
+    EXPECT_EQ(d->Combo(Dlg::kSpacingId)->currentText(), "free");
+    d->Check(Dlg::kPolishId)->setChecked(false);
+    d->Edit(Dlg::kMinimumValueId)->setText("0.25");
+    d->OkButton()->click();
+  });
+  state.runActive.store(false);
+  EXPECT_EQ(state.settings.design, before);
+  EXPECT_EQ(state.settings.minimumValue, 0.25);
+  EXPECT_EQ(folder.Read("Settings.r"), settings);
 }
 
 }  // namespace

@@ -663,6 +663,57 @@ TEST(ViewOptionsTest, GeometryLinesOfEachKind) {
 
 // The widget ------------------------------------------------------------------------
 
+// The design search of the case: only what differs from the classic set-up.
+TEST(ViewOptionsTest, DesignSearchListsItsNonClassicChoices) {
+  CaseDesignSettings classicRanges;
+  classicRanges.staggerRange = 4.0;  // ranges a classic spacing does not use
+  classicRanges.pitchRange = 0.1;
+  CaseDesignSettings designed;
+  designed.spacing = SpacingMode::kFree;
+  designed.bezierRange = 0.2;
+  designed.polish = true;
+  designed.outletWeight = 10.0;
+  CaseDesignSettings pitchFixed;
+  pitchFixed.spacing = SpacingMode::kPitchFixed;
+  pitchFixed.staggerRange = 7.5;
+  pitchFixed.restarts = 4;
+  CaseDesignSettings fixed;
+  fixed.spacing = SpacingMode::kFixed;
+  fixed.outletWeight = 0.5;
+  const struct {
+    const char* name;
+    CaseDesignSettings design;
+    Lines lines;
+  } cases[] = {
+      {"classic", {}, {}},
+      {"classic ranges", classicRanges, {}},
+      {"designed",
+       designed,
+       {" Design search:", "  Spacing: free (stagger \u00b110\u00b0, pitch/chord \u00b130 %)",
+        "  Bezier range: \u00b10.2 chords", "  Polish: on", "  Outlet-angle weight: 10"}},
+      {"pitch-fixed",
+       pitchFixed,
+       {" Design search:", "  Spacing: pitch-fixed (stagger \u00b17.5\u00b0)",
+        "  Further rounds: 4"}},
+      {"fixed", fixed, {" Design search:", "  Spacing: fixed", "  Outlet-angle weight: 0.5"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DesignSearchLines(c.design), c.lines) << c.name;
+
+  // In the options column, after the optimizer's accelerations.
+  auto in = Inputs();
+  in->monitor.runStarted = true;
+  in->monitor.optimizerName = "Differential Evolution";
+  in->design = pitchFixed;
+  const Lines column = OptionsColumnLines(*in);
+  const auto heading = std::find(column.begin(), column.end(), " Design search:");
+  ASSERT_NE(heading, column.end());
+  EXPECT_EQ(*(heading - 1), "  none");  // the immune acceleration
+  EXPECT_EQ(*(heading + 3), " Constraint handling:");
+  in->design = classicRanges;
+  const Lines classicColumn = OptionsColumnLines(*in);
+  EXPECT_EQ(std::count(classicColumn.begin(), classicColumn.end(), " Design search:"), 0);
+}
+
 TEST(KorvaneViewTest, PaintsConsumeTheFlagsAndFeedThePlot) {
   testing::TempCase tc;
   AppState state(tc.Folder());

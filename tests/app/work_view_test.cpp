@@ -834,6 +834,21 @@ TEST(WorkViewPanelTest, BestVariablesAreNamedByTheDesignVectorLayout) {
   }
 }
 
+// A line of the design search means the case's choice, not the spacing of
+// the best design that the status column lists under the same word.
+TEST(WorkViewMeaningTest, DesignSearchLinesMeanTheCasesChoices) {
+  ViewInputs in;
+  const std::vector<std::string> lines = {
+      "Optimization options", " Design search:", "  Spacing: free (stagger \u00b110\u00b0)",
+      "  Polish: on", "  Outlet-angle weight: 10"};
+  EXPECT_TRUE(ColumnLineMeaning(lines, 1, in).contains(QStringLiteral("Settings.r")));
+  EXPECT_TRUE(ColumnLineMeaning(lines, 2, in).contains(QStringLiteral("first population")));
+  EXPECT_TRUE(ColumnLineMeaning(lines, 3, in).contains(QStringLiteral("least squares")));
+  EXPECT_TRUE(ColumnLineMeaning(lines, 4, in).contains(QStringLiteral("outlet-angle")));
+  const std::vector<std::string> status = {"Current Optimization Status", "Spacing:"};
+  EXPECT_TRUE(ColumnLineMeaning(status, 1, in).contains(QStringLiteral("best design")));
+}
+
 // Exports -----------------------------------------------------------------------------------
 
 class FinishedRunTest : public ::testing::Test {
