@@ -212,6 +212,7 @@ CMainFrame::CMainFrame(AppState& state, QWidget* parent)
   setObjectName(QStringLiteral("CMainFrame"));
   document_ = new CKorvaneDoc(state_, services_, this);
   document_->SetDialogParent(this);
+  document_->SetLog(&runConsole_);
 
   // The question bar sits above the view; both fill the window's centre.
   auto* centre = new QWidget(this);
@@ -365,7 +366,7 @@ void CMainFrame::CreateActions() {
           [this] { document_->OnOptimizationOptions(); });
   connect(Action(kConstraints), &QAction::triggered, this, [this] { document_->OnConstraints(); });
   connect(Action(kViscousOptions), &QAction::triggered, this,
-          [this] { EditViscousOptions(state_.folder, services_, this); });
+          [this] { EditViscousOptions(state_.folder, services_, this, &runConsole_); });
   connect(Action(kConvergenceHistory), &QAction::triggered, this,
           [this] { document_->OnConvergenceHistory(); });
   connect(Action(kRun), &QAction::triggered, this, &CMainFrame::OnRun);
