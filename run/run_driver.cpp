@@ -459,6 +459,11 @@ RunOutcome RunOptimization(const RunContext& caller, std::string* fatalText,
   try {
     const RunOutcome outcome = RunSteps(context, optimizer);
     if (outcome != RunOutcome::kCompleted) return outcome;
+    if (context.monitor.AbandonRequested()) {
+      const char* text = "The run was abandoned; the earlier result files are kept.";
+      console.Print("\n%s\n", text);
+      return RunOutcome::kStopped;
+    }
     return CommitResults(context, results, log) ? outcome : RunOutcome::kStopped;
   } catch (const FatalNumericAbort& abort) {
     // The error stream already holds the report; the run ends here, the
