@@ -33,11 +33,13 @@ ConstraintFile ReadConstraintOptions(const CaseFolder& folder, Console& console)
   return options;
 }
 
-int WriteConstraintOptions(const CaseFolder& folder, const ConstraintFile& options,
-                           Console& console) {
-  const int pointer = WriteNameAndFlag(folder, kConstraintPointer, kConstraintData, 0, console);
-  const int data = WriteConstraintFile(folder, kConstraintData, options, console);
-  return pointer && data ? 1 : 0;
+Status WriteConstraintOptions(const CaseFolder& folder, const ConstraintFile& options,
+                              Console& console) {
+  if (Status written = WriteNameAndFlag(folder, kConstraintPointer, kConstraintData, 0, console);
+      !written) {
+    return written;
+  }
+  return WriteConstraintFile(folder, kConstraintData, options, console);
 }
 
 }  // namespace korvane

@@ -26,8 +26,9 @@ ConstraintFile NewConstraintOptions();
 ConstraintFile ReadConstraintOptions(const CaseFolder& folder, Console& console);
 
 // OK: "Cnstrain.r" names "InterCon.r", then "InterCon.r" gets the header and
-// the 21 rows. Returns 1 when both were written.
-int WriteConstraintOptions(const CaseFolder& folder, const ConstraintFile& options,
-                           Console& console);
+// the 21 rows. Stops at the first file that cannot be written and returns
+// its failure.
+Status WriteConstraintOptions(const CaseFolder& folder, const ConstraintFile& options,
+                              Console& console);
 
 }  // namespace korvane

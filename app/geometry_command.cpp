@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "app/korvane_doc.h"
-#include "base/folder_lock.h"
 #include "run/design_preview.h"
+#include "run/scratch_case.h"
 #include "design/run_state.h"
 #include "run/headless_services.h"
 
@@ -97,43 +97,61 @@ GeometryOptions OpenGeometryOptions(AppState& state, Console& console) {
   return options;
 }
 
-void WriteGeometryDesignFiles(const CaseFolder& folder, const GeometryOptions& options,
-                              Console& console) {
+Status WriteGeometryDesignFiles(const CaseFolder& folder, const GeometryOptions& options,
+                                Console& console) {
   if (const char* keyword = GeometryKeyword(options.geometryType)) {
-    WriteNameAndFlag(folder, "GeomType.r", keyword, 0, console);
+    if (Status written = WriteNameAndFlag(folder, "GeomType.r", keyword, 0, console); !written) {
+      return written;
+    }
   }
-  WriteNameAndFlag(folder, "InitCamb.r", options.camberFile, options.optimizeCamber ? 1 : 0,
-                   console);
-  WriteNameAndFlag(folder, "InitThic.r", options.thicknessFile, options.optimizeThickness ? 1 : 0,
-                   console);
-  WriteNameAndFlag(folder, kParameterPointer, kParameterData, 0, console);
-  WriteParameterFile(folder, kParameterData, options.parameters, console);
+  // A curve file not named yet (a case started from nothing) has no
+  // pointer file to write.
+  if (Status written = options.camberFile.empty()
+                           ? Status::Ok()
+                           : WriteNameAndFlag(folder, "InitCamb.r", options.camberFile,
+                                              options.optimizeCamber ? 1 : 0, console);
+      !written) {
+    return written;
+  }
+  if (Status written = options.thicknessFile.empty()
+                           ? Status::Ok()
+                           : WriteNameAndFlag(folder, "InitThic.r", options.thicknessFile,
+                                              options.optimizeThickness ? 1 : 0, console);
+      !written) {
+    return written;
+  }
+  if (Status written = WriteNameAndFlag(folder, kParameterPointer, kParameterData, 0, console);
+      !written) {
+    return written;
+  }
+  return WriteParameterFile(folder, kParameterData, options.parameters, console);
 }
 
-void WriteSpacingFiles(const CaseFolder& folder, const GeometryOptions& options, Console& console) {
-  WriteNameAndFlag(folder, kSpacingPointer, kSpacingData, 0, console);
-  WriteThreeValues(folder, kSpacingData, options.pitchChord, options.stagger, 0.0, console);
+Status WriteSpacingFiles(const CaseFolder& folder, const GeometryOptions& options,
+                         Console& console) {
+  if (Status written = WriteNameAndFlag(folder, kSpacingPointer, kSpacingData, 0, console);
+      !written) {
+    return written;
+  }
+  return WriteThreeValues(folder, kSpacingData, options.pitchChord, options.stagger, 0.0, console);
 }
 
-bool AcceptGeometryOptions(AppState& state, const GeometryOptions& options, Console& console) {
+Status AcceptGeometryOptions(AppState& state, const GeometryOptions& options, Console& console,
+                             bool* panelLengthTaken) {
+  if (panelLengthTaken != nullptr) *panelLengthTaken = false;
+  if (Status written = WriteGeometryDesignFiles(state.folder, options, console); !written) {
+    return written;
+  }
+  if (Status written = WriteSpacingFiles(state.folder, options, console); !written) return written;
   state.shell.geometryType = options.geometryType;
-  WriteGeometryDesignFiles(state.folder, options, console);
-  WriteSpacingFiles(state.folder, options, console);
-  if (state.runActive.load()) return false;
+  if (state.runActive.load()) return Status::Ok();
   state.settings.maxPanelLength = options.maxPanelLength;
-  return true;
+  if (panelLengthTaken != nullptr) *panelLengthTaken = true;
+  return Status::Ok();
 }
 
 namespace {
 
-// Files a preview has no use for: what runs and previews leave (result
-// files, the console log, the folder lock) and hidden files.
-bool IsCopiedForPreview(const std::filesystem::path& name) {
-  const std::string text = name.string();
-  if (text.empty() || text.front() == '.') return false;
-  if (name.extension() == ".prn") return false;
-  return text != "stdout.out" && text != "DEout.txt";
-}
 
 // The pressure target of the case, for drawing beside a computed pressure
 // distribution; count 0 when the case's target is a profile or unreadable.
@@ -188,37 +206,21 @@ std::string CouldNotBuildMessage(const std::string& why) {
 GeometryPreview::GeometryPreview(CaseFolder caseFolder)
     : caseFolder_(std::move(caseFolder)), run_(std::make_unique<RunState>()) {}
 
-GeometryPreview::~GeometryPreview() {
-  if (scratch_.empty()) return;
-  std::error_code error;
-  std::filesystem::remove_all(scratch_, error);
-}
-
-bool GeometryPreview::MakeScratchCopy(std::string* error) {
-  std::error_code code;
-  std::string pattern =
-      (std::filesystem::temp_directory_path(code) / "korvane-preview-XXXXXX").string();
-  if (code || mkdtemp(pattern.data()) == nullptr) {
-    *error = "no scratch folder for the preview can be made";
-    return false;
-  }
-  scratch_ = pattern;
-  for (const auto& entry : std::filesystem::directory_iterator(caseFolder_.Dir(), code)) {
-    const std::filesystem::path name = entry.path().filename();
-    if (!entry.is_regular_file(code) || !IsCopiedForPreview(name)) continue;
-    std::filesystem::copy_file(entry.path(), scratch_ / name, code);
-  }
-  return true;
-}
+GeometryPreview::~GeometryPreview() = default;
 
 PreviewResult GeometryPreview::Build(const GeometryOptions& options, bool pressure) {
   PreviewResult result;
   result.pressure = pressure;
-  if (scratch_.empty() && !MakeScratchCopy(&result.error)) return result;
-  const CaseFolder scratch(scratch_);
+  if (scratch_.Dir().empty() && !scratch_.Make(caseFolder_.Dir(), &result.error)) {
+    result.error = "no scratch folder for the preview can be made (" + result.error + ")";
+    return result;
+  }
+  const CaseFolder scratch = scratch_.Folder();
   NullConsole console;
-  WriteGeometryDesignFiles(scratch, options, console);
-  if (pressure) WriteSpacingFiles(scratch, options, console);
+  // A preview that cannot write its files into the scratch copy builds
+  // what the copy holds; the build then says what is wrong with it.
+  (void)WriteGeometryDesignFiles(scratch, options, console);
+  if (pressure) (void)WriteSpacingFiles(scratch, options, console);
   result = BuildInFolder(scratch, *run_, options.maxPanelLength, pressure);
   result.target = ReadPressureTarget(scratch);
   return result;
@@ -228,19 +230,27 @@ int BuildAcceptedDesign(AppState& state, WindowServices& services, const Geometr
                         bool pressure, std::string* message) {
   if (message != nullptr) message->clear();
   if (state.runActive.load()) return 0;
-  // The build writes into the case folder: not while another run
-  // (korvane-cli, a second window) works in it.
-  std::string busy;
-  const FolderLock lock = FolderLock::Take(state.folder.Dir(), &busy);
-  if (!lock) {
-    if (message != nullptr) *message = busy;
+  // The design is built in a scratch copy of the case with the dialog's
+  // options: its geometry and flow files never replace the result files
+  // of the case's last run. The case's option files are OK's to write.
+  ScratchCase scratch;
+  std::string error;
+  if (!scratch.Make(state.folder.Dir(), &error)) {
+    if (message != nullptr) *message = CouldNotBuildMessage(error);
     return 0;
   }
   NullConsole console;
-  WriteGeometryDesignFiles(state.folder, options, console);
-  WriteSpacingFiles(state.folder, options, console);
+  if (Status written = WriteGeometryDesignFiles(scratch.Folder(), options, console); !written) {
+    if (message != nullptr) *message = CouldNotBuildMessage(written.message);
+    return 0;
+  }
+  if (Status written = WriteSpacingFiles(scratch.Folder(), options, console); !written) {
+    if (message != nullptr) *message = CouldNotBuildMessage(written.message);
+    return 0;
+  }
   auto run = std::make_unique<RunState>();
-  const PreviewResult built = BuildInFolder(state.folder, *run, options.maxPanelLength, pressure);
+  const PreviewResult built =
+      BuildInFolder(scratch.Folder(), *run, options.maxPanelLength, pressure);
   if (!built.built) {
     if (message != nullptr) *message = CouldNotBuildMessage(built.error);
     return 0;

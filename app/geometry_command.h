@@ -14,6 +14,7 @@
 #include "base/option_files.h"
 #include "base/window_services.h"
 #include "run/design_preview.h"
+#include "run/scratch_case.h"
 
 namespace korvane {
 
@@ -65,17 +66,22 @@ GeometryOptions OpenGeometryOptions(AppState& state, Console& console);
 // What OK and a preview write, in this order: "GeomType.r" (only for a
 // chosen type), "InitCamb.r", "InitThic.r", then "PARSInfo.r" naming
 // "InterPAR.r" and "InterPAR.r" itself.
-void WriteGeometryDesignFiles(const CaseFolder& folder, const GeometryOptions& options,
-                              Console& console);
+// Stops at the first file that cannot be written and returns its failure.
+Status WriteGeometryDesignFiles(const CaseFolder& folder, const GeometryOptions& options,
+                                Console& console);
 // The spacing: "InitFan.r" naming "InterInF.r", and "InterInF.r" with the
 // pitch/chord ratio, the stagger angle and 0.
-void WriteSpacingFiles(const CaseFolder& folder, const GeometryOptions& options, Console& console);
+Status WriteSpacingFiles(const CaseFolder& folder, const GeometryOptions& options,
+                         Console& console);
 
-// OK: the dialog's type becomes current, the design files and the spacing
-// files are written, and the maximum panel length takes the dialog's value.
-// While a run works the panel length, which the run reads as it goes, is
-// left alone and false is returned (the caller says so).
-bool AcceptGeometryOptions(AppState& state, const GeometryOptions& options, Console& console);
+// OK: the design files and the spacing files are written, the dialog's
+// type becomes current and the maximum panel length takes the dialog's
+// value. A file that cannot be written stops it there, with its failure
+// returned and the session's settings unchanged. While a run works the
+// panel length, which the run reads as it goes, is left alone and
+// *panelLengthTaken is false (the caller says so).
+Status AcceptGeometryOptions(AppState& state, const GeometryOptions& options, Console& console,
+                             bool* panelLengthTaken = nullptr);
 
 inline constexpr const char* kPanelLengthKeptMessage =
     "A run is working: it keeps its maximum panel length. The geometry options are saved; "
@@ -86,10 +92,10 @@ inline constexpr const char* kPanelLengthKeptMessage =
 // The dialog's preview pane builds the initial design of the entries in a
 // scratch copy of the case's option and data files, so that the case folder
 // stays as it was whatever the pane shows and whether the dialog ends with
-// OK or Cancel. Only OK, after a preview was asked for with one of the
-// preview buttons, builds the design once more in the case folder itself,
-// leaving there the geometry files (and, with the flow, the flow report) a
-// preview is known for.
+// OK or Cancel. OK, after a preview was asked for with one of the preview
+// buttons, builds the design once more, in a scratch copy too, and shows it
+// in the main window: the geometry and flow files of the case stay those
+// of its last run, so that they are always one run's set.
 
 // What a preview built: the design as a run would publish it (blade, camber
 // and thickness lines, pressure distribution, shape parameters), the
@@ -122,23 +128,21 @@ class GeometryPreview {
   PreviewResult Build(const GeometryOptions& options, bool pressure);
 
   // The scratch folder (empty before the first build).
-  const std::filesystem::path& Dir() const { return scratch_; }
+  const std::filesystem::path& Dir() const { return scratch_.Dir(); }
 
  private:
-  bool MakeScratchCopy(std::string* error);
-
   CaseFolder caseFolder_;
-  std::filesystem::path scratch_;
+  ScratchCase scratch_;
   std::unique_ptr<RunState> run_;
 };
 
-// OK after a preview: writes what OK writes into the case folder, builds the
-// initial design there with the final output (the flow too for a pressure
-// preview, its streamline question answered "no"), shows it in the main
-// window's view and repaints it. Nothing is built while a run works or
-// another run holds the folder; returns 1 when the design was built, else 0
-// with the reason in *message ("" while a run of the window works, which
-// the window reports already).
+// OK after a preview: builds the initial design of the options in a scratch
+// copy of the case (the flow too for a pressure preview, its streamline
+// question answered "no"), shows it in the main window's view and repaints
+// it. Nothing is written into the case folder. Nothing is built while a run
+// works; returns 1 when the design was built, else 0 with the reason in
+// *message ("" while a run of the window works, which the window reports
+// already).
 int BuildAcceptedDesign(AppState& state, WindowServices& services, const GeometryOptions& options,
                         bool pressure, std::string* message);
 

@@ -90,6 +90,15 @@ void CKorvaneDoc::OnRunEnded() {
   state_.settings.minimumValue = 0.01;
 }
 
+std::string SaveFailedMessage(std::string_view what, std::string_view why) {
+  std::string text = "The ";
+  text.append(what).append(" options could not be saved: ").append(why);
+  if (text.back() != '.') text += '.';
+  text += "\nThe case folder may be write-protected. The dialog keeps your entries: correct "
+          "the cause and press OK again, or Cancel.";
+  return text;
+}
+
 bool CKorvaneDoc::OnNewDocument() {
   ResetRunState(false);
   if (view_ != nullptr) view_->ResetPlots();
@@ -97,21 +106,36 @@ bool CKorvaneDoc::OnNewDocument() {
   return true;
 }
 
+bool CKorvaneDoc::Saved(const Status& written, std::string_view what) {
+  if (written) return true;
+  const std::string text = SaveFailedMessage(what, written.message);
+  if (log_ != nullptr) log_->Print("\n%s\n", text.c_str());
+  services_.ShowMessage(text);
+  return false;
+}
+
 void CKorvaneDoc::OnTargetOptions() {
   const TargetDialogValues values = ReadTargetOptions(state_, console_);
   CTargetDlg dialog(state_, services_, console_, dialogParent_);
   dialog.SetValues(values);
-  if (dialog.exec() != QDialog::Accepted) return;
-  WriteTargetOptions(state_, dialog.Values(), services_, console_);
+  // A dialog whose options cannot be written opens again with its entries.
+  while (dialog.exec() == QDialog::Accepted) {
+    if (Saved(WriteTargetOptions(state_, dialog.Values(), services_, console_), "target")) return;
+  }
 }
 
 void CKorvaneDoc::OnGeometryOptions() {
   const GeometryOptions options = OpenGeometryOptions(state_, console_);
   CGeometryDlg dialog(state_, services_, dialogParent_);
   dialog.SetOptions(options);
-  if (dialog.exec() != QDialog::Accepted) return;
-  if (!AcceptGeometryOptions(state_, dialog.Options(), console_)) {
-    services_.ShowMessage(kPanelLengthKeptMessage);
+  while (dialog.exec() == QDialog::Accepted) {
+    bool panelLengthTaken = false;
+    if (!Saved(AcceptGeometryOptions(state_, dialog.Options(), console_, &panelLengthTaken),
+               "geometry")) {
+      continue;
+    }
+    if (!panelLengthTaken) services_.ShowMessage(kPanelLengthKeptMessage);
+    return;
   }
 }
 
@@ -126,8 +150,11 @@ void CKorvaneDoc::OnOptimizationOptions() {
 void CKorvaneDoc::OnConstraints() {
   CConstraintsDlg dialog(services_, dialogParent_);
   dialog.SetOptions(ReadConstraintOptions(state_.folder, console_));
-  if (dialog.exec() != QDialog::Accepted) return;
-  WriteConstraintOptions(state_.folder, dialog.Options(), console_);
+  while (dialog.exec() == QDialog::Accepted) {
+    if (Saved(WriteConstraintOptions(state_.folder, dialog.Options(), console_), "constraint")) {
+      return;
+    }
+  }
 }
 
 void CKorvaneDoc::OnConvergenceHistory() {

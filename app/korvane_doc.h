@@ -8,8 +8,12 @@
 #include <QObject>
 #include <QString>
 
+#include <string>
+#include <string_view>
+
 #include "app/app_state.h"
 #include "base/console.h"
+#include "base/records.h"
 #include "base/window_services.h"
 
 class QWidget;
@@ -35,6 +39,11 @@ int ReadTargetKind(const CaseFolder& folder, Console& console);
 // "GeomType.r": "PARSEC" 0, "BEZIER" 1, "BP3333" 2, else -1.
 int ReadGeometryType(const CaseFolder& folder, Console& console);
 
+// What an option dialog's OK says when its files cannot be written:
+// "The WHAT options could not be saved: WHY." and that the dialog keeps its
+// entries.
+std::string SaveFailedMessage(std::string_view what, std::string_view why);
+
 class CKorvaneDoc : public QObject {
   Q_OBJECT
 
@@ -45,6 +54,9 @@ class CKorvaneDoc : public QObject {
   // The view New resets and the replay draws in; the parent of the dialogs.
   void SetView(CViewStack* view) { view_ = view; }
   void SetDialogParent(QWidget* parent) { dialogParent_ = parent; }
+  // The log that an option file which cannot be written is reported in,
+  // beside the message.
+  void SetLog(Console* log) { log_ = log; }
 
   // New: resets the run state (not the NACA option and the panel length).
   // Returns false when the new document could not be prepared.
@@ -64,12 +76,16 @@ class CKorvaneDoc : public QObject {
  private:
   // Both document creation and New.
   void ResetRunState(bool creation);
+  // True when the dialog's files were written; otherwise says why, in a
+  // message and the log, and the dialog is shown again.
+  bool Saved(const Status& written, std::string_view what);
 
   AppState& state_;
   WindowServices& services_;
   CViewStack* view_ = nullptr;
   QWidget* dialogParent_ = nullptr;
   NullConsole console_;
+  Console* log_ = nullptr;
   bool minimumValueResetPending_ = false;
 };
 

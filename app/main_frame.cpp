@@ -213,6 +213,7 @@ CMainFrame::CMainFrame(AppState& state, QWidget* parent)
   setObjectName(QStringLiteral("CMainFrame"));
   document_ = new CKorvaneDoc(state_, services_, this);
   document_->SetDialogParent(this);
+  document_->SetLog(&runConsole_);
 
   // The question bar sits above the view; both fill the window's centre.
   auto* centre = new QWidget(this);
@@ -335,7 +336,9 @@ void CMainFrame::CreateActions() {
   });
   connect(views_, &CViewStack::replayRequested, this, &CMainFrame::OnReplayRequested);
 
-  connect(Action(kFileNew), &QAction::triggered, this, [this] { document_->OnNewDocument(); });
+  connect(Action(kFileNew), &QAction::triggered, this, [this] {
+    if (!state_.runActive.load()) document_->OnNewDocument();
+  });
   connect(Action(kFileOpen), &QAction::triggered, this, &CMainFrame::OnOpenCase);
   connect(Action(kIncidenceSweep), &QAction::triggered, this, [this] {
     // A window of its own beside the main one; it closes with the program.
@@ -364,7 +367,7 @@ void CMainFrame::CreateActions() {
           [this] { EditOptimizationOptions(state_, services_, this); });
   connect(Action(kConstraints), &QAction::triggered, this, [this] { document_->OnConstraints(); });
   connect(Action(kViscousOptions), &QAction::triggered, this,
-          [this] { EditViscousOptions(state_.folder, services_, this); });
+          [this] { EditViscousOptions(state_.folder, services_, this, &runConsole_); });
   connect(Action(kConvergenceHistory), &QAction::triggered, this,
           [this] { document_->OnConvergenceHistory(); });
   connect(Action(kRun), &QAction::triggered, this, &CMainFrame::OnRun);
@@ -505,6 +508,9 @@ void CMainFrame::UpdateRunState() {
   const bool running = state_.runActive.load();
   Action(kRun)->setEnabled(!running);
   Action(kQuit)->setEnabled(running);
+  // Nothing that resets the view or changes the case while a run works:
+  // the run goes on publishing into the view it started with.
+  Action(kFileNew)->setEnabled(!running);
   Action(kFileOpen)->setEnabled(!running);
   Action(kFileNewFromProfile)->setEnabled(!running);
   Action(kFileSaveAs)->setEnabled(!running);
@@ -661,6 +667,15 @@ void CMainFrame::OnWorkerEnded() {
 }
 
 void CMainFrame::OnQuit() {
+  // A question of the run is waiting: Stop answers it No, which ends the
+  // run, instead of asking a second question on top of it.
+  if (services_.MessageWaiting()) {
+    state_.monitor.RequestStop();
+    questionBar_->Dismiss();
+    services_.AnswerPresented(MessageAnswer::kNo);
+    UpdateRunState();
+    return;
+  }
   if (services_.AskYesNo(kQuitQuestion)) state_.monitor.RequestStop();
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/korvane_doc.h"
 #include "base/option_files.h"
+#include "run/scratch_case.h"
 
 namespace korvane {
 namespace {
@@ -76,16 +77,25 @@ TargetDialogValues ReadTargetOptions(AppState& state, Console& console) {
   return values;
 }
 
-void WriteTargetOptions(AppState& state, const TargetDialogValues& values,
-                        WindowServices& services, Console& console) {
+Status WriteTargetOptions(AppState& state, const TargetDialogValues& values,
+                          WindowServices& services, Console& console) {
   state.settings.nacaTarget = values.naca;
   state.shell.targetLoaded = true;
   state.shell.targetKind = values.targetKind;
 
   if (const char* word = TargetKindWord(values.targetKind)) {
-    WriteNameAndFlag(state.folder, "TargType.r", word, 0, console);
+    if (Status written = WriteNameAndFlag(state.folder, "TargType.r", word, 0, console); !written) {
+      return written;
+    }
   }
-  WriteNameAndFlag(state.folder, "Target.r", values.fileName, values.pointCount, console);
+  // A target file not named yet has no pointer file to write.
+  if (Status written = values.fileName.empty() ? Status::Ok()
+                                               : WriteNameAndFlag(state.folder, "Target.r",
+                                                                  values.fileName,
+                                                                  values.pointCount, console);
+      !written) {
+    return written;
+  }
 
   std::string name;
   int count = 0;
@@ -95,10 +105,13 @@ void WriteTargetOptions(AppState& state, const TargetDialogValues& values,
   LoadTarget(state, console);
   services.RepaintMainWindow();
 
-  if (!WriteNameAndFlag(state.folder, "Design.r", "InterDes.r", 0, console)) return;
+  if (Status written = WriteNameAndFlag(state.folder, "Design.r", "InterDes.r", 0, console);
+      !written) {
+    return written;
+  }
   // The writer reports a file it cannot create with "\nError opening %s".
-  WriteThreeValues(state.folder, "InterDes.r", values.inletVelocity, values.inletAngle,
-                   values.outletAngle, console);
+  return WriteThreeValues(state.folder, "InterDes.r", values.inletVelocity, values.inletAngle,
+                          values.outletAngle, console);
 }
 
 int PreviewTarget(AppState& state, const TargetDialogValues& values, WindowServices& services,
@@ -107,11 +120,15 @@ int PreviewTarget(AppState& state, const TargetDialogValues& values, WindowServi
 
   std::string name = values.fileName;
   int count = values.pointCount;
-  // Read back what was written, so that the preview shows what a run will
-  // read. A name the pointer file cannot hold is previewed as it stands
-  // (and reported as missing) instead of the name written before.
-  if (WriteNameAndFlag(state.folder, "Target.r", values.fileName, values.pointCount, console)) {
-    ReadNameAndFlag(state.folder, "Target.r", &name, &count, console);
+  // Read back what a pointer file holds, so that the preview shows what a
+  // run will read. The pointer file is written in a scratch copy of the
+  // case: only OK writes into the case. A name the pointer file cannot hold
+  // is previewed as it stands (and reported as missing).
+  ScratchCase scratch;
+  std::string error;
+  if (scratch.Make(state.folder.Dir(), &error) &&
+      WriteNameAndFlag(scratch.Folder(), "Target.r", values.fileName, values.pointCount, console)) {
+    ReadNameAndFlag(scratch.Folder(), "Target.r", &name, &count, console);
   }
   state.shell.target.count = count;
 

@@ -40,11 +40,13 @@ TargetDialogValues ReadTargetOptions(AppState& state, Console& console);
 // After OK: stores the NACA option and the target kind in the shell, writes
 // "TargType.r" (not for a kind without a word), "Target.r", loads the target,
 // repaints the main window, and writes "Design.r" with "InterDes.r".
-void WriteTargetOptions(AppState& state, const TargetDialogValues& values,
+// Stops at the first file that cannot be written and returns its failure.
+Status WriteTargetOptions(AppState& state, const TargetDialogValues& values,
                         WindowServices& services, Console& console);
 
 // Preview target: writes "Target.r" with the dialog's file name and point
-// count, reads the named target with the dialog's kind and NACA option into
+// count in a scratch copy of the case (the case itself is left as it is),
+// reads the named target with the dialog's kind and NACA option into
 // the shell's target (a message box tells when it cannot be read), marks the
 // target loaded and repaints the main window. Returns the number of points
 // now in the target.

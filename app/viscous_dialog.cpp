@@ -1,5 +1,7 @@
 #include "app/viscous_dialog.h"
 
+#include "app/korvane_doc.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -140,7 +142,8 @@ void CViscousDlg::accept() {
   QDialog::accept();
 }
 
-void EditViscousOptions(const CaseFolder& folder, WindowServices& services, QWidget* parent) {
+void EditViscousOptions(const CaseFolder& folder, WindowServices& services, QWidget* parent,
+                        Console* log) {
   NullConsole quiet;
   ViscousOptions options;
   const bool present = HasViscousOptions(folder);
@@ -152,19 +155,27 @@ void EditViscousOptions(const CaseFolder& folder, WindowServices& services, QWid
   }
   CViscousDlg dialog(services, parent);
   dialog.SetOptions(present, options);
-  if (dialog.exec() != QDialog::Accepted) return;
-  if (!dialog.Enabled()) {
-    // No file: the case's runs are inviscid again.
-    std::error_code error;
-    if (present && !std::filesystem::remove(folder.Resolve(kViscousFileName), error) && error) {
-      services.ShowMessage("Cannot remove " + std::string(kViscousFileName) + ": " +
-                           error.message());
+  auto saved = [&](const std::string& why) {
+    if (why.empty()) return true;
+    const std::string text = SaveFailedMessage("boundary-layer", why);
+    if (log != nullptr) log->Print("\n%s\n", text.c_str());
+    services.ShowMessage(text);
+    return false;
+  };
+  while (dialog.exec() == QDialog::Accepted) {
+    if (!dialog.Enabled()) {
+      // No file: the case's runs are inviscid again.
+      std::error_code error;
+      if (present && !std::filesystem::remove(folder.Resolve(kViscousFileName), error) && error) {
+        if (!saved("Cannot remove " + std::string(kViscousFileName) + ": " + error.message())) {
+          continue;
+        }
+      }
+      return;
     }
-    return;
-  }
-  StringConsole console;
-  if (const Status written = WriteViscousOptions(folder, dialog.Options(), console); !written) {
-    services.ShowMessage(written.message + ".");
+    StringConsole console;
+    const Status written = WriteViscousOptions(folder, dialog.Options(), console);
+    if (saved(written ? std::string() : written.message)) return;
   }
 }
 

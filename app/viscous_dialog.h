@@ -8,6 +8,7 @@
 
 #include <array>
 
+#include "base/console.h"
 #include "design/viscous_options.h"
 
 class QCheckBox;
@@ -58,6 +59,9 @@ class CViscousDlg : public QDialog {
 // one), shows the dialog, and on OK writes the file or, when the marches
 // are switched off, removes it. A file that cannot be read is reported and
 // its values replaced by the defaults in the dialog.
-void EditViscousOptions(const CaseFolder& folder, WindowServices& services, QWidget* parent);
+// A file that cannot be written or removed is reported in a message and on
+// `log` (when given), and the dialog opens again with its entries.
+void EditViscousOptions(const CaseFolder& folder, WindowServices& services, QWidget* parent,
+                        Console* log = nullptr);
 
 }  // namespace korvane

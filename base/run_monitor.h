@@ -177,6 +177,13 @@ class RunMonitor {
     stopEverRequested_.store(true);
   }
   void ClearStopRequest() { stopRequest_.store(false); }
+  // A stop whose run is not to keep what it found (its caller failed): the
+  // run stops as at RequestStop, and does not put its result files in place.
+  void RequestAbandon() {
+    abandon_.store(true);
+    RequestStop();
+  }
+  bool AbandonRequested() const { return abandon_.load(); }
   bool StopRequested() const { return stopRequest_.load(); }
   // Whether a stop was ever requested of this run, also after the optimizer
   // has taken the request (and cleared it): how the run ended, for its caller.
@@ -187,6 +194,7 @@ class RunMonitor {
   MonitorState state_;
   std::atomic<bool> stopRequest_{false};
   std::atomic<bool> stopEverRequested_{false};
+  std::atomic<bool> abandon_{false};
 };
 
 }  // namespace korvane

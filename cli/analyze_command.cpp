@@ -8,9 +8,12 @@
 #include "flow/contour_file.h"
 #include "base/case_folder.h"
 #include "base/console.h"
+#include "run/scratch_case.h"
 
 namespace korvane {
 namespace {
+
+constexpr int kExitUsage = 2;
 
 // The boundary layers of an analysis that has succeeded, marched on the
 // element lists its solution left.
@@ -54,8 +57,14 @@ CLI::App* AddAnalyzeCommand(CLI::App& app, AnalyzeOptions& options) {
   analyze->add_option("--stagger", options.staggerDeg, "Stagger angle, degrees")->required();
   analyze->add_option("--beta1", options.beta1Deg, "Inlet flow angle, degrees")->required();
   analyze->add_option("--w1", options.W1, "Inlet velocity (default 1)");
-  analyze->add_option("-o,--output", options.outputFile,
-                      "Pressure distribution file (default PresDist.prn)");
+  analyze->add_option_function<std::string>(
+      "-o,--output",
+      [&options](const std::string& file) {
+        options.outputFile = file;
+        options.outputGiven = true;
+      },
+      "Pressure distribution file (default PresDist.prn; needed in a case folder that holds a "
+      "finished run)");
   AddSolverOption(*analyze, options.solver);
   AddLayerOptions(*analyze, options.layers);
   return analyze;
@@ -64,6 +73,14 @@ CLI::App* AddAnalyzeCommand(CLI::App& app, AnalyzeOptions& options) {
 int RunAnalyzeCommand(const AnalyzeOptions& options) {
   StreamConsole out(stdout);
   StreamConsole err(stderr);
+  // The default output is a run's result file: in a case folder that holds
+  // a finished run it would mix this flow into that run's result set.
+  if (!options.outputGiven && HoldsFinishedRun(CaseFolder())) {
+    err.Print("korvane-cli: the current folder holds a finished run, whose %s the analysis "
+              "would replace; name the pressure distribution file with -o FILE\n",
+              options.outputFile.c_str());
+    return kExitUsage;
+  }
   ContourAnalysisRequest request;
   request.contourFile = options.contourFile;
   request.pitchChord = options.pitchChord;

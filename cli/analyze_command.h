@@ -25,6 +25,7 @@ struct AnalyzeOptions {
   double beta1Deg = 0.0;
   double W1 = 1.0;
   std::string outputFile = "PresDist.prn";
+  bool outputGiven = false;  // -o was given
   FlowArithmetic solver = FlowArithmetic::kExact;
   LayerCommandOptions layers;
 };
@@ -38,7 +39,9 @@ CLI::App* AddAnalyzeCommand(CLI::App& app, AnalyzeOptions& options);
 
 // Runs the analysis; returns the exit status (0 ok, 1 bad input, no flow
 // solution or a flow whose boundary layers cannot be marched, 2 a
-// boundary-layer option out of range).
+// boundary-layer option out of range, or no -o in a current folder that
+// holds a finished run, whose "PresDist.prn" the default output would
+// replace).
 int RunAnalyzeCommand(const AnalyzeOptions& options);
 
 }  // namespace korvane

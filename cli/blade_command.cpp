@@ -15,6 +15,7 @@
 #include "base/console.h"
 #include "run/design_preview.h"
 #include "run/headless_services.h"
+#include "run/scratch_case.h"
 #include "design/run_state.h"
 #include "design/settings_file.h"
 
@@ -56,8 +57,9 @@ std::string_view FilePrefix(const DesignPreview& preview) {
 // preview builds it. The streamline questions of the flow report are asked
 // on a terminal (on the error stream, since standard output holds the
 // report) and left unanswered otherwise, which counts as "no".
-int RunFlowPreview(const BladeOptions& options, const SessionSettings& caseSettings,
-                   const BoundaryLayerOptions* layerOptions, StandardOutputConsole& console) {
+int RunFlowPreview(const BladeOptions& options, const CaseFolder& work,
+                   const SessionSettings& caseSettings, const BoundaryLayerOptions* layerOptions,
+                   StandardOutputConsole& console) {
   const bool interactive = ::isatty(::fileno(stdin)) != 0;
   HeadlessServices services(interactive ? AnswerMode::kAsk : AnswerMode::kNo, stderr,
                             interactive ? stdin : nullptr);
@@ -66,8 +68,8 @@ int RunFlowPreview(const BladeOptions& options, const SessionSettings& caseSetti
   auto state = std::make_unique<RunState>();
   RunMonitor monitor;
   WindowServices* const answers = interactive ? &services : nullptr;
-  const RunContext context{CaseFolder(options.folder), *state,     monitor, services,
-                           settings,                   generators, console, answers,
+  const RunContext context{work,     *state,     monitor, services,
+                           settings, generators, console, answers,
                            1};
   DesignPreview preview;
   const int built = BuildDesignFromFiles(context, true, &preview);
@@ -98,8 +100,8 @@ int RunFlowPreview(const BladeOptions& options, const SessionSettings& caseSetti
   MarchDesignLayers(context, state->design, *layerOptions, *evaluation, *scratch);
   StreamConsole err(stderr);
   const std::string what = "korvane-cli: " + options.folder;
-  const int status = ReportLayers(CaseFolder(options.folder), what.c_str(), evaluation->layers,
-                                  *layerOptions, console, err);
+  const int status =
+      ReportLayers(work, what.c_str(), evaluation->layers, *layerOptions, console, err);
   console.EndLine();
   return status;
 }
@@ -135,43 +137,34 @@ CLI::App* AddBladeCommand(CLI::App& app, BladeOptions& options) {
   CLI::Option* flow = blade->add_flag(
       "--flow", options.flow,
       "Also solve the cascade flow of the initial design (PresDist.prn, Vbles.prn)");
+  blade->add_option("-o,--output-dir", options.outputDir,
+                     "Write the initial blade's files into this folder (created when missing) "
+                     "instead of the case folder; needed for a case that holds a finished run");
   AddLayerOptions(*blade, options.layers, flow);
   return blade;
 }
 
-int RunBladeCommand(const BladeOptions& options) {
-  std::error_code ec;
-  if (!std::filesystem::is_directory(options.folder, ec)) {
-    std::fprintf(stderr, "korvane-cli: %s is not a case folder\n", options.folder.c_str());
-    return kExitUsage;
-  }
-  std::string busy;
-  const FolderLock lock = FolderLock::Take(options.folder, &busy);
-  if (!lock) {
-    std::fprintf(stderr, "korvane-cli: %s\n", busy.c_str());
-    return kExitRejected;
-  }
-  const CaseFolder folder(options.folder);
-  SessionSettings settings;
-  if (const Status read = CaseSettings(folder, options, &settings); !read) {
-    std::fprintf(stderr, "korvane-cli: %s: %s\n", options.folder.c_str(), read.message.c_str());
-    return kExitRejected;
-  }
+namespace {
+
+// Builds the initial blade (and with --flow its flow) from the option files
+// of `work` and writes its files there.
+int BuildBlade(const BladeOptions& options, const CaseFolder& work,
+               const SessionSettings& settings) {
   StandardOutputConsole console;
   if (options.flow) {
-    if (!options.layers.Wanted()) return RunFlowPreview(options, settings, nullptr, console);
+    if (!options.layers.Wanted()) return RunFlowPreview(options, work, settings, nullptr, console);
     BoundaryLayerOptions layers;
     if (const Status checked = LayerOptionsFromCommand(options.layers, &layers); !checked) {
       std::fprintf(stderr, "korvane-cli: %s\n", checked.message.c_str());
       return kExitUsage;
     }
-    return RunFlowPreview(options, settings, &layers, console);
+    return RunFlowPreview(options, work, settings, &layers, console);
   }
   BladeProfile blade;
   GeometryResult result;
   GeometryRequest design;
   const Status built =
-      BuildInitialBlade(folder, settings.maxPanelLength, console, &blade, &result, &design);
+      BuildInitialBlade(work, settings.maxPanelLength, console, &blade, &result, &design);
   console.EndLine();
   if (!built) {
     std::fprintf(stderr, "korvane-cli: %s: %s\n", options.folder.c_str(), built.message.c_str());
@@ -181,6 +174,63 @@ int RunBladeCommand(const BladeOptions& options) {
   std::printf("Initial blade: %d points in %.*sdata.prn\n", blade.count,
               static_cast<int>(prefix.size()), prefix.data());
   return kExitBuilt;
+}
+
+// True when -o names the case folder itself.
+bool IsTheCaseFolder(const std::string& output, const std::string& folder) {
+  std::error_code ec;
+  return std::filesystem::equivalent(output, folder, ec);
+}
+
+}  // namespace
+
+int RunBladeCommand(const BladeOptions& options) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(options.folder, ec)) {
+    std::fprintf(stderr, "korvane-cli: %s is not a case folder\n", options.folder.c_str());
+    return kExitUsage;
+  }
+  const CaseFolder folder(options.folder);
+  const bool inPlace =
+      options.outputDir.empty() || IsTheCaseFolder(options.outputDir, options.folder);
+  // The initial blade's files share their names with a run's result files
+  // (the blade data, PresDist.prn, Vbles.prn): written into a case that
+  // holds a finished run they would mix the initial design into that run's
+  // result set.
+  if (inPlace && HoldsFinishedRun(folder)) {
+    std::fprintf(stderr,
+                 "korvane-cli: %s holds a finished run, whose result files the initial blade "
+                 "would replace; write the initial blade's files into another folder with "
+                 "-o DIR\n",
+                 options.folder.c_str());
+    return kExitUsage;
+  }
+  std::string busy;
+  const FolderLock lock = FolderLock::Take(options.folder, &busy);
+  if (!lock) {
+    std::fprintf(stderr, "korvane-cli: %s\n", busy.c_str());
+    return kExitRejected;
+  }
+  SessionSettings settings;
+  if (const Status read = CaseSettings(folder, options, &settings); !read) {
+    std::fprintf(stderr, "korvane-cli: %s: %s\n", options.folder.c_str(), read.message.c_str());
+    return kExitRejected;
+  }
+  if (inPlace) return BuildBlade(options, folder, settings);
+
+  // -o DIR: built in a scratch copy of the case, whose new files go to DIR.
+  ScratchCase scratch;
+  std::string error;
+  if (!scratch.Make(options.folder, &error)) {
+    std::fprintf(stderr, "korvane-cli: %s: %s\n", options.folder.c_str(), error.c_str());
+    return kExitRejected;
+  }
+  const int status = BuildBlade(options, scratch.Folder(), settings);
+  if (!scratch.CopyWrittenFiles(options.outputDir, &error)) {
+    std::fprintf(stderr, "korvane-cli: %s\n", error.c_str());
+    return kExitRejected;
+  }
+  return status;
 }
 
 }  // namespace korvane::cli

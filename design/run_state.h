@@ -62,13 +62,14 @@ struct SessionSettings {
   CaseDesignSettings design;     // the case's own design choices ("Settings.r")
 };
 
-// Generator state that lives for the whole program: the annealing sequence
-// continues from one run to the next.
+// Generator state of a run: the annealing sequence and the objective's
+// draws. RunOptimization starts every run from these initial values, so
+// that the same case gives the same result in every run of a session.
 struct SessionGenerators {
   UniformMinimalState annealingShared;
   int32_t annealingWord = -59746541;
   // The objective's own state word for the random error of a rejected
-  // design; negated before every draw, kept from one run to the next.
+  // design; negated before every draw.
   int32_t objectiveSeed = 51238674;
 };
 

@@ -9,6 +9,7 @@
 // message.
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -373,6 +374,9 @@ class CaseOptions {
   // Writes every group that the case has (and "Settings.r" when it has one
   // or the settings are no longer the defaults).
   void Save() {
+    // Every field is checked before anything is written: a bad one leaves
+    // the files as they were.
+    Check(Validate());
     const CaseFolder folder(dir_);
     StringConsole messages;
     auto check = [&](const Status& status) {
@@ -399,6 +403,56 @@ class CaseOptions {
     bool found = false;
     check(ReadCaseSettings(folder, &onFile, &found, messages));
     if (found || !IsDefaultSettings(session)) check(WriteCaseSettings(folder, session, messages));
+  }
+
+  // Ok when every field can be saved as it stands; the geometry word is
+  // taken in upper case. Otherwise the first field that cannot, and why.
+  Status Validate() {
+    auto finite = [](const char* name, std::optional<double> value) {
+      if (!value || std::isfinite(*value)) return Status::Ok();
+      return Status::Error(std::string(name) + " must be a finite number");
+    };
+    if (geometry) {
+      std::string word = *geometry;
+      for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      if (word != "BEZIER" && word != "PARSEC" && word != "BP3333") {
+        return Status::Error("geometry must be BEZIER, PARSEC or BP3333, not \"" + *geometry +
+                             "\"");
+      }
+      geometry = word;
+    }
+    const std::pair<const char*, std::optional<double>> numbers[] = {
+        {"pitch_chord", pitchChord},
+        {"stagger", stagger},
+        {"w1", w1},
+        {"beta1", beta1},
+        {"beta2", beta2},
+        {"max_panel_length", maxPanelLength},
+        {"min_value", minValue},
+        {"stagger_range", design.staggerRange},
+        {"pitch_range", design.pitchRange},
+        {"bezier_range", design.bezierRange},
+        {"outlet_weight", design.outletWeight},
+    };
+    for (const auto& [name, value] : numbers) {
+      if (Status checked = finite(name, value); !checked) return checked;
+    }
+    if (!(maxPanelLength > 0.0)) return Status::Error("max_panel_length must be greater than 0");
+    if (design.restarts < 0) return Status::Error("restarts must be 0 or more");
+    if (de_) {
+      if (!std::isfinite(de_->F) || !std::isfinite(de_->CR)) {
+        return Status::Error("F and CR must be finite numbers");
+      }
+      if (de_->genmax < 1) {
+        return Status::Error("generations must be 1 or more, not " + std::to_string(de_->genmax));
+      }
+      if (de_->NP < 1 || de_->NP > MAXPOP) {
+        return Status::Error("population must be between 1 and " + std::to_string(MAXPOP) +
+                             ", not " + std::to_string(de_->NP));
+      }
+      if (!(de_->CR >= 0.0 && de_->CR <= 1.0)) return Status::Error("CR must lie between 0 and 1");
+    }
+    return Status::Ok();
   }
 
   const std::filesystem::path& Dir() const { return dir_; }
@@ -517,6 +571,10 @@ py::object Run(const std::filesystem::path& caseDir, const std::string& answer,
                std::optional<int> threads, const py::object& progress, const std::string& solver,
                double interval, const std::string& optimizer) {
   if (!std::filesystem::is_directory(caseDir)) throw Error(caseDir.string() + " is not a case folder");
+  if (!progress.is_none() && PyCallable_Check(progress.ptr()) == 0) {
+    throw py::type_error("progress must be a callable (nfe, best_error, generation) or None, not " +
+                         std::string(py::str(py::type::of(progress).attr("__name__"))));
+  }
   CaseRunOptions options = RunOptionsOf(threads.value_or(Cores()), solver);
   options.optimizer = optimizer;
   const AnswerMode mode = AnswerOf(answer);
@@ -555,6 +613,7 @@ py::object Run(const std::filesystem::path& caseDir, const std::string& answer,
     }
     py::gil_scoped_acquire acquire;
     bool stop = false;
+    bool abandon = false;
     if (PyErr_CheckSignals() != 0) {
       failure.emplace();  // KeyboardInterrupt: the run stops at its next step
       stop = true;
@@ -564,11 +623,20 @@ py::object Run(const std::filesystem::path& caseDir, const std::string& answer,
       } catch (py::error_already_set& e) {
         failure.emplace(std::move(e));
         stop = true;
+        // A run whose own callback failed keeps nothing of what it found:
+        // the earlier result files stay.
+        abandon = true;
       }
     }
     if (stop) {
       std::lock_guard lock(mutex);
-      if (monitor != nullptr) monitor->RequestStop();
+      if (monitor != nullptr) {
+        if (abandon) {
+          monitor->RequestAbandon();
+        } else {
+          monitor->RequestStop();
+        }
+      }
     }
   }
   worker.join();

@@ -16,6 +16,7 @@
 #include "base/case_files.h"
 #include "base/option_files.h"
 #include "run/run_files.h"
+#include "run/run_objective.h"
 
 namespace korvane {
 namespace {
@@ -152,6 +153,16 @@ void ReportRejectedInitialDesign(const RunContext& context) {
 // so on the console and in a message.
 RunOutcome NotOptimized(const RunContext& context, const std::string& why) {
   const std::string text = why + "\nNothing was optimized; the earlier result files are kept.";
+  context.console.Print("\n%s\n", text.c_str());
+  context.services.ShowMessage(text);
+  return RunOutcome::kNotOptimized;
+}
+
+// A run whose optimizer ran but found no usable design: every design it
+// computed scored at the level of a rejected one.
+RunOutcome NothingUsable(const RunContext& context) {
+  const std::string text = std::string(kNothingUsableMessage) +
+                           "\nThe earlier result files are kept.";
   context.console.Print("\n%s\n", text.c_str());
   context.services.ShowMessage(text);
   return RunOutcome::kNotOptimized;
@@ -382,6 +393,12 @@ RunOutcome RunSteps(const RunContext& context, std::string_view optimizer) {
     return NotOptimized(context, "No design of the run could be computed: every design was "
                                  "rejected or its flow could not be solved.");
   }
+  // A best design at the level of a rejected one (a penalty that outweighs
+  // every deviation) is no design the run found: it would replace the
+  // earlier results with one that meets nothing.
+  if (state.bestError < 0.0 || state.bestError >= kRejectedError) {
+    return NothingUsable(context);
+  }
 
   WriteRunFiles(context);
   return RunOutcome::kCompleted;
@@ -416,6 +433,11 @@ void ReportOptionFileError(WindowServices& services, std::string_view what,
 
 RunOutcome RunOptimization(const RunContext& caller, std::string* fatalText,
                            std::string_view optimizer) {
+  // Every run starts its random sequences afresh, so that a case gives the
+  // same result however many runs came before it in this process (a window
+  // session, a list of folders on one command line).
+  caller.generators = SessionGenerators{};
+  caller.state.combinedShared = UniformCombinedState{};
   // Temporaries of a run of this folder that was killed half-way.
   RemoveStaleTemporaries(caller.folder);
   std::string reason;
@@ -437,6 +459,11 @@ RunOutcome RunOptimization(const RunContext& caller, std::string* fatalText,
   try {
     const RunOutcome outcome = RunSteps(context, optimizer);
     if (outcome != RunOutcome::kCompleted) return outcome;
+    if (context.monitor.AbandonRequested()) {
+      const char* text = "The run was abandoned; the earlier result files are kept.";
+      console.Print("\n%s\n", text);
+      return RunOutcome::kStopped;
+    }
     return CommitResults(context, results, log) ? outcome : RunOutcome::kStopped;
   } catch (const FatalNumericAbort& abort) {
     // The error stream already holds the report; the run ends here, the

@@ -13,11 +13,17 @@ enum class RunOutcome {
   kCompleted,  // the run went through to its result files
   kStopped,    // the run stopped at an option-file or set-up message
   kFatal,      // a fatal error (numerical library, unreadable optimizer file) ended the run
-  // The optimizer did not run (its settings refused, its data or log file
-  // unusable); the run still wrote its result files. A keyword that names
-  // no optimizer at all is kCompleted: such a run only sets up the design.
+  // Nothing was optimized: the optimizer did not run (its settings
+  // refused, its keyword unknown), no design could be computed, or every
+  // computed design scored at the rejection level. The earlier result
+  // files are kept.
   kNotOptimized,
 };
+
+// What a run whose every computed design scored at the rejection level
+// says (on its console and in a message).
+inline constexpr const char* kNothingUsableMessage =
+    "Nothing was optimized: every design was rejected or scored at the rejection level.";
 
 // The name of the run's console log in the case folder.
 inline constexpr const char* kConsoleLogName = "stdout.out";

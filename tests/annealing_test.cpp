@@ -477,7 +477,9 @@ TEST_F(AnnealingExampleTest, RunsToItsReportAndWritesTheRunFiles) {
   }
 }
 
-TEST_F(AnnealingExampleTest, TheRandomSequenceContinuesFromRunToRun) {
+// Every run starts the annealing sequence afresh: a second run in the same
+// session repeats the first, as a run in a fresh process does.
+TEST_F(AnnealingExampleTest, TheRandomSequenceStartsAfreshInEveryRun) {
   dir.Write("SAdata.r", "50 0.5 0.01\n");  // converges early; the prompt is declined
   SessionGenerators session;
   std::string histories[3];
@@ -490,7 +492,7 @@ TEST_F(AnnealingExampleTest, TheRandomSequenceContinuesFromRunToRun) {
   RunState state;
   ASSERT_EQ(Run(state, fresh), RunOutcome::kCompleted);
   histories[2] = dir.Read("ConvHistory.prn");
-  EXPECT_NE(histories[0], histories[1]);
+  EXPECT_EQ(histories[0], histories[1]);
   EXPECT_EQ(histories[0], histories[2]);
 }
 

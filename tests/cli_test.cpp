@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "base/folder_lock.h"
+#include "run/run_driver.h"
 #include "tests/support/cli_process.h"
 #include "tests/support/json_line.h"
 #include "tests/support/temp_case.h"
@@ -77,6 +78,37 @@ TEST(CliTest, ABusyCaseFolderIsRefused) {
   EXPECT_TRUE(folder.Exists("ConvHistory.prn"));
 }
 
+// analyze's default output is a run's result file: in a current folder
+// that holds a finished run it is refused (naming -o), and -o writes
+// elsewhere. Without a finished run the default is written as before.
+TEST(CliTest, AnalyzeInAFinishedCaseNeedsAnOutputFile) {
+  TempCase scratch;
+  TempCase folder;
+  folder.CopyExample("pd-bezier-de");
+  const std::string contour = folder.Path("contour.dat").string();
+  folder.Write("contour.dat",
+               "1.0 0.0\n0.5 0.06\n0.0 0.0\n0.5 -0.02\n1.0 0.0\n");
+  const std::string analyze =
+      " analyze " + contour + " --pitch-chord 1 --stagger 20 --beta1 30";
+  auto inFolder = [&](const std::string& arguments) {
+    return "cd " + folder.Dir().string() + " && " + korvane::testing::kCli + arguments;
+  };
+  folder.Write("ConvHistory.prn", "1   2.637937\n");
+  folder.Write("PresDist.prn", "earlier");
+  EXPECT_EQ(WEXITSTATUS(std::system(inFolder(analyze + " >/dev/null 2>" +
+                                             scratch.Path("err").string()).c_str())),
+            2);
+  EXPECT_NE(scratch.Read("err").find("-o FILE"), std::string::npos) << scratch.Read("err");
+  EXPECT_EQ(folder.Read("PresDist.prn"), "earlier");
+  EXPECT_EQ(WEXITSTATUS(std::system(inFolder(analyze + " -o mine.prn >/dev/null").c_str())), 0);
+  EXPECT_TRUE(folder.Exists("mine.prn"));
+  EXPECT_EQ(folder.Read("PresDist.prn"), "earlier");
+
+  folder.Remove("ConvHistory.prn");
+  EXPECT_EQ(WEXITSTATUS(std::system(inFolder(analyze + " >/dev/null").c_str())), 0);
+  EXPECT_NE(folder.Read("PresDist.prn"), "earlier");
+}
+
 TEST(CliTest, UsageErrorsExitWithTwo) {
   TempCase scratch;
   const char* cases[] = {"", "bogus", "run --answer maybe", "run --threads 0",
@@ -108,6 +140,7 @@ TEST(CliTest, AnOptimizerThatDidNotRunExitsWithOne) {
     int status;
     const char* shown;  // on the error stream
     const char* log;    // in "stdout.out"
+    const char* viscous = nullptr;  // "Viscous.r", when the case has one
   };
   const Case cases[] = {
       {"genmax 0", DeData(0, 1), false, 1, "DE Error! genmax=0, should be > 0\n",
@@ -115,6 +148,11 @@ TEST(CliTest, AnOptimizerThatDidNotRunExitsWithOne) {
       {"unwritable log", DeData(2, 1), true, 1, "\nCannot open output file\n",
        "\nCannot open output file\n"},
       {"optimized", DeData(2, 1), false, 0, "", "\n\nL2 error norm: "},
+      // A loss weight no design can meet: the optimizer ran, but every
+      // design it computed scored at the rejection level.
+      {"every design at the rejection level", DeData(2, 1), false, 1, korvane::kNothingUsableMessage,
+       korvane::kNothingUsableMessage,
+       "500000.0 9.0\n1 0.0 1000000.0\n0 0.0 10.0\n0 0.45 1.0\n"},
   };
   TempCase scratch;
   for (const Case& c : cases) {
@@ -123,13 +161,17 @@ TEST(CliTest, AnOptimizerThatDidNotRunExitsWithOne) {
     folder.CopyExample("pd-bezier-de");
     folder.Write("InterDE.r", c.deData);
     if (c.logFolder) std::filesystem::create_directory(folder.Path("DEout.txt"));
+    if (c.viscous != nullptr) folder.Write("Viscous.r", c.viscous);
     for (const char* file : kRunFiles) folder.Write(file, "earlier");
     const CliResult result = RunCli("run --answer no --threads 2 " + folder.Dir().string(), scratch);
     EXPECT_EQ(result.status, c.status) << result.err;
     EXPECT_NE(result.err.find(c.shown), std::string::npos) << result.err;
     const std::string log = folder.Read("stdout.out");
     EXPECT_NE(log.find(c.log), std::string::npos) << log;
-    EXPECT_EQ(log.find("L2 error norm") != std::string::npos, c.status == 0) << log;
+    // The optimizer that ran reports its best design, however bad.
+    EXPECT_EQ(log.find("L2 error norm") != std::string::npos,
+              c.status == 0 || c.viscous != nullptr)
+        << log;
     for (const char* file : kRunFiles) {
       EXPECT_EQ(folder.Read(file) == "earlier", c.status != 0) << file;
     }

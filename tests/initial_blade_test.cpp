@@ -371,5 +371,50 @@ TEST(BladeCommandTest, UsageErrorsExitWithTwo) {
   EXPECT_FALSE(folder.Exists("Bdata.prn"));
 }
 
+// A case that holds a finished run keeps that run's result set: blade
+// refuses to write the initial blade over it (naming -o), and -o DIR puts
+// the initial blade's files, with or without the flow, into DIR.
+TEST(BladeCommandTest, AFinishedRunKeepsItsResultFiles) {
+  TempCase scratch;
+  TempCase folder;
+  CopyExample("pd-bezier-de", folder);
+  const std::vector<std::string> results = {"ConvHistory.prn", "Bdata.prn", "BCTRL.prn",
+                                            "PresDist.prn",    "Vbles.prn", "animPD.prn"};
+  folder.Write("ConvHistory.prn", "1   2.637937\n");
+  for (const std::string& name : results) {
+    if (name != "ConvHistory.prn") folder.Write(name, "earlier " + name);
+  }
+  auto kept = [&] {
+    EXPECT_EQ(folder.Read("ConvHistory.prn"), "1   2.637937\n");
+    for (const std::string& name : results) {
+      if (name != "ConvHistory.prn") {
+        EXPECT_EQ(folder.Read(name), "earlier " + name) << name;
+      }
+    }
+  };
+  for (const char* flags : {"", "--flow "}) {
+    SCOPED_TRACE(flags);
+    const CliResult refused = RunBlade(flags + folder.Dir().string(), scratch);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("holds a finished run"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("-o DIR"), std::string::npos) << refused.err;
+    kept();
+
+    TempCase out;
+    const std::filesystem::path dir = out.Path("initial");
+    const CliResult written =
+        RunBlade(std::string(flags) + "-o " + dir.string() + " " + folder.Dir().string(), scratch);
+    EXPECT_EQ(written.status, 0) << written.err;
+    EXPECT_GT(ReadPoints(dir / "Bdata.prn").size(), 10u);
+    EXPECT_EQ(std::filesystem::exists(dir / "PresDist.prn"), std::string(flags) == "--flow ");
+    EXPECT_FALSE(std::filesystem::exists(dir / "InterDes.r"));  // only what the build wrote
+    kept();
+  }
+  // A case without a finished run still gets its files in place.
+  folder.Remove("ConvHistory.prn");
+  EXPECT_EQ(RunBlade(folder.Dir().string(), scratch).status, 0);
+  EXPECT_NE(folder.Read("Bdata.prn"), "earlier Bdata.prn");
+}
+
 }  // namespace
 }  // namespace korvane

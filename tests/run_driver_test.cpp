@@ -225,6 +225,14 @@ TEST_F(RunDriverTest, ARunThatOptimizesNothingKeepsTheEarlierResults) {
                       "0 0.000000 0.000000 0.000000\n"}, {"InitThic.r", "thick.dat\n0"},
         {"thick.dat", "-0.5\n-0.5\n-0.5\n-0.5\n-0.5\n-0.5\n-0.5\n"}},
        "No design of the run could be computed"},
+      // A loss weight no design can meet: every computed design scores
+      // above the rejection level.
+      {"every design at the rejection level",
+       {{"InterDE.r", "7\n2\n1\n17\n6\n1.000000\n0.000000\n0.700000\n0.900000\n3\n0.000000\n"
+                      "0 0.000000 0.000000 0.000000\n"},
+        {"Viscous.r", "500000.000000 9.000000\n1 0.000000 1000000.0\n0 0.000000 10.000000\n"
+                      "0 0.450000 1.000000\n"}},
+       kNothingUsableMessage},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -244,6 +252,31 @@ TEST_F(RunDriverTest, ARunThatOptimizesNothingKeepsTheEarlierResults) {
     EXPECT_TRUE(said) << c.why;
     EXPECT_NE(folder.Read("stdout.out").find(c.why), std::string::npos);
   }
+}
+
+// A second run of the same case in the same process (a window session, a
+// list of folders) starts its random sequences as the first did and ends
+// where it ended, although the first run drew from them.
+TEST_F(RunDriverTest, ASecondRunOfTheSameCaseRepeatsTheFirst) {
+  CopyExample();
+  // Ten generations of twelve members.
+  dir.Write("InterDE.r",
+            "7\n10\n1\n17\n12\n1.000000\n0.000000\n0.700000\n0.900000\n3\n0.000000\n"
+            "0 0.000000 0.000000 0.000000\n");
+  // Some of its designs are rejected: the run draws their random errors.
+  // The window marks each run as new, as here.
+  monitor.Update([](MonitorState& m) { m.newRun = true; });
+  ASSERT_EQ(Run(), RunOutcome::kCompleted);
+  const std::string history = dir.Read("ConvHistory.prn");
+  const std::string variables = dir.Read("Vbles.prn");
+  const double error = state.bestError;
+  const SessionGenerators initial;
+  ASSERT_NE(generators.objectiveSeed, initial.objectiveSeed) << "the run drew nothing";
+  monitor.Update([](MonitorState& m) { m.newRun = true; });
+  ASSERT_EQ(Run(), RunOutcome::kCompleted);
+  EXPECT_EQ(dir.Read("ConvHistory.prn"), history);
+  EXPECT_EQ(dir.Read("Vbles.prn"), variables);
+  EXPECT_EQ(state.bestError, error);
 }
 
 // The run names the check its initial design fails before it starts, as

@@ -566,9 +566,9 @@ TEST_F(GeometryDialogTest, BladePreviewShowsTheBladeInThePane) {
   EXPECT_EQ(Snapshot(folder), before);
 }
 
-// OK after a preview button leaves in the case folder what the preview
-// used to leave there, and shows the design in the main window.
-TEST_F(GeometryDialogTest, OkAfterABladePreviewBuildsTheDesignInTheCase) {
+// OK after a preview button builds the design once more, outside the case
+// folder, and shows it in the main window.
+TEST_F(GeometryDialogTest, OkAfterABladePreviewShowsTheDesignAndLeavesTheCaseFiles) {
   CopyExample(folder, "pd-bp3333-de");
   folder.Write("GeomType.r", "BEZIER\n0");
   state.monitor.Update([](MonitorState& m) { m.pressureCount = 7; });
@@ -578,15 +578,19 @@ TEST_F(GeometryDialogTest, OkAfterABladePreviewBuildsTheDesignInTheCase) {
   dialog->Edit(CGeometryDlg::kPanelLengthId)->setText("0.03");
   dialog->Edit(CGeometryDlg::kRows[9].initialId)->setText("0.0045");  // rle
   dialog->Button(CGeometryDlg::kPreviewBladeId)->click();
+  const Files before = Snapshot(folder);
   dialog->OkButton()->click();
 
   EXPECT_TRUE(services.Messages().empty()) << services.Messages().front();
   EXPECT_FALSE(dialog->isVisible());
   EXPECT_EQ(services.Repaints(), 1);
+  // The build leaves the case as it was; the command then writes the options.
+  EXPECT_EQ(Snapshot(folder), before);
+  ASSERT_TRUE(AcceptGeometryOptions(state, dialog->Options(), console));
   EXPECT_EQ(folder.Read("GeomType.r"), "BP3333\n0");
   EXPECT_NE(folder.Read("InterPAR.r").find("1 0.004500 0.005000 0.003000\n"), std::string::npos);
-  EXPECT_EQ(folder.Read("InterInF.r"), "0.900000\n0.000000\n0.000000\n");  // OK writes it
-  EXPECT_TRUE(folder.Exists("BP33data.prn"));
+  EXPECT_EQ(folder.Read("InterInF.r"), "0.900000\n0.000000\n0.000000\n");
+  EXPECT_FALSE(folder.Exists("BP33data.prn"));
   EXPECT_FALSE(folder.Exists("PresDist.prn"));
   const MonitorState m = state.monitor.Snapshot();
   EXPECT_GT(m.bladeCount, 0);
@@ -616,11 +620,16 @@ TEST_F(GeometryDialogTest, PressurePreviewSolvesTheFlowWithTheSpacingEntered) {
   EXPECT_EQ(Snapshot(folder), before);
   EXPECT_EQ(services.Repaints(), 0);
 
-  // OK then leaves the flow report in the case folder, as the preview did.
+  // OK writes the options and shows the design in the main window, built
+  // in a scratch copy too: the result files of the case's last run stay
+  // one run's set.
+  const std::vector<std::string> results = {"ConvHistory.prn", "BP34data.prn", "PresDist.prn",
+                                            "Vbles.prn", "animPD.prn"};
+  for (const std::string& name : results) folder.Write(name, "earlier " + name);
   dialog->OkButton()->click();
+  ASSERT_TRUE(AcceptGeometryOptions(state, dialog->Options(), console));
   EXPECT_EQ(folder.Read("InterInF.r"), "0.850000\n2.000000\n0.000000\n");
-  EXPECT_TRUE(folder.Exists("BP34data.prn"));
-  EXPECT_TRUE(folder.Exists("PresDist.prn"));
+  for (const std::string& name : results) EXPECT_EQ(folder.Read(name), "earlier " + name);
   EXPECT_FALSE(folder.Exists("stream.prn"));
   EXPECT_TRUE(services.Questions().empty());
   EXPECT_EQ(services.Repaints(), 1);

@@ -889,6 +889,33 @@ TEST_F(ShellTest, QuestionBarAnswersTheRunsQuestions) {
   EXPECT_EQ(window.RunStatePane()->text().toStdString(), "Finished");
 }
 
+// While a run works, New (which clears the view the run draws in) is dimmed
+// and its accelerator does nothing; Stop answers a waiting question with No
+// and the run ends with its files written.
+TEST_F(ShellTest, NewIsDimmedDuringARunAndStopAnswersItsQuestion) {
+  CopyExample(folder, "pd-bezier-de");
+  SetDeLimits(folder, 2, 1);
+  CMainFrame& window = BareFrame();
+  QAction* newCase = window.Action(command::kFileNew);
+  EXPECT_TRUE(newCase->isEnabled());
+  window.OnRun();
+  ASSERT_FALSE(WaitForQuestion(window).empty());
+  EXPECT_FALSE(newCase->isEnabled());
+  const int nfe = state.monitor.Nfe();
+  ASSERT_GT(nfe, 0);
+  QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(state.monitor.Nfe(), nfe);
+  EXPECT_TRUE(state.monitor.Read([](const MonitorState& m) { return m.bladeCount > 0; }));
+
+  window.Action(command::kQuit)->trigger();
+  EXPECT_FALSE(window.QuestionBar()->isVisible());
+  WaitForRunEnd();
+  EXPECT_FALSE(window.QuestionBar()->isVisible());
+  EXPECT_TRUE(std::filesystem::exists(folder.Path("ConvHistory.prn")));
+  EXPECT_TRUE(newCase->isEnabled());
+  EXPECT_EQ(window.RunStatePane()->text().toStdString(), "Finished");
+}
+
 // Closing the window while the run waits on a question answers it so that
 // the run stops; the window closes once the run has written its files.
 TEST_F(ShellTest, ClosingDuringAQuestionStopsTheRunAndCloses) {

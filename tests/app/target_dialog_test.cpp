@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,17 @@ std::vector<std::string> FileNames(const TempCase& folder) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+using Files = std::map<std::string, std::string>;
+
+Files Snapshot(const TempCase& folder) {
+  Files files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Dir())) {
+    const std::string name = entry.path().filename().string();
+    files[name] = folder.Read(name);
+  }
+  return files;
 }
 
 // The number of points the two-column reader finds in a case file.
@@ -240,8 +252,11 @@ TEST_F(TargetTest, UnchangedOkRewritesEveryExampleByteForByte) {
 
 // Preview target ------------------------------------------------------------
 
-TEST_F(TargetTest, PreviewWritesTheTargetFileAndLoadsIt) {
+// The preview reads the target as a run would, through a pointer file it
+// writes in a scratch copy: the case's own "Target.r" stays as it was.
+TEST_F(TargetTest, PreviewLoadsTheTargetAndLeavesTheCaseAlone) {
   CopyExample(folder, "profile-naca-de");
+  const std::string pointer = folder.Read("Target.r");
   struct Case {
     const char* file;
     int kind;
@@ -268,7 +283,7 @@ TEST_F(TargetTest, PreviewWritesTheTargetFileAndLoadsIt) {
     const int points = PreviewTarget(state, values, preview, console);
 
     SCOPED_TRACE(std::string(c.file) + " kind " + std::to_string(c.kind));
-    EXPECT_EQ(folder.Read("Target.r"), std::string(c.file) + "\n7");
+    EXPECT_EQ(folder.Read("Target.r"), pointer);
     EXPECT_TRUE(state.shell.targetLoaded);
     EXPECT_EQ(preview.Repaints(), 1);
     EXPECT_EQ(points, state.shell.target.count);
@@ -280,6 +295,46 @@ TEST_F(TargetTest, PreviewWritesTheTargetFileAndLoadsIt) {
       EXPECT_EQ(points, 7);  // what the file said, as the reader left it
     }
   }
+}
+
+// OK on a case whose files cannot be written says so, in a message and the
+// log, and opens the dialog again with what was entered; the file keeps
+// its values.
+TEST_F(TargetTest, OkThatCannotWriteSaysSoAndKeepsTheEntries) {
+  CopyExample(folder, "pd-bezier-de");
+  const std::string flow = folder.Read("InterDes.r");
+  // A file the case may read but not replace (for any user, root too): a
+  // link that leads out of the case folder.
+  TempCase outside;
+  outside.Write("InterDes.r", flow);
+  std::filesystem::remove(folder.Path("InterDes.r"));
+  std::filesystem::create_symlink(outside.Path("InterDes.r"), folder.Path("InterDes.r"));
+  CKorvaneDoc document(state, services);
+  StringConsole log;
+  document.SetLog(&log);
+  int openings = 0;
+  QString shownAgain;
+  std::function<void()> drive = [&] {
+    auto* d = qobject_cast<CTargetDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(d, nullptr);
+    if (++openings == 1) {
+      d->InletAngleEdit()->setText("31");
+      QTimer::singleShot(0, drive);  // the dialog that opens again
+      d->OkButton()->click();
+      return;
+    }
+    shownAgain = d->InletAngleEdit()->text();
+    d->CancelButton()->click();
+  };
+  QTimer::singleShot(0, drive);
+  document.OnTargetOptions();
+  EXPECT_EQ(openings, 2);
+  EXPECT_EQ(shownAgain, "31");
+  EXPECT_EQ(folder.Read("InterDes.r"), flow);
+  ASSERT_EQ(services.Messages().size(), 1u);
+  EXPECT_EQ(services.Messages()[0],
+            SaveFailedMessage("target", "Error opening InterDes.r"));
+  EXPECT_NE(log.Text().find(services.Messages()[0]), std::string::npos);
 }
 
 // The dialog ------------------------------------------------------------------
@@ -521,8 +576,11 @@ TEST_F(TargetTest, FileNameHoldsAtMostFifteenCharacters) {
   EXPECT_EQ(WriteNameAndFlag(folder.Folder(), "Target.r", d.Values().fileName, 0, console), 1);
 }
 
-TEST_F(TargetTest, PreviewButtonShowsTheCountAndCancelKeepsIt) {
+// Preview shows the count; only OK writes the case's files, so that
+// Cancel after previewing a missing file leaves a case that still runs.
+TEST_F(TargetTest, PreviewButtonShowsTheCountAndOnlyOkWrites) {
   CopyExample(folder, "pd-bezier-de");
+  const Files before = Snapshot(folder);
   TargetDialogValues values = ReadTargetOptions(state, console);
   CTargetDlg& d = Open(values);
   d.InletAngleEdit()->setText("999");  // refused, but the preview goes on
@@ -533,16 +591,17 @@ TEST_F(TargetTest, PreviewButtonShowsTheCountAndCancelKeepsIt) {
   const int points = PointsIn(folder, "target.dat", false);
   EXPECT_EQ(d.PointCountEdit()->text(), QString::number(points));
   EXPECT_EQ(d.InletAngleEdit()->text(), "999");  // what the user typed stays
-  EXPECT_EQ(folder.Read("Target.r"), "target.dat\n0");
   EXPECT_EQ(state.shell.target.count, points);
   EXPECT_EQ(services.Repaints(), 1);
 
-  // A second preview writes the count the first one found.
+  // A missing file, previewed and cancelled, is not the case's target.
   d.InletAngleEdit()->setText("30");
+  d.FileNameEdit()->setText("missing.dat");
   d.PreviewButton()->click();
-  EXPECT_EQ(folder.Read("Target.r"), "target.dat\n" + std::to_string(points));
+  ASSERT_EQ(services.Messages().size(), 2u);
+  EXPECT_NE(services.Messages()[1].find("missing.dat does not exist"), std::string::npos);
   d.CancelButton()->click();
-  EXPECT_EQ(folder.Read("Target.r"), "target.dat\n" + std::to_string(points));
+  EXPECT_EQ(Snapshot(folder), before);
   EXPECT_TRUE(state.shell.targetLoaded);
 }
 

@@ -233,14 +233,58 @@ class CaseTest(TempDir):
 
 
 class RunTest(TempDir):
+    RESULTS = ["ConvHistory.prn", "NumAnim.prn", "animPD.prn", "animGEOM.prn", "Vbles.prn",
+               "PDInt.prn", "PresDist.prn", "Bdata.prn", "BCTRL.prn"]
+
     def test_a_failing_progress_callback_stops_the_run_and_raises(self):
+        # The run it stopped keeps nothing: the earlier result files stay.
         folder = self.example("pd-bezier-de")
+        for name in self.RESULTS:
+            with open(os.path.join(folder, name), "w") as f:
+                f.write("earlier " + name)
 
         def progress(nfe, best, generation):
             raise ValueError("enough")
 
         with self.assertRaises(ValueError):
             korvane.run(folder, threads=1, progress=progress, interval=0.01)
+        for name in self.RESULTS:
+            self.assertEqual(read(os.path.join(folder, name)), "earlier " + name, name)
+        self.assertIn("abandoned", read(os.path.join(folder, "stdout.out")))
+
+    def test_a_progress_that_is_not_callable_is_refused_before_the_run(self):
+        folder = self.example("pd-bezier-de")
+        with self.assertRaises(TypeError) as raised:
+            korvane.run(folder, progress=42)
+        self.assertIn("callable", str(raised.exception))
+        self.assertFalse(os.path.exists(os.path.join(folder, "stdout.out")))
+
+    def test_save_checks_every_field_and_writes_nothing_when_one_is_bad(self):
+        folder = self.example("pd-bezier-de")
+
+        def files():
+            return {name: read(os.path.join(folder, name)) for name in sorted(os.listdir(folder))}
+
+        before = files()
+        bad = [("beta1", float("nan")), ("pitch_chord", float("inf")),
+               ("generations", -5), ("generations", 0), ("population", 0),
+               ("population", 100000), ("geometry", "spline"), ("max_panel_length", 0.0),
+               ("F", float("nan"))]
+        for name, value in bad:
+            with self.subTest(field=name, value=value):
+                case = korvane.Case(folder)
+                case.beta2 = -10.0  # a good change made with the bad one is not written either
+                setattr(case, name, value)
+                with self.assertRaises(korvane.Error) as raised:
+                    case.save()
+                self.assertIn(name if name != "F" else "F and CR", str(raised.exception))
+                self.assertEqual(files(), before)
+        # A geometry word in lower case is taken as the program writes it.
+        case = korvane.Case(folder)
+        case.geometry = "bezier"
+        case.save()
+        self.assertEqual(read(os.path.join(folder, "GeomType.r")), "BEZIER\n0")
+        self.assertEqual(korvane.Case(folder).geometry, "BEZIER")
 
     def test_a_locked_folder_is_refused(self):
         folder = self.example("profile-naca-de")
