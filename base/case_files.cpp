@@ -191,6 +191,39 @@ std::FILE* OpenRegularFile(const std::filesystem::path& path) {
   return file;
 }
 
+bool ReadRegularFile(const std::filesystem::path& path, std::string* text, int* error) {
+  std::FILE* file = OpenRegularFile(path);
+  if (file == nullptr) {
+    if (error != nullptr) *error = errno;
+    return false;
+  }
+  std::string read;
+  errno = 0;
+  char block[4096];
+  for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) read.append(block, got);
+  const int failed = std::ferror(file) != 0 ? (errno != 0 ? errno : EIO) : 0;
+  std::fclose(file);
+  if (failed != 0) {
+    if (error != nullptr) *error = failed;
+    return false;
+  }
+  *text = std::move(read);
+  return true;
+}
+
+std::string UnreadableFile(int error) {
+  switch (error) {
+    case ENOENT:
+      return "is missing";
+    case EISDIR:
+      return "is a folder";
+    case EINVAL:
+      return "is not a regular file";
+    default:
+      return "cannot be read (" + Reason(error) + ")";
+  }
+}
+
 CaseFileReader::CaseFileReader(const CaseFolder& folder, std::string_view name, Console* console)
     : file_(OpenRegularFile(folder.Resolve(name))) {
   if (file_ == nullptr && console != nullptr) {

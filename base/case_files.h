@@ -42,6 +42,15 @@ namespace korvane {
 // folder and EINVAL for a FIFO, device or socket.
 std::FILE* OpenRegularFile(const std::filesystem::path& path);
 
+// Reads the whole of `path` through OpenRegularFile. false, with *error set
+// to the errno value when given, when the file cannot be opened or read.
+bool ReadRegularFile(const std::filesystem::path& path, std::string* text, int* error = nullptr);
+
+// How a reader describes a file it could not open, from the errno value
+// OpenRegularFile left: "is missing", "is a folder", "is not a regular
+// file", else "cannot be read (REASON)".
+std::string UnreadableFile(int error);
+
 // A file of the case folder opened for reading, closed when the reader goes
 // out of scope.
 class CaseFileReader {

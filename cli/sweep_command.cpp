@@ -114,6 +114,9 @@ int RunSweepCommand(const SweepCommandOptions& options, Console& out, Console& e
       err.Print("korvane-cli sweep: %s: %s\n", options.input.c_str(), built.message.c_str());
       return kExitFailed;
     }
+    if (!blade->note.empty()) {
+      err.Print("korvane-cli sweep: %s: %s\n", options.input.c_str(), blade->note.c_str());
+    }
   } else {
     if (const Status read = ReadContourFile(options.input, &blade->contour); !read) {
       err.Print("korvane-cli sweep: %s: %s\n", options.input.c_str(), read.message.c_str());

@@ -1,13 +1,14 @@
 #include "run/case_view.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
+#include "base/case_files.h"
 #include "base/case_folder.h"
 #include "base/console.h"
 #include "base/option_files.h"
@@ -66,7 +67,7 @@ std::string Word(const CaseFolder& folder, std::string_view file, int* flag = nu
 // Reads "x y" pairs, at most as many as a blade contour has. Returns false
 // when the file cannot be opened.
 bool ReadPoints(const std::filesystem::path& path, std::vector<FilePoint>* points) {
-  std::FILE* file = std::fopen(path.string().c_str(), "r");
+  std::FILE* file = OpenRegularFile(path);
   if (file == nullptr) return false;
   points->clear();
   FilePoint p;
@@ -80,7 +81,9 @@ bool ReadPoints(const std::filesystem::path& path, std::vector<FilePoint>* point
 
 std::vector<std::string> ReadLines(const std::filesystem::path& path) {
   std::vector<std::string> lines;
-  std::ifstream in(path);
+  std::string text;
+  if (!ReadRegularFile(path, &text)) return lines;
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -173,7 +176,7 @@ std::optional<DeSummary> ReadDeSummary(const std::filesystem::path& path) {
 
 // The design variables of "Vbles.prn", at most as many as a design has.
 bool ReadFinalVariables(const CaseFolder& folder, std::vector<double>* variables) {
-  std::FILE* file = std::fopen(folder.Resolve(kFinalVariablesFile).string().c_str(), "r");
+  std::FILE* file = OpenRegularFile(folder.Resolve(kFinalVariablesFile));
   if (file == nullptr) return false;
   variables->clear();
   double value = 0.0;
@@ -224,6 +227,17 @@ class CaseReader {
 
  private:
   bool Pressure() const { return view_.targetKind == TargetKind::kPressureDistribution; }
+  // Notes a result file the view could do without when it is there but
+  // cannot be read; `read` is what its reader returned.
+  void Optional(const std::string& name, bool read) {
+    if (read) return;
+    std::FILE* probe = OpenRegularFile(folder_.Resolve(name));
+    if (probe != nullptr) {
+      std::fclose(probe);
+      return;
+    }
+    if (errno != ENOENT) view_.unreadable.push_back(name + " " + UnreadableFile(errno));
+  }
   bool Parameterized() const { return view_.geometryKind != GeometryKind::kBezier; }
 
   const CaseFolder& folder_;
@@ -339,7 +353,7 @@ bool CaseReader::ReadResults(std::string* why) {
 
   const std::string bladeFile = prefix + "data.prn";
   if (!ReadPoints(folder_.Resolve(bladeFile), &view_.blade)) {
-    *why = bladeFile + " is missing.";
+    *why = bladeFile + " " + UnreadableFile(errno) + ".";
     return false;
   }
   if (view_.blade.empty()) {
@@ -347,22 +361,30 @@ bool CaseReader::ReadResults(std::string* why) {
     return false;
   }
   if (Parameterized()) {
-    ReadPoints(folder_.Resolve(prefix + "camb.prn"), &view_.camberLine);
-    ReadPoints(folder_.Resolve(prefix + "thic.prn"), &view_.thicknessDistribution);
-    ReadLastRecordedParameters(folder_, &view_.shapeParameters);
+    Optional(prefix + "camb.prn", ReadPoints(folder_.Resolve(prefix + "camb.prn"), &view_.camberLine));
+    Optional(prefix + "thic.prn",
+             ReadPoints(folder_.Resolve(prefix + "thic.prn"), &view_.thicknessDistribution));
+    Optional(kParameterHistoryFileName, ReadLastRecordedParameters(folder_, &view_.shapeParameters));
   }
-  if (Pressure()) ReadPoints(folder_.Resolve(kPressureFileName), &view_.pressure);
-  if (differentialEvolution_) view_.deSummary = ReadDeSummary(folder_.Resolve(kDeOutputFile));
+  if (Pressure()) {
+    Optional(kPressureFileName, ReadPoints(folder_.Resolve(kPressureFileName), &view_.pressure));
+  }
+  if (differentialEvolution_) {
+    view_.deSummary = ReadDeSummary(folder_.Resolve(kDeOutputFile));
+    Optional(kDeOutputFile, view_.deSummary.has_value());
+  }
 
   // The history records the error with the penalty, the summary of a
   // PARSEC or BP3333 run without it.
   const double recorded = view_.history.back().second;
   view_.deviation = recorded;
   double deviation = 0.0;
-  if (Parameterized() &&
-      ReadShapeSummary(folder_.Resolve(kParameterSummaryFile),
-                       view_.geometryKind == GeometryKind::kBP3333, &view_.shapeMeasures,
-                       &deviation)) {
+  const bool summary = Parameterized() &&
+                       ReadShapeSummary(folder_.Resolve(kParameterSummaryFile),
+                                        view_.geometryKind == GeometryKind::kBP3333,
+                                        &view_.shapeMeasures, &deviation);
+  if (Parameterized()) Optional(kParameterSummaryFile, summary);
+  if (summary) {
     view_.deviation = deviation;
     constexpr int kPenaltyMethod = 1;
     if (Pressure() && view_.options.constraintMethod == kPenaltyMethod) {
@@ -391,7 +413,10 @@ void CaseReader::SolveFinalDesign() {
   // outlet angle moves in its fifth decimal with their rounding. A DE run's
   // log holds the same vector with ten; it is taken when it is that design.
   std::vector<double> variables;
-  if (!ReadFinalVariables(folder_, &variables)) return;
+  if (!ReadFinalVariables(folder_, &variables)) {
+    Optional(kFinalVariablesFile, false);
+    return;
+  }
   DesignVector& design = state.design;
   if (static_cast<int>(variables.size()) != design.n || design.n < state.spacingLayout.Count()) {
     return;
@@ -435,7 +460,9 @@ bool ReadCaseView(const std::filesystem::path& caseDir, CaseView* out, std::stri
   const CaseFolder folder(dir);
 
   auto view = std::make_unique<CaseView>();
-  if (!ReadImprovements(folder, &view->history)) return fail("ConvHistory.prn is missing.");
+  if (!ReadImprovements(folder, &view->history)) {
+    return fail(std::string(kHistoryFileName) + " " + UnreadableFile(errno) + ".");
+  }
   if (view->history.empty()) return fail("ConvHistory.prn holds no improvement.");
 
   CaseReader reader(folder, *view);

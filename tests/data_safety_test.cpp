@@ -25,6 +25,9 @@
 #include <gtest/gtest.h>
 
 #include "base/case_files.h"
+#include "flow/pressure_target_file.h"
+#include "run/case_view.h"
+#include "run/history_files.h"
 #include "tests/support/temp_case.h"
 
 namespace korvane {
@@ -457,6 +460,159 @@ TEST(RegularFilesTest, AFifoContourIsRefusedAtOnce) {
   EXPECT_NE(WEXITSTATUS(raw), 0);
   EXPECT_NE(WEXITSTATUS(raw), 124) << "the analysis waited for a writer";
   EXPECT_NE(dir.Read("err").find("cannot open contour file"), std::string::npos) << dir.Read("err");
+}
+
+// 5. A FIFO in place of a result file of a finished run: every reader of
+// the run's files refuses it at once and says which file it is. The
+// readers run in child processes under a deadline, so that one that waits
+// for a writer fails the test instead of holding it.
+class FifoResultFileTest : public ::testing::Test {
+ protected:
+  // One finished DE run of the Bezier example with a pressure target.
+  static void SetUpTestSuite() {
+    finished_ = new TempCase;
+    finished_->CopyExample("pd-bezier-de");
+    const std::string command = kCli + " run --answer no --threads 1 " +
+                                finished_->Dir().string() + " </dev/null >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  static void TearDownTestSuite() {
+    delete finished_;
+    finished_ = nullptr;
+  }
+
+  // A fresh copy of the finished run.
+  void Fresh() {
+    ASSERT_NE(finished_, nullptr);
+    for (const auto& entry : fs::directory_iterator(copy_.Dir())) fs::remove_all(entry.path());
+    for (const auto& entry : fs::directory_iterator(finished_->Dir())) {
+      fs::copy(entry.path(), copy_.Dir() / entry.path().filename(), fs::copy_options::recursive);
+    }
+  }
+  void MakeFifo(const std::string& name) {
+    fs::remove(copy_.Path(name));
+    ASSERT_EQ(::mkfifo(copy_.Path(name).c_str(), 0644), 0);
+  }
+
+  // Runs a command of the shell with a deadline: its exit status (124 when
+  // it was still waiting) and what it said on its error stream.
+  Ran Shell(const std::string& command) {
+    const std::string err = copy_.Path("..err").string();
+    const int raw = std::system(("timeout 10 " + command + " </dev/null >/dev/null 2>" + err).c_str());
+    Ran ran;
+    ran.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    ran.err = ReadWholeFile(err);
+    return ran;
+  }
+
+  static TempCase* finished_;
+  TempCase copy_;
+};
+
+TempCase* FifoResultFileTest::finished_ = nullptr;
+
+TEST_F(FifoResultFileTest, TheCommandsThatReadAFinishedRunDoNotWait) {
+  struct Row {
+    const char* file;
+    bool required;  // without it the case has no finished run
+  };
+  const Row rows[] = {{"ConvHistory.prn", true}, {"Bdata.prn", true}, {"Vbles.prn", false},
+                      {"DEout.txt", false},      {"PresDist.prn", false}};
+  const std::string gui = std::string(KORVANE_BINARY_DIR) + "/bin/korvane";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    Fresh();
+    MakeFifo(row.file);
+    const std::string dir = copy_.Dir().string();
+    const std::string said = std::string(row.file) + " is not a regular file";
+
+    const Ran sweep = Shell(kCli + " sweep " + dir + " --beta1 40:42:1 -o " + dir + "/sweep.csv");
+    EXPECT_EQ(sweep.status, 0) << sweep.err;
+    EXPECT_NE(sweep.err.find(said), std::string::npos) << sweep.err;
+
+    const Ran exported = Shell(kCli + " export " + dir + " --format csv -o " + dir + "/blade.csv");
+    EXPECT_EQ(exported.status, 0) << exported.err;
+
+    if (fs::exists(gui)) {
+      const Ran render = Shell("env QT_QPA_PLATFORM=offscreen " + gui + " --render " + dir +
+                               "/view.png " + dir);
+      EXPECT_NE(render.status, 124) << "korvane --render waited for a writer";
+      if (row.required) {
+        EXPECT_EQ(render.status, 1);
+        EXPECT_NE(render.err.find(said), std::string::npos) << render.err;
+      } else {
+        EXPECT_EQ(render.status, 0) << render.err;
+      }
+    }
+  }
+}
+
+// The library's readers of the run's files, each on a FIFO of the name it
+// reads, in a child process that must end within the deadline.
+TEST_F(FifoResultFileTest, TheReadersOfTheRunsFilesDoNotWait) {
+  struct Row {
+    const char* file;
+    std::function<bool(const CaseFolder&)> refused;  // true when the reader refused the FIFO
+  };
+  const Row rows[] = {
+      {"ConvHistory.prn",
+       [](const CaseFolder& f) {
+         ImprovementCount count;
+         std::vector<std::pair<int, double>> points;
+         ReplayHistoryFiles replay;
+         return !CountImprovements(f, 1000, &count) && !ReadImprovements(f, &points) &&
+                replay.Open(f) == ReplayHistoryFiles::OpenResult::kNoHistory;
+       }},
+      {"animPVbl.prn",
+       [](const CaseFolder& f) {
+         ReplayParameters parameters{};
+         ReplayHistoryFiles replay;
+         return !ReadLastRecordedParameters(f, &parameters) &&
+                replay.Open(f) == ReplayHistoryFiles::OpenResult::kNoParameters;
+       }},
+      {"target.cp",
+       [](const CaseFolder& f) {
+         PressureTarget target;
+         const Status read = ReadPressureTargetFile(f.Resolve("target.cp"), &target);
+         return !read && read.message.find("is not a regular file") != std::string::npos;
+       }},
+      {"Bdata.prn",
+       [](const CaseFolder& f) {
+         CaseView view;
+         std::string why;
+         return !ReadCaseView(f.Dir(), &view, &why) &&
+                why.find("Bdata.prn is not a regular file") != std::string::npos;
+       }},
+      {"PresDist.prn",
+       [](const CaseFolder& f) {
+         CaseView view;
+         std::string why;
+         return ReadCaseView(f.Dir(), &view, &why) && view.unreadable.size() == 1 &&
+                view.unreadable[0] == "PresDist.prn is not a regular file";
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    Fresh();
+    if (!fs::exists(copy_.Path("animPVbl.prn"))) Put(copy_.Path("animPVbl.prn"), "0.1 0.2\n");
+    MakeFifo(row.file);
+    const CaseFolder folder = copy_.Folder();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(row.refused(folder) ? 0 : 1);
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 1000 && (done = ::waitpid(child, &status, WNOHANG)) == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (done == 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      ADD_FAILURE() << "the reader waited for a writer";
+      continue;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the FIFO was not refused";
+  }
 }
 
 }  // namespace
