@@ -480,6 +480,19 @@ void CaseFileSet::Discard() {
   held_.clear();
 }
 
+Status WriteWholeFile(const std::filesystem::path& path, std::string_view text) {
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::absolute(path, error);
+  CaseFileWriter writer(error ? path : target);
+  if (!writer) return Status::Error("cannot write " + path.string() + ": " + writer.Failure());
+  if (std::fwrite(text.data(), 1, text.size(), writer.get()) != text.size() || !writer.Commit()) {
+    return Status::Error(
+        "cannot write " + path.string() + ": " +
+        (writer.Failure().empty() ? std::string("write failed") : writer.Failure()));
+  }
+  return Status::Ok();
+}
+
 bool ReplaceCaseFile(const CaseFolder& folder, std::string_view name, std::string_view content,
                     Console& console) {
   CaseFileWriter writer(folder.WithResultSet(nullptr), name, nullptr);

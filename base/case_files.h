@@ -32,6 +32,7 @@
 
 #include "base/case_folder.h"
 #include "base/console.h"
+#include "base/records.h"
 
 namespace korvane {
 
@@ -189,6 +190,14 @@ class CaseFileSet {
   std::vector<Held> held_;
   std::vector<Failure> failures_;
 };
+
+// Writes `text` as the file `path` anywhere (an exported blade, a sweep's
+// table or plot) through CaseFileWriter, the folder that holds it counting
+// as its case folder: a unique temporary beside the target, created
+// exclusively and renamed over it; a target that is not a regular file or
+// is write-protected is refused and left as it is. The message of a
+// failure is "cannot write PATH: REASON".
+Status WriteWholeFile(const std::filesystem::path& path, std::string_view text);
 
 // Replaces the file `name` of the case folder by `content` through
 // CaseFileWriter, at once (an option or data file, never held in a result

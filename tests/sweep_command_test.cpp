@@ -10,10 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -219,6 +222,79 @@ TEST(SweepCommand, BadInputWritesNothing) {
     EXPECT_NE(err.Text().find(c.message), std::string::npos) << err.Text();
     EXPECT_FALSE(dir.Exists("sweep.csv")) << c.range;
     EXPECT_FALSE(dir.Exists("sweep.svg")) << c.range;
+  }
+}
+
+// The table and the plot are written as export writes its files: through a
+// unique temporary beside the target, never through a name the user may
+// hold (OUT.tmp), and never over something that is not a regular file.
+TEST(SweepCommand, OutputsAreWrittenSafely) {
+  namespace fs = std::filesystem;
+  struct Row {
+    const char* name;
+    std::function<void(const TempCase&, SweepCommandOptions&)> prepare;
+    int status;
+    const char* said;  // on err ("" = nothing)
+    std::function<void(const TempCase&)> check;
+  };
+  auto isDevice = [](const char* path) { return fs::is_character_file(path); };
+  const Row rows[] = {
+      {"a link named OUT.tmp",
+       [](const TempCase& dir, SweepCommandOptions&) {
+         dir.Write("victim", "the user's own file\n");
+         fs::create_symlink("victim", dir.Path("sweep.csv.tmp"));
+       },
+       0, "",
+       [](const TempCase& dir) {
+         EXPECT_EQ(dir.Read("victim"), "the user's own file\n");
+         EXPECT_TRUE(fs::is_symlink(dir.Path("sweep.csv.tmp")));
+         EXPECT_EQ(dir.Read("sweep.csv").rfind("beta1_deg,", 0), 0u);
+       }},
+      {"a user's file named OUT.tmp",
+       [](const TempCase& dir, SweepCommandOptions&) { dir.Write("sweep.svg.tmp", "mine\n"); }, 0,
+       "", [](const TempCase& dir) { EXPECT_EQ(dir.Read("sweep.svg.tmp"), "mine\n"); }},
+      {"a FIFO as the table",
+       [](const TempCase& dir, SweepCommandOptions&) {
+         ASSERT_EQ(::mkfifo(dir.Path("sweep.csv").c_str(), 0644), 0);
+       },
+       1, "cannot write ", [](const TempCase& dir) {
+         EXPECT_TRUE(fs::is_fifo(dir.Path("sweep.csv")));
+         EXPECT_FALSE(dir.Exists("sweep.svg"));
+       }},
+      {"/dev/null as the table",
+       [](const TempCase&, SweepCommandOptions& o) { o.outputFile = "/dev/null"; }, 1,
+       "cannot write /dev/null: it is not a regular file",
+       [isDevice](const TempCase&) { EXPECT_TRUE(isDevice("/dev/null")); }},
+      {"/dev/full as the table",
+       [](const TempCase& dir, SweepCommandOptions& o) {
+         o.outputFile = "/dev/full";
+         o.plotFile = dir.Path("sweep.svg").string();
+       },
+       1, "cannot write /dev/full: it is not a regular file",
+       [isDevice](const TempCase&) { EXPECT_TRUE(isDevice("/dev/full")); }},
+      {"a folder as the plot",
+       [](const TempCase& dir, SweepCommandOptions&) { fs::create_directory(dir.Path("sweep.svg")); },
+       1, "cannot write ", [](const TempCase& dir) { EXPECT_TRUE(fs::is_directory(dir.Path("sweep.svg"))); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempCase dir;
+    SweepCommandOptions options;
+    options.input = WriteSection(dir, "naca0012");
+    options.beta1Range = "40:42:1";
+    options.pitchChord = 1.0;
+    options.staggerDeg = 30.0;
+    options.pitchChordGiven = options.staggerGiven = true;
+    options.outputFile = dir.Path("sweep.csv").string();
+    row.prepare(dir, options);
+    StringConsole out, err;
+    EXPECT_EQ(RunSweepCommand(options, out, err), row.status) << err.Text();
+    EXPECT_NE(err.Text().find(row.said), std::string::npos) << err.Text();
+    row.check(dir);
+    for (const auto& entry : fs::directory_iterator(dir.Dir())) {
+      EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+          << "left behind: " << entry.path();
+    }
   }
 }
 
