@@ -216,14 +216,17 @@ bool StaysInCaseFolder(std::string_view name);
 
 // Opens the log `name` of the case folder (the console log, the DE log) to
 // be written in place from its start as the run goes (with append, after
-// what it holds). nullptr, with
+// what it holds). A log with a second hard link is first replaced by a
+// file of its own (with its content when appending, and its permission
+// bits), so that the other name keeps what it holds. nullptr, with
 // *reason set, when the name leads outside the case folder, is not a
 // regular file or cannot be opened.
 std::FILE* OpenCaseLog(const CaseFolder& folder, std::string_view name, std::string* reason,
                        bool append = false);
 
 // Appends text to the end of the existing log `name` of the case folder (a
-// closing line after the run that wrote the log has ended). False, with
+// closing line after the run that wrote the log has ended); a log with a
+// second hard link is replaced as OpenCaseLog replaces it. False, with
 // *reason set when given, when the log is not there, is not a regular file
 // or cannot be written.
 bool AppendToCaseLog(const CaseFolder& folder, std::string_view name, std::string_view text,

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "base/case_files.h"
+#include "base/folder_lock.h"
 #include "flow/pressure_target_file.h"
 #include "run/case_view.h"
 #include "run/history_files.h"
@@ -612,6 +613,96 @@ TEST_F(FifoResultFileTest, TheReadersOfTheRunsFilesDoNotWait) {
       continue;
     }
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the FIFO was not refused";
+  }
+}
+
+// 2. A case copied with hard links (`cp -al`): a run of the copy writes
+// none of its files through to the original, whose every file keeps its
+// content, and the two folders do not share a lock.
+TEST(HardLinkTest, ARunOfALinkedCopyLeavesTheOriginalAsItWas) {
+  TempCase top;
+  const fs::path original = top.Path("original");
+  const fs::path copy = top.Path("copy");
+  fs::create_directories(original);
+  for (const auto& entry :
+       fs::directory_iterator(fs::path(KORVANE_SOURCE_DIR) / "examples" / "pd-bezier-de")) {
+    fs::copy_file(entry.path(), original / entry.path().filename());
+  }
+  const std::string run = kCli + " run --answer no --threads 1 ";
+  ASSERT_EQ(std::system((run + original.string() + " </dev/null >/dev/null 2>&1").c_str()), 0);
+  // Contents the copy's run does not write itself.
+  Put(original / kFolderLockName, "12345\n");
+  Put(original / "stdout.out", "the earlier console log\n");
+  Put(original / "DEout.txt", "the earlier DE log\n");
+  fs::create_directories(copy);
+  std::vector<std::pair<fs::path, std::string>> before;
+  for (const auto& entry : fs::directory_iterator(original)) {
+    fs::create_hard_link(entry.path(), copy / entry.path().filename());
+    before.emplace_back(entry.path(), ReadWholeFile(entry.path()));
+  }
+  ASSERT_EQ(std::system((run + copy.string() + " </dev/null >/dev/null 2>&1").c_str()), 0);
+  for (const auto& [path, content] : before) {
+    EXPECT_EQ(ReadWholeFile(path), content) << path << " changed through its link";
+  }
+  for (const char* name : {"stdout.out", "DEout.txt", kFolderLockName}) {
+    EXPECT_EQ(fs::hard_link_count(copy / name), 1u) << name;
+  }
+  EXPECT_NE(ReadWholeFile(copy / kFolderLockName), "12345\n");
+}
+
+// The writers in place of a log and the lock, on a file with a second
+// name: the other name keeps its content, this one gets a file of its own
+// with the earlier permission bits.
+TEST(HardLinkTest, LogsAndTheLockReplaceALinkedFileBeforeWriting) {
+  struct Row {
+    const char* name;
+    std::function<bool(const CaseFolder&)> write;
+    std::string written;  // the case's file afterwards ("" = not compared)
+    bool keepsMode = true;  // of the earlier file (a new lock file has its own)
+  };
+  auto log = [](bool append) {
+    return [append](const CaseFolder& folder) {
+      std::string reason;
+      std::FILE* file = OpenCaseLog(folder, "stdout.out", &reason, append);
+      if (file == nullptr) return false;
+      std::fputs("new\n", file);
+      return std::fclose(file) == 0;
+    };
+  };
+  const Row rows[] = {
+      {"console log from its start", log(false), "new\n"},
+      {"console log appended to", log(true), "old\nnew\n"},
+      {"closing line of a log",
+       [](const CaseFolder& folder) { return AppendToCaseLog(folder, "stdout.out", "new\n"); },
+       "old\nnew\n"},
+      {"lock",
+       [](const CaseFolder& folder) {
+         std::string error;
+         return FolderLock::Take(folder.Dir(), &error).held();
+       },
+       "", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempCase top;
+    fs::create_directories(top.Path("case"));
+    const std::string name = std::string(row.name) == "lock" ? kFolderLockName : "stdout.out";
+    Put(top.Path("other"), "old\n");
+    fs::permissions(top.Path("other"), fs::perms::owner_read | fs::perms::owner_write |
+                                           fs::perms::group_read);
+    fs::create_hard_link(top.Path("other"), top.Path("case") / name);
+    ASSERT_TRUE(row.write(CaseFolder(top.Path("case"))));
+    EXPECT_EQ(ReadWholeFile(top.Path("other")), "old\n");
+    EXPECT_EQ(fs::hard_link_count(top.Path("other")), 1u);
+    EXPECT_EQ(fs::hard_link_count(top.Path("case") / name), 1u);
+    if (row.keepsMode) {
+      EXPECT_EQ(fs::status(top.Path("case") / name).permissions() & fs::perms::all,
+                fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    }
+    if (!row.written.empty()) {
+      EXPECT_EQ(ReadWholeFile(top.Path("case") / name), row.written);
+    }
+    EXPECT_TRUE(Temporaries(top.Dir()).empty());
   }
 }
 
