@@ -131,6 +131,13 @@ bool MayReplace(int directory, const std::string& leaf, std::string* reason) {
     *reason = "it is not a regular file";
     return false;
   }
+  // Write-protected: the owner's write bit is off. A privileged process
+  // passes access checks whatever the bits say; the user's protection
+  // holds for it all the same.
+  if ((st.st_mode & S_IWUSR) == 0) {
+    *reason = Reason(EACCES);
+    return false;
+  }
   const int probe = ::openat(directory, leaf.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (probe < 0) {
     *reason = Reason(errno);
@@ -180,6 +187,12 @@ int OpenOwnLog(int directory, const std::string& leaf, bool keep, int flags, std
   if (::fstatat(directory, leaf.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
       !S_ISREG(there.st_mode)) {
     *reason = S_ISDIR(there.st_mode) ? Reason(EISDIR) : std::string("it is not a regular file");
+    return -1;
+  }
+  // A write-protected log stays as it is, also for a privileged process.
+  if (::fstatat(directory, leaf.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+      (there.st_mode & S_IWUSR) == 0) {
+    *reason = Reason(EACCES);
     return -1;
   }
   const int fd = ::openat(directory, leaf.c_str(),

@@ -263,6 +263,24 @@ std::vector<Row> Rows() {
                                                         fs::perms::others_read);
        },
        1, "Cannot write ConvHistory.prn: Permission denied.", "\nError opening ConvHistory.prn", true},
+      // The test's own user is root here: the owner's write bit decides,
+      // not what access(2) lets a privileged process do.
+      {"write-protected result file of the caller", As::kCaller,
+       [](Attack& a) {
+         fs::permissions(a.Case("Bdata.prn"), fs::perms::owner_read | fs::perms::group_read |
+                                                  fs::perms::others_read);
+       },
+       1, "Cannot write Bdata.prn: Permission denied.", "", true},
+      {"write-protected console log of the caller", As::kCaller,
+       [](Attack& a) {
+         Put(a.Case("stdout.out"), "the earlier console log\n");
+         fs::permissions(a.Case("stdout.out"), fs::perms::owner_read | fs::perms::group_read |
+                                                   fs::perms::others_read);
+       },
+       1, "Cannot write the console log stdout.out in the case folder: Permission denied.", "", true,
+       [](const Attack& a) {
+         EXPECT_EQ(ReadWholeFile(a.Case("stdout.out")), "the earlier console log\n");
+       }},
       {"permission bits of a replaced file", As::kCaller,
        [](Attack& a) {
          fs::permissions(a.Case("animGEOM.prn"), fs::perms::owner_read | fs::perms::owner_write |

@@ -269,6 +269,16 @@ TEST(SweepCommand, OutputsAreWrittenSafely) {
          EXPECT_TRUE(fs::is_fifo(dir.Path("sweep.csv")));
          EXPECT_FALSE(dir.Exists("sweep.svg"));
        }},
+      {"a write-protected table (also for root)",
+       [](const TempCase& dir, SweepCommandOptions&) {
+         dir.Write("sweep.csv", "the user's table\n");
+         fs::permissions(dir.Path("sweep.csv"), fs::perms::owner_read | fs::perms::group_read);
+       },
+       1, "cannot write ", [](const TempCase& dir) {
+         EXPECT_EQ(dir.Read("sweep.csv"), "the user's table\n");
+         EXPECT_EQ(fs::status(dir.Path("sweep.csv")).permissions() & fs::perms::all,
+                   fs::perms::owner_read | fs::perms::group_read);
+       }},
       {"a folder as the plot",
        [](const TempCase& dir, SweepCommandOptions&) { fs::create_directory(dir.Path("sweep.svg")); },
        1, "cannot write ", [](const TempCase& dir) { EXPECT_TRUE(fs::is_directory(dir.Path("sweep.svg"))); }},
