@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <sstream>
 
@@ -137,6 +138,28 @@ bool ReadShapeSummary(const std::filesystem::path& path, bool bp3333, ShapeMeasu
   return true;
 }
 
+// A number of the DE log, written "%-15.10g". Ten digits round the largest
+// doubles up past the largest one (-DBL_MAX is written -1.797693135e+308),
+// which a plain conversion reads as an infinity: a text within that
+// rounding is read as the largest double of its sign. Written infinities
+// ("inf") and numbers beyond the rounding stay what they read as.
+bool LogNumber(const char* text, double* value) {
+  char* end = nullptr;
+  errno = 0;
+  const double read = std::strtod(text, &end);
+  if (end == text) return false;
+  if (errno == ERANGE && std::isinf(read)) {
+    constexpr long double kLargestWritten = 1.797693135e+308L;
+    const long double wide = std::strtold(text, nullptr);
+    if (std::fabs(wide) <= kLargestWritten) {
+      *value = std::copysign(std::numeric_limits<double>::max(), read);
+      return true;
+    }
+  }
+  *value = read;
+  return true;
+}
+
 // The closing summary of "DEout.txt": the best vector, the generation, the
 // evaluation count and the cost variance of the final population. A log
 // that stops before its summary gives nothing.
@@ -147,10 +170,12 @@ std::optional<DeSummary> ReadDeSummary(const std::filesystem::path& path) {
   bool status = false;
   for (const std::string& line : ReadLines(path)) {
     int j = 0;
+    int valueAt = 0;
     double value = 0.0;
     int generation = 0;
     long evaluations = 0;
-    if (std::sscanf(line.c_str(), " best[%d]=%lf", &j, &value) == 2) {
+    if (std::sscanf(line.c_str(), " best[%d]=%n", &j, &valueAt) == 1 && valueAt > 0 &&
+        LogNumber(line.c_str() + valueAt, &value)) {
       // Only entries the published vector has room for; a corrupted index
       // is ignored.
       if (j >= 0 && j < kMonitorVector) {
