@@ -131,6 +131,13 @@ bool MayReplace(int directory, const std::string& leaf, std::string* reason) {
     *reason = "it is not a regular file";
     return false;
   }
+  // Write-protected: the owner's write bit is off. A privileged process
+  // passes access checks whatever the bits say; the user's protection
+  // holds for it all the same.
+  if ((st.st_mode & S_IWUSR) == 0) {
+    *reason = Reason(EACCES);
+    return false;
+  }
   const int probe = ::openat(directory, leaf.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (probe < 0) {
     *reason = Reason(errno);
@@ -169,6 +176,87 @@ long TemporaryOwner(const std::string& name) {
   return pid;
 }
 
+
+// Opens the log `leaf` of `directory` for writing in place. A log that is
+// one of several hard links (a case copied with `cp -al`) is not written
+// through: it is replaced by a file of its own, with its permission bits
+// and, when `keep` is set, its content, so that the other names keep what
+// they hold. -1 with *reason when the log cannot be opened or replaced.
+int OpenOwnLog(int directory, const std::string& leaf, bool keep, int flags, std::string* reason) {
+  struct stat there {};
+  if (::fstatat(directory, leaf.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !S_ISREG(there.st_mode)) {
+    *reason = S_ISDIR(there.st_mode) ? Reason(EISDIR) : std::string("it is not a regular file");
+    return -1;
+  }
+  // A write-protected log stays as it is, also for a privileged process.
+  if (::fstatat(directory, leaf.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+      (there.st_mode & S_IWUSR) == 0) {
+    *reason = Reason(EACCES);
+    return -1;
+  }
+  const int fd = ::openat(directory, leaf.c_str(),
+                          O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | flags, 0666);
+  if (fd < 0) {
+    *reason = Reason(errno);
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    *reason = S_ISDIR(st.st_mode) ? Reason(EISDIR) : std::string("it is not a regular file");
+    ::close(fd);
+    return -1;
+  }
+  if (st.st_nlink <= 1) {
+    const int blocking = ::fcntl(fd, F_GETFL);
+    if (blocking >= 0) ::fcntl(fd, F_SETFL, blocking & ~O_NONBLOCK);
+    return fd;
+  }
+  ::close(fd);
+  // The copy of its own, under a unique temporary put in place by a rename.
+  const std::string temporary = TemporaryCaseFileName(leaf).string();
+  ::unlinkat(directory, temporary.c_str(), 0);
+  const int own = ::openat(directory, temporary.c_str(),
+                           O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (own < 0) {
+    *reason = Reason(errno);
+    return -1;
+  }
+  auto fail = [&](int error) {
+    *reason = Reason(error);
+    ::close(own);
+    ::unlinkat(directory, temporary.c_str(), 0);
+    return -1;
+  };
+  if (keep) {
+    const int old = ::openat(directory, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (old < 0) return fail(errno);
+    char block[8192];
+    for (;;) {
+      const ssize_t got = ::read(old, block, sizeof block);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        const int error = errno;
+        ::close(old);
+        return fail(error);
+      }
+      if (got == 0) break;
+      int error = 0;
+      if (!WriteAll(own, block, static_cast<size_t>(got), &error)) {
+        ::close(old);
+        return fail(error);
+      }
+    }
+    ::close(old);
+  }
+  [[maybe_unused]] const int owned = ::fchown(own, st.st_uid, st.st_gid);
+  if (::fchmod(own, st.st_mode & 07777) != 0) return fail(errno);
+  if (::renameat(directory, temporary.c_str(), directory, leaf.c_str()) != 0) return fail(errno);
+  const int mode = ::fcntl(own, F_GETFL);
+  if (mode >= 0 && (flags & O_APPEND) != 0) ::fcntl(own, F_SETFL, mode | O_APPEND);
+  return own;
+}
+
 }  // namespace
 
 // Reading -----------------------------------------------------------------------------
@@ -189,6 +277,39 @@ std::FILE* OpenRegularFile(const std::filesystem::path& path) {
   std::FILE* file = ::fdopen(fd, "r");
   if (file == nullptr) ::close(fd);
   return file;
+}
+
+bool ReadRegularFile(const std::filesystem::path& path, std::string* text, int* error) {
+  std::FILE* file = OpenRegularFile(path);
+  if (file == nullptr) {
+    if (error != nullptr) *error = errno;
+    return false;
+  }
+  std::string read;
+  errno = 0;
+  char block[4096];
+  for (size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) read.append(block, got);
+  const int failed = std::ferror(file) != 0 ? (errno != 0 ? errno : EIO) : 0;
+  std::fclose(file);
+  if (failed != 0) {
+    if (error != nullptr) *error = failed;
+    return false;
+  }
+  *text = std::move(read);
+  return true;
+}
+
+std::string UnreadableFile(int error) {
+  switch (error) {
+    case ENOENT:
+      return "is missing";
+    case EISDIR:
+      return "is a folder";
+    case EINVAL:
+      return "is not a regular file";
+    default:
+      return "cannot be read (" + Reason(error) + ")";
+  }
 }
 
 CaseFileReader::CaseFileReader(const CaseFolder& folder, std::string_view name, Console* console)
@@ -447,6 +568,19 @@ void CaseFileSet::Discard() {
   held_.clear();
 }
 
+Status WriteWholeFile(const std::filesystem::path& path, std::string_view text) {
+  std::error_code error;
+  const std::filesystem::path target = std::filesystem::absolute(path, error);
+  CaseFileWriter writer(error ? path : target);
+  if (!writer) return Status::Error("cannot write " + path.string() + ": " + writer.Failure());
+  if (std::fwrite(text.data(), 1, text.size(), writer.get()) != text.size() || !writer.Commit()) {
+    return Status::Error(
+        "cannot write " + path.string() + ": " +
+        (writer.Failure().empty() ? std::string("write failed") : writer.Failure()));
+  }
+  return Status::Ok();
+}
+
 bool ReplaceCaseFile(const CaseFolder& folder, std::string_view name, std::string_view content,
                     Console& console) {
   CaseFileWriter writer(folder.WithResultSet(nullptr), name, nullptr);
@@ -483,21 +617,15 @@ std::FILE* OpenCaseLog(const CaseFolder& folder, std::string_view name, std::str
   if (FindWritePlace(folder.Dir(), folder.Resolve(name), &dir, &leaf, &why)) {
     const int directory = OpenDirectory(dir, &why);
     if (directory >= 0) {
-      struct stat st {};
-      if (::fstatat(directory, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-          !S_ISREG(st.st_mode)) {
-        why = S_ISDIR(st.st_mode) ? Reason(EISDIR) : std::string("it is not a regular file");
-      } else {
-        const int fd = ::openat(directory, leaf.c_str(),
-                                O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC) | O_NOFOLLOW |
-                                    O_CLOEXEC,
-                                0666);
-        if (fd < 0) {
-          why = Reason(errno);
-        } else if ((file = ::fdopen(fd, append ? "a" : "w")) == nullptr) {
-          why = Reason(errno);
-          ::close(fd);
-        }
+      // O_TRUNC only on a log of its own: a hard-linked one is replaced
+      // before anything is cut.
+      const int fd = OpenOwnLog(directory, leaf, append, append ? O_APPEND : 0, &why);
+      if (fd >= 0 && !append && ::ftruncate(fd, 0) != 0) {
+        why = Reason(errno);
+        ::close(fd);
+      } else if (fd >= 0 && (file = ::fdopen(fd, append ? "a" : "w")) == nullptr) {
+        why = Reason(errno);
+        ::close(fd);
       }
       ::close(directory);
     }
@@ -515,16 +643,18 @@ bool AppendToCaseLog(const CaseFolder& folder, std::string_view name, std::strin
   if (FindWritePlace(folder.Dir(), folder.Resolve(name), &dir, &leaf, &why)) {
     const int directory = OpenDirectory(dir, &why);
     if (directory >= 0) {
-      // No O_CREAT: only a log a run has written gets the line. A link is
-      // refused as OpenCaseLog refuses it, and a FIFO does not hold the
-      // caller waiting for a reader.
-      const int fd = ::openat(directory, leaf.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      // Only a log a run has written gets the line: a missing one is not
+      // made. A link is refused as OpenCaseLog refuses it, a FIFO does not
+      // hold the caller waiting for a reader, and a hard-linked log is
+      // replaced by one of its own first.
       struct stat st {};
-      if (fd < 0) {
+      int fd = -1;
+      if (::fstatat(directory, leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         why = Reason(errno);
-      } else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        why = "it is not a regular file";
       } else {
+        fd = OpenOwnLog(directory, leaf, true, O_APPEND, &why);
+      }
+      if (fd >= 0) {
         size_t done = 0;
         while (done < text.size()) {
           const ssize_t n = ::write(fd, text.data() + done, text.size() - done);

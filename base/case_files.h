@@ -32,6 +32,7 @@
 
 #include "base/case_folder.h"
 #include "base/console.h"
+#include "base/records.h"
 
 namespace korvane {
 
@@ -41,6 +42,15 @@ namespace korvane {
 // Anything else is refused without waiting: nullptr, with errno EISDIR for a
 // folder and EINVAL for a FIFO, device or socket.
 std::FILE* OpenRegularFile(const std::filesystem::path& path);
+
+// Reads the whole of `path` through OpenRegularFile. false, with *error set
+// to the errno value when given, when the file cannot be opened or read.
+bool ReadRegularFile(const std::filesystem::path& path, std::string* text, int* error = nullptr);
+
+// How a reader describes a file it could not open, from the errno value
+// OpenRegularFile left: "is missing", "is a folder", "is not a regular
+// file", else "cannot be read (REASON)".
+std::string UnreadableFile(int error);
 
 // A file of the case folder opened for reading, closed when the reader goes
 // out of scope.
@@ -181,6 +191,14 @@ class CaseFileSet {
   std::vector<Failure> failures_;
 };
 
+// Writes `text` as the file `path` anywhere (an exported blade, a sweep's
+// table or plot) through CaseFileWriter, the folder that holds it counting
+// as its case folder: a unique temporary beside the target, created
+// exclusively and renamed over it; a target that is not a regular file or
+// is write-protected is refused and left as it is. The message of a
+// failure is "cannot write PATH: REASON".
+Status WriteWholeFile(const std::filesystem::path& path, std::string_view text);
+
 // Replaces the file `name` of the case folder by `content` through
 // CaseFileWriter, at once (an option or data file, never held in a result
 // set). Returns true on success; false after "\nError opening %s" when the file
@@ -198,14 +216,17 @@ bool StaysInCaseFolder(std::string_view name);
 
 // Opens the log `name` of the case folder (the console log, the DE log) to
 // be written in place from its start as the run goes (with append, after
-// what it holds). nullptr, with
+// what it holds). A log with a second hard link is first replaced by a
+// file of its own (with its content when appending, and its permission
+// bits), so that the other name keeps what it holds. nullptr, with
 // *reason set, when the name leads outside the case folder, is not a
 // regular file or cannot be opened.
 std::FILE* OpenCaseLog(const CaseFolder& folder, std::string_view name, std::string* reason,
                        bool append = false);
 
 // Appends text to the end of the existing log `name` of the case folder (a
-// closing line after the run that wrote the log has ended). False, with
+// closing line after the run that wrote the log has ended); a log with a
+// second hard link is replaced as OpenCaseLog replaces it. False, with
 // *reason set when given, when the log is not there, is not a regular file
 // or cannot be written.
 bool AppendToCaseLog(const CaseFolder& folder, std::string_view name, std::string_view text,

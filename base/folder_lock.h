@@ -3,7 +3,9 @@
 // The lock is an flock() on ".korvane-lock" in the case folder, which also
 // holds the process id of its holder for the message a second run gives.
 // The system drops the lock when its process ends in any way, so the lock
-// of a killed run never blocks a later one. The file itself stays.
+// of a killed run never blocks a later one. The file itself stays. A lock
+// file with a second hard link (a case copied with `cp -al`) is replaced by
+// one made exclusively for this folder before it is locked or written.
 #pragma once
 
 #include <filesystem>

@@ -15,6 +15,11 @@ inline constexpr int kMaxTargetPoints = kMaxContourPoints - 1;
 
 // Smallest pitch/chord ratio a design or an analysis may have.
 inline constexpr double kMinPitchChord = 0.01;
+// Largest initial pitch/chord ratio a run starts from (and `new` writes):
+// the geometry dialog's upper bound. Beyond it the blades hardly see one
+// another, and the spacing variable would start far outside the range the
+// optimizers search (0.1 to 2 for DE).
+inline constexpr double kMaxPitchChord = 100.0;
 
 // The same limit under the name the Differential Evolution engine and its
 // messages ("D=%d > MAXDIM=%d") have always used.

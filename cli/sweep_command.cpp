@@ -2,11 +2,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string_view>
 
+#include "base/case_files.h"
 #include "bl/boundary_layer.h"
 
 namespace korvane::cli {
@@ -15,28 +15,6 @@ namespace {
 constexpr int kExitWritten = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-
-Status WriteText(const std::string& path, const std::string& text) {
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return Status::Error("cannot open " + path + " for writing");
-    out << text;
-    out.flush();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return Status::Error("error writing " + path);
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    return Status::Error("cannot write " + path);
-  }
-  return Status::Ok();
-}
 
 }  // namespace
 
@@ -114,6 +92,9 @@ int RunSweepCommand(const SweepCommandOptions& options, Console& out, Console& e
       err.Print("korvane-cli sweep: %s: %s\n", options.input.c_str(), built.message.c_str());
       return kExitFailed;
     }
+    if (!blade->note.empty()) {
+      err.Print("korvane-cli sweep: %s: %s\n", options.input.c_str(), blade->note.c_str());
+    }
   } else {
     if (const Status read = ReadContourFile(options.input, &blade->contour); !read) {
       err.Print("korvane-cli sweep: %s: %s\n", options.input.c_str(), read.message.c_str());
@@ -153,12 +134,12 @@ int RunSweepCommand(const SweepCommandOptions& options, Console& out, Console& e
   char title[200];
   std::snprintf(title, sizeof title, "Off-design sweep: pitch/chord %g, stagger %g degrees", pitchChord,
                 stagger);
-  if (const Status written = WriteText(options.outputFile, SweepCsv(*result));
+  if (const Status written = WriteWholeFile(options.outputFile, SweepCsv(*result));
       !written) {
     err.Print("korvane-cli sweep: %s\n", written.message.c_str());
     return kExitFailed;
   }
-  if (const Status written = WriteText(plotFile, SweepSvg(*result, title));
+  if (const Status written = WriteWholeFile(plotFile, SweepSvg(*result, title));
       !written) {
     err.Print("korvane-cli sweep: %s\n", written.message.c_str());
     return kExitFailed;

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
+#include "base/case_files.h"
 #include "base/text_format.h"
 
 namespace korvane {
@@ -270,12 +270,13 @@ Status ParsePressureTarget(std::string_view text, std::string_view name, Pressur
 }
 
 Status ReadPressureTargetFile(const std::filesystem::path& path, PressureTarget* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Status::Error("cannot open " + path.string());
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return Status::Error("cannot read " + path.string());
-  return ParsePressureTarget(text.str(), path.string(), out);
+  // Only a regular file: a FIFO would hold the reader waiting for a writer.
+  std::string text;
+  int error = 0;
+  if (!ReadRegularFile(path, &text, &error)) {
+    return Status::Error("cannot open " + path.string() + ": it " + UnreadableFile(error));
+  }
+  return ParsePressureTarget(text, path.string(), out);
 }
 
 double SurfaceLoading(const PressureTarget& target) {

@@ -180,17 +180,7 @@ Status WriteBladeFile(const std::filesystem::path& path, BladeFileFormat format,
   if (Status checked = CheckExportContour(blade); !checked) {
     return Status::Error("cannot write " + path.string() + ": " + checked.message);
   }
-  const std::string text = BladeFileText(format, blade, name);
-  std::error_code error;
-  const std::filesystem::path target = std::filesystem::absolute(path, error);
-  CaseFileWriter writer(error ? path : target);
-  if (!writer) return Status::Error("cannot write " + path.string() + ": " + writer.Failure());
-  if (std::fwrite(text.data(), 1, text.size(), writer.get()) != text.size() || !writer.Commit()) {
-    return Status::Error(
-        "cannot write " + path.string() + ": " +
-        (writer.Failure().empty() ? std::string("write failed") : writer.Failure()));
-  }
-  return Status::Ok();
+  return WriteWholeFile(path, BladeFileText(format, blade, name));
 }
 
 }  // namespace korvane

@@ -677,6 +677,9 @@ py::object Sweep(const py::object& source, const py::object& beta1, std::optiona
     const std::filesystem::path path = py::module_::import("os").attr("fspath")(source).cast<std::string>();
     if (std::filesystem::is_directory(path)) {
       Check(CaseSweepBlade(path, maxPanelLength, &blade));
+      if (!blade.note.empty()) {
+        py::module_::import("warnings").attr("warn")(path.string() + ": " + blade.note);
+      }
     } else {
       const Status read = ReadContourFile(path.string(), &blade.contour);
       if (!read) throw Error(path.string() + ": " + read.message);

@@ -1,13 +1,15 @@
 #include "run/case_view.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 
+#include "base/case_files.h"
 #include "base/case_folder.h"
 #include "base/console.h"
 #include "base/option_files.h"
@@ -55,7 +57,7 @@ std::string Word(const CaseFolder& folder, std::string_view file, int* flag = nu
 // Reads "x y" pairs, at most as many as a blade contour has. Returns false
 // when the file cannot be opened.
 bool ReadPoints(const std::filesystem::path& path, std::vector<FilePoint>* points) {
-  std::FILE* file = std::fopen(path.string().c_str(), "r");
+  std::FILE* file = OpenRegularFile(path);
   if (file == nullptr) return false;
   points->clear();
   FilePoint p;
@@ -69,7 +71,9 @@ bool ReadPoints(const std::filesystem::path& path, std::vector<FilePoint>* point
 
 std::vector<std::string> ReadLines(const std::filesystem::path& path) {
   std::vector<std::string> lines;
-  std::ifstream in(path);
+  std::string text;
+  if (!ReadRegularFile(path, &text)) return lines;
+  std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -123,6 +127,28 @@ bool ReadShapeSummary(const std::filesystem::path& path, bool bp3333, ShapeMeasu
   return true;
 }
 
+// A number of the DE log, written "%-15.10g". Ten digits round the largest
+// doubles up past the largest one (-DBL_MAX is written -1.797693135e+308),
+// which a plain conversion reads as an infinity: a text within that
+// rounding is read as the largest double of its sign. Written infinities
+// ("inf") and numbers beyond the rounding stay what they read as.
+bool LogNumber(const char* text, double* value) {
+  char* end = nullptr;
+  errno = 0;
+  const double read = std::strtod(text, &end);
+  if (end == text) return false;
+  if (errno == ERANGE && std::isinf(read)) {
+    constexpr long double kLargestWritten = 1.797693135e+308L;
+    const long double wide = std::strtold(text, nullptr);
+    if (std::fabs(wide) <= kLargestWritten) {
+      *value = std::copysign(std::numeric_limits<double>::max(), read);
+      return true;
+    }
+  }
+  *value = read;
+  return true;
+}
+
 // The closing summary of "DEout.txt": the best vector, the generation, the
 // evaluation count and the cost variance of the final population. A log
 // that stops before its summary gives nothing.
@@ -133,10 +159,12 @@ std::optional<DeSummary> ReadDeSummary(const std::filesystem::path& path) {
   bool status = false;
   for (const std::string& line : ReadLines(path)) {
     int j = 0;
+    int valueAt = 0;
     double value = 0.0;
     int generation = 0;
     long evaluations = 0;
-    if (std::sscanf(line.c_str(), " best[%d]=%lf", &j, &value) == 2) {
+    if (std::sscanf(line.c_str(), " best[%d]=%n", &j, &valueAt) == 1 && valueAt > 0 &&
+        LogNumber(line.c_str() + valueAt, &value)) {
       // Only entries the published vector has room for; a corrupted index
       // is ignored.
       if (j >= 0 && j < kMonitorVector) {
@@ -162,7 +190,7 @@ std::optional<DeSummary> ReadDeSummary(const std::filesystem::path& path) {
 
 // The design variables of "Vbles.prn", at most as many as a design has.
 bool ReadFinalVariables(const CaseFolder& folder, std::vector<double>* variables) {
-  std::FILE* file = std::fopen(folder.Resolve(kFinalVariablesFile).string().c_str(), "r");
+  std::FILE* file = OpenRegularFile(folder.Resolve(kFinalVariablesFile));
   if (file == nullptr) return false;
   variables->clear();
   double value = 0.0;
@@ -213,6 +241,17 @@ class CaseReader {
 
  private:
   bool Pressure() const { return view_.targetKind == TargetKind::kPressureDistribution; }
+  // Notes a result file the view could do without when it is there but
+  // cannot be read; `read` is what its reader returned.
+  void Optional(const std::string& name, bool read) {
+    if (read) return;
+    std::FILE* probe = OpenRegularFile(folder_.Resolve(name));
+    if (probe != nullptr) {
+      std::fclose(probe);
+      return;
+    }
+    if (errno != ENOENT) view_.unreadable.push_back(name + " " + UnreadableFile(errno));
+  }
   bool Parameterized() const { return view_.geometryKind != GeometryKind::kBezier; }
 
   const CaseFolder& folder_;
@@ -328,7 +367,7 @@ bool CaseReader::ReadResults(std::string* why) {
 
   const std::string bladeFile = prefix + "data.prn";
   if (!ReadPoints(folder_.Resolve(bladeFile), &view_.blade)) {
-    *why = bladeFile + " is missing.";
+    *why = bladeFile + " " + UnreadableFile(errno) + ".";
     return false;
   }
   if (view_.blade.empty()) {
@@ -336,22 +375,30 @@ bool CaseReader::ReadResults(std::string* why) {
     return false;
   }
   if (Parameterized()) {
-    ReadPoints(folder_.Resolve(prefix + "camb.prn"), &view_.camberLine);
-    ReadPoints(folder_.Resolve(prefix + "thic.prn"), &view_.thicknessDistribution);
-    ReadLastRecordedParameters(folder_, &view_.shapeParameters);
+    Optional(prefix + "camb.prn", ReadPoints(folder_.Resolve(prefix + "camb.prn"), &view_.camberLine));
+    Optional(prefix + "thic.prn",
+             ReadPoints(folder_.Resolve(prefix + "thic.prn"), &view_.thicknessDistribution));
+    Optional(kParameterHistoryFileName, ReadLastRecordedParameters(folder_, &view_.shapeParameters));
   }
-  if (Pressure()) ReadPoints(folder_.Resolve(kPressureFileName), &view_.pressure);
-  if (differentialEvolution_) view_.deSummary = ReadDeSummary(folder_.Resolve(kDeOutputFile));
+  if (Pressure()) {
+    Optional(kPressureFileName, ReadPoints(folder_.Resolve(kPressureFileName), &view_.pressure));
+  }
+  if (differentialEvolution_) {
+    view_.deSummary = ReadDeSummary(folder_.Resolve(kDeOutputFile));
+    Optional(kDeOutputFile, view_.deSummary.has_value());
+  }
 
   // The history records the error with the penalty, the summary of a
   // PARSEC or BP3333 run without it.
   const double recorded = view_.history.back().second;
   view_.deviation = recorded;
   double deviation = 0.0;
-  if (Parameterized() &&
-      ReadShapeSummary(folder_.Resolve(kParameterSummaryFile),
-                       view_.geometryKind == GeometryKind::kBP3333, &view_.shapeMeasures,
-                       &deviation)) {
+  const bool summary = Parameterized() &&
+                       ReadShapeSummary(folder_.Resolve(kParameterSummaryFile),
+                                        view_.geometryKind == GeometryKind::kBP3333,
+                                        &view_.shapeMeasures, &deviation);
+  if (Parameterized()) Optional(kParameterSummaryFile, summary);
+  if (summary) {
     view_.deviation = deviation;
     constexpr int kPenaltyMethod = 1;
     if (Pressure() && view_.options.constraintMethod == kPenaltyMethod) {
@@ -380,7 +427,10 @@ void CaseReader::SolveFinalDesign() {
   // outlet angle moves in its fifth decimal with their rounding. A DE run's
   // log holds the same vector with ten; it is taken when it is that design.
   std::vector<double> variables;
-  if (!ReadFinalVariables(folder_, &variables)) return;
+  if (!ReadFinalVariables(folder_, &variables)) {
+    Optional(kFinalVariablesFile, false);
+    return;
+  }
   DesignVector& design = state.design;
   if (static_cast<int>(variables.size()) != design.n || design.n < state.spacingLayout.Count()) {
     return;
@@ -424,7 +474,9 @@ bool ReadCaseView(const std::filesystem::path& caseDir, CaseView* out, std::stri
   const CaseFolder folder(dir);
 
   auto view = std::make_unique<CaseView>();
-  if (!ReadImprovements(folder, &view->history)) return fail("ConvHistory.prn is missing.");
+  if (!ReadImprovements(folder, &view->history)) {
+    return fail(std::string(kHistoryFileName) + " " + UnreadableFile(errno) + ".");
+  }
   if (view->history.empty()) return fail("ConvHistory.prn holds no improvement.");
 
   CaseReader reader(folder, *view);

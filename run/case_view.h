@@ -86,6 +86,10 @@ struct CaseView {
   std::optional<CascadeSpacingView> finalSpacing;
   // A DE run that finished: the summary its log ends with.
   std::optional<DeSummary> deSummary;
+  // Result files that are there but could not be read (a FIFO, a folder,
+  // a file without read permission), each "NAME is not a regular file";
+  // what they hold is left out of the view.
+  std::vector<std::string> unreadable;
 };
 
 // Reads the last finished run of the case folder (the current folder when

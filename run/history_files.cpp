@@ -1,16 +1,16 @@
 #include "run/history_files.h"
 
-#include <fstream>
 #include <sstream>
 #include <string>
 
+#include "base/case_files.h"
 #include "base/convergence_history.h"
 #include "base/option_files.h"
 
 namespace korvane {
 
 bool CountImprovements(const CaseFolder& folder, int chosen, ImprovementCount* count) {
-  std::FILE* file = std::fopen(folder.Resolve(kHistoryFileName).c_str(), "r");
+  std::FILE* file = OpenRegularFile(folder.Resolve(kHistoryFileName));
   if (file == nullptr) return false;
   ImprovementCount found;
   for (;;) {
@@ -30,7 +30,7 @@ bool CountImprovements(const CaseFolder& folder, int chosen, ImprovementCount* c
 }
 
 bool ReadImprovements(const CaseFolder& folder, std::vector<std::pair<int, double>>* points) {
-  std::FILE* file = std::fopen(folder.Resolve(kHistoryFileName).c_str(), "r");
+  std::FILE* file = OpenRegularFile(folder.Resolve(kHistoryFileName));
   if (file == nullptr) return false;
   points->clear();
   int nfe = 0;
@@ -47,7 +47,7 @@ void ReadParameterHeaderField(const CaseFolder& folder, Console& console, int* l
   std::string dataFile;
   int flag = 0;
   if (!ReadNameAndFlag(folder, "PARSInfo.r", &dataFile, &flag, console)) return;
-  std::FILE* file = std::fopen(folder.Resolve(dataFile).c_str(), "r");
+  std::FILE* file = OpenRegularFile(folder.Resolve(dataFile));
   if (file == nullptr) {
     console.Print("\nError opening %s", dataFile.c_str());
     return;
@@ -58,8 +58,9 @@ void ReadParameterHeaderField(const CaseFolder& folder, Console& console, int* l
 }
 
 bool ReadLastRecordedParameters(const CaseFolder& folder, ReplayParameters* parameters) {
-  std::ifstream in(folder.Resolve(kParameterHistoryFileName));
-  if (!in) return false;
+  std::string text;
+  if (!ReadRegularFile(folder.Resolve(kParameterHistoryFileName), &text)) return false;
+  std::istringstream in(text);
   std::string line;
   std::string last;
   while (std::getline(in, line)) {
@@ -74,9 +75,9 @@ bool ReadLastRecordedParameters(const CaseFolder& folder, ReplayParameters* para
 
 ReplayHistoryFiles::OpenResult ReplayHistoryFiles::Open(const CaseFolder& folder) {
   Close();
-  history_.reset(std::fopen(folder.Resolve(kHistoryFileName).c_str(), "r"));
+  history_.reset(OpenRegularFile(folder.Resolve(kHistoryFileName)));
   if (history_ == nullptr) return OpenResult::kNoHistory;
-  parameters_.reset(std::fopen(folder.Resolve(kParameterHistoryFileName).c_str(), "r"));
+  parameters_.reset(OpenRegularFile(folder.Resolve(kParameterHistoryFileName)));
   if (parameters_ == nullptr) {
     history_.reset();
     return OpenResult::kNoParameters;

@@ -154,6 +154,9 @@ Status CaseSweepBlade(const std::filesystem::path& dir, double maxPanelLength, S
       blade->y[i] = view->blade[i].y;
     }
     out->origin = "the best blade of the finished run";
+    for (const std::string& file : view->unreadable) {
+      out->note += (out->note.empty() ? "" : "; ") + file;
+    }
     // A pressure-distribution run optimizes the spacing with the blade.
     if (view->finalSpacing) {
       out->pitchChord = view->finalSpacing->pitchChord;
@@ -166,6 +169,11 @@ Status CaseSweepBlade(const std::filesystem::path& dir, double maxPanelLength, S
                            " The initial blade cannot be built either: " + built.message);
     }
     out->origin = "the initial blade";
+    // A run's file that is there but cannot be read is worth saying; a
+    // case without a run is not.
+    for (const char* unreadable : {" is not a regular file", " is a folder", " cannot be read"}) {
+      if (noRun.find(unreadable) != std::string::npos) out->note = noRun;
+    }
   }
   if (!out->pitchChord) ReadCaseSpacing(folder, out);
   return ContourFromBlade(*blade, &out->contour);

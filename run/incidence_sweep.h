@@ -60,6 +60,9 @@ struct SweepPoint {
 struct SweepBlade {
   ContourPoints contour;
   std::string origin;
+  // Why a case's finished run was not taken whole: result files that are
+  // there but cannot be read ("" when none).
+  std::string note;
   std::optional<double> pitchChord;
   std::optional<double> staggerDeg;
 };

@@ -711,6 +711,10 @@ int CreateNewCase(const NewCaseRequest& request, Console& out, Console& err) {
     return refuse("--optimizer fit fits a blade to a profile: it needs --target profile");
   }
   if (Status checked = CheckPitchChord(options.pitchChord); !checked) return refuse(checked.message);
+  if (options.pitchChord > kMaxPitchChord) {
+    return refuse("--pitch-chord " + Number(options.pitchChord) + " is above the largest a run takes, " +
+                  Number(kMaxPitchChord));
+  }
   if (Status checked = CheckInletVelocity(options.W1); !checked) return refuse(checked.message);
   if (!std::isfinite(options.staggerDeg) || std::abs(options.staggerDeg) > kMaxStaggerDeg)
     return refuse("--stagger " + Number(options.staggerDeg) + " is outside -90 to 90 degrees");
@@ -721,6 +725,10 @@ int CreateNewCase(const NewCaseRequest& request, Console& out, Console& err) {
     return refuse("--beta2 " + Number(*options.beta2Deg) + " is outside -89 to 89 degrees");
   if (options.generations < 1) return refuse("--generations must be at least 1");
   if (options.population < 5) return refuse("--population must be at least 5");
+  if (options.population > MAXPOP) {
+    return refuse("--population " + std::to_string(options.population) +
+                  " is above the largest a run takes, " + std::to_string(MAXPOP));
+  }
   if (options.caseDir.empty()) return refuse("no case folder");
 
   const std::filesystem::path dir(options.caseDir);

@@ -21,12 +21,6 @@
 namespace korvane {
 namespace {
 
-// Largest initial pitch/chord ratio a run starts from: the geometry
-// dialog's upper bound. Beyond it the blades hardly see one another, and
-// the spacing variable would start far outside the range the optimizers
-// search (0.1 to 2 for DE).
-constexpr double kMaxRunPitchChord = 100.0;
-
 // The stop of a run at an option file that failed: the classic box for a
 // file that cannot be opened, else the reader's message, which names the
 // real cause (a name too long, too many points, a NaN on line 3...). The
@@ -236,9 +230,9 @@ RunOutcome RunSteps(const RunContext& context, std::string_view optimizer) {
     // that no blade row can have would let every design be rejected, or
     // run, without a word.
     Status spacing = CheckPitchChord(state.spacing.pitchChord);
-    if (spacing && state.spacing.pitchChord > kMaxRunPitchChord) {
+    if (spacing && state.spacing.pitchChord > kMaxPitchChord) {
       spacing = Status::Error(StringPrintf("pitch/chord ratio %g is above the largest allowed, %g",
-                                           state.spacing.pitchChord, kMaxRunPitchChord));
+                                           state.spacing.pitchChord, kMaxPitchChord));
     }
     if (!spacing) {
       ReportBadValue(context, spacingFile, "Geometry", spacing.message);

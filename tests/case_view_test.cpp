@@ -4,15 +4,19 @@
 #include "run/case_view.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "optim/de_report.h"
 #include "run/run_driver.h"
 #include "tests/support/scripted_services.h"
 #include "tests/support/temp_case.h"
@@ -201,6 +205,47 @@ TEST(CaseViewTest, OutletAngleComesFromTheFinalDesignNotTheConsoleLog) {
     folder.Write("InterDes.r", flow);
   }
   EXPECT_EQ(*Read(folder)->outletAngle, angle);
+}
+
+// The DE log's best vector reads back as its writer wrote it, with ten
+// digits. Ten digits round the largest doubles up past the largest one
+// (-DBL_MAX is written -1.797693135e+308): those read back as the largest
+// double, not as an infinity; a written infinity stays one.
+TEST(CaseViewTest, TheBestVectorOfTheDeLogReadsBackAsWritten) {
+  TempCase folder;
+  folder.Write("ConvHistory.prn", "12   0.500000\n");
+  folder.Write("GeomType.r", "BEZIER\n0");
+  folder.Write("Optimizr.r", "DE\n1000");
+  folder.Write("Bdata.prn", "0 0\n0.5 0.05\n1 0\n0.5 -0.01\n0 0\n");
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  const std::vector<double> best = {-kLargest,  kLargest, 1.79769313485e308, -1.7976931346e308,
+                                    0.25,       -1.5e-310, std::numeric_limits<double>::infinity()};
+  ScriptedServices services;
+  RunMonitor monitor;
+  NullConsole console;
+  DeWindowReporter reporter(services, monitor, console, folder.Path("DEout.txt"));
+  reporter.SettingsRead(DeSettings{});
+  ASSERT_TRUE(reporter.OpenLog());
+  DeProgress progress;
+  progress.gen = 3;
+  progress.nfeval = 120;
+  progress.cmin = 0.5;
+  progress.cvar = 0.01;
+  progress.best = best;
+  reporter.Finished(progress);
+
+  const std::unique_ptr<CaseView> view = Read(folder);
+  ASSERT_TRUE(view->deSummary.has_value()) << folder.Read("DEout.txt");
+  ASSERT_EQ(view->deSummary->best.size(), best.size());
+  for (size_t j = 0; j < best.size(); ++j) {
+    const double read = view->deSummary->best[j];
+    if (std::isinf(best[j])) {
+      EXPECT_EQ(read, best[j]) << j;
+    } else {
+      EXPECT_TRUE(std::isfinite(read)) << j << ": " << read;
+      EXPECT_LE(std::abs(read - best[j]), 1e-9 * std::abs(best[j]) + 1e-300) << j << ": " << read;
+    }
+  }
 }
 
 TEST(CaseViewTest, FolderWithoutAFinishedRunSaysWhy) {

@@ -25,6 +25,10 @@
 #include <gtest/gtest.h>
 
 #include "base/case_files.h"
+#include "base/folder_lock.h"
+#include "flow/pressure_target_file.h"
+#include "run/case_view.h"
+#include "run/history_files.h"
 #include "tests/support/temp_case.h"
 
 namespace korvane {
@@ -259,6 +263,24 @@ std::vector<Row> Rows() {
                                                         fs::perms::others_read);
        },
        1, "Cannot write ConvHistory.prn: Permission denied.", "\nError opening ConvHistory.prn", true},
+      // The test's own user is root here: the owner's write bit decides,
+      // not what access(2) lets a privileged process do.
+      {"write-protected result file of the caller", As::kCaller,
+       [](Attack& a) {
+         fs::permissions(a.Case("Bdata.prn"), fs::perms::owner_read | fs::perms::group_read |
+                                                  fs::perms::others_read);
+       },
+       1, "Cannot write Bdata.prn: Permission denied.", "", true},
+      {"write-protected console log of the caller", As::kCaller,
+       [](Attack& a) {
+         Put(a.Case("stdout.out"), "the earlier console log\n");
+         fs::permissions(a.Case("stdout.out"), fs::perms::owner_read | fs::perms::group_read |
+                                                   fs::perms::others_read);
+       },
+       1, "Cannot write the console log stdout.out in the case folder: Permission denied.", "", true,
+       [](const Attack& a) {
+         EXPECT_EQ(ReadWholeFile(a.Case("stdout.out")), "the earlier console log\n");
+       }},
       {"permission bits of a replaced file", As::kCaller,
        [](Attack& a) {
          fs::permissions(a.Case("animGEOM.prn"), fs::perms::owner_read | fs::perms::owner_write |
@@ -457,6 +479,249 @@ TEST(RegularFilesTest, AFifoContourIsRefusedAtOnce) {
   EXPECT_NE(WEXITSTATUS(raw), 0);
   EXPECT_NE(WEXITSTATUS(raw), 124) << "the analysis waited for a writer";
   EXPECT_NE(dir.Read("err").find("cannot open contour file"), std::string::npos) << dir.Read("err");
+}
+
+// 5. A FIFO in place of a result file of a finished run: every reader of
+// the run's files refuses it at once and says which file it is. The
+// readers run in child processes under a deadline, so that one that waits
+// for a writer fails the test instead of holding it.
+class FifoResultFileTest : public ::testing::Test {
+ protected:
+  // One finished DE run of the Bezier example with a pressure target.
+  static void SetUpTestSuite() {
+    finished_ = new TempCase;
+    finished_->CopyExample("pd-bezier-de");
+    const std::string command = kCli + " run --answer no --threads 1 " +
+                                finished_->Dir().string() + " </dev/null >/dev/null 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  static void TearDownTestSuite() {
+    delete finished_;
+    finished_ = nullptr;
+  }
+
+  // A fresh copy of the finished run.
+  void Fresh() {
+    ASSERT_NE(finished_, nullptr);
+    for (const auto& entry : fs::directory_iterator(copy_.Dir())) fs::remove_all(entry.path());
+    for (const auto& entry : fs::directory_iterator(finished_->Dir())) {
+      fs::copy(entry.path(), copy_.Dir() / entry.path().filename(), fs::copy_options::recursive);
+    }
+  }
+  void MakeFifo(const std::string& name) {
+    fs::remove(copy_.Path(name));
+    ASSERT_EQ(::mkfifo(copy_.Path(name).c_str(), 0644), 0);
+  }
+
+  // Runs a command of the shell with a deadline: its exit status (124 when
+  // it was still waiting) and what it said on its error stream.
+  Ran Shell(const std::string& command) {
+    const std::string err = copy_.Path("..err").string();
+    const int raw = std::system(("timeout 10 " + command + " </dev/null >/dev/null 2>" + err).c_str());
+    Ran ran;
+    ran.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    ran.err = ReadWholeFile(err);
+    return ran;
+  }
+
+  static TempCase* finished_;
+  TempCase copy_;
+};
+
+TempCase* FifoResultFileTest::finished_ = nullptr;
+
+TEST_F(FifoResultFileTest, TheCommandsThatReadAFinishedRunDoNotWait) {
+  struct Row {
+    const char* file;
+    bool required;  // without it the case has no finished run
+  };
+  const Row rows[] = {{"ConvHistory.prn", true}, {"Bdata.prn", true}, {"Vbles.prn", false},
+                      {"DEout.txt", false},      {"PresDist.prn", false}};
+  const std::string gui = std::string(KORVANE_BINARY_DIR) + "/bin/korvane";
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    Fresh();
+    MakeFifo(row.file);
+    const std::string dir = copy_.Dir().string();
+    const std::string said = std::string(row.file) + " is not a regular file";
+
+    const Ran sweep = Shell(kCli + " sweep " + dir + " --beta1 40:42:1 -o " + dir + "/sweep.csv");
+    EXPECT_EQ(sweep.status, 0) << sweep.err;
+    EXPECT_NE(sweep.err.find(said), std::string::npos) << sweep.err;
+
+    const Ran exported = Shell(kCli + " export " + dir + " --format csv -o " + dir + "/blade.csv");
+    EXPECT_EQ(exported.status, 0) << exported.err;
+
+    if (fs::exists(gui)) {
+      const Ran render = Shell("env QT_QPA_PLATFORM=offscreen " + gui + " --render " + dir +
+                               "/view.png " + dir);
+      EXPECT_NE(render.status, 124) << "korvane --render waited for a writer";
+      if (row.required) {
+        EXPECT_EQ(render.status, 1);
+        EXPECT_NE(render.err.find(said), std::string::npos) << render.err;
+      } else {
+        EXPECT_EQ(render.status, 0) << render.err;
+      }
+    }
+  }
+}
+
+// The library's readers of the run's files, each on a FIFO of the name it
+// reads, in a child process that must end within the deadline.
+TEST_F(FifoResultFileTest, TheReadersOfTheRunsFilesDoNotWait) {
+  struct Row {
+    const char* file;
+    std::function<bool(const CaseFolder&)> refused;  // true when the reader refused the FIFO
+  };
+  const Row rows[] = {
+      {"ConvHistory.prn",
+       [](const CaseFolder& f) {
+         ImprovementCount count;
+         std::vector<std::pair<int, double>> points;
+         ReplayHistoryFiles replay;
+         return !CountImprovements(f, 1000, &count) && !ReadImprovements(f, &points) &&
+                replay.Open(f) == ReplayHistoryFiles::OpenResult::kNoHistory;
+       }},
+      {"animPVbl.prn",
+       [](const CaseFolder& f) {
+         ReplayParameters parameters{};
+         ReplayHistoryFiles replay;
+         return !ReadLastRecordedParameters(f, &parameters) &&
+                replay.Open(f) == ReplayHistoryFiles::OpenResult::kNoParameters;
+       }},
+      {"target.cp",
+       [](const CaseFolder& f) {
+         PressureTarget target;
+         const Status read = ReadPressureTargetFile(f.Resolve("target.cp"), &target);
+         return !read && read.message.find("is not a regular file") != std::string::npos;
+       }},
+      {"Bdata.prn",
+       [](const CaseFolder& f) {
+         CaseView view;
+         std::string why;
+         return !ReadCaseView(f.Dir(), &view, &why) &&
+                why.find("Bdata.prn is not a regular file") != std::string::npos;
+       }},
+      {"PresDist.prn",
+       [](const CaseFolder& f) {
+         CaseView view;
+         std::string why;
+         return ReadCaseView(f.Dir(), &view, &why) && view.unreadable.size() == 1 &&
+                view.unreadable[0] == "PresDist.prn is not a regular file";
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    Fresh();
+    if (!fs::exists(copy_.Path("animPVbl.prn"))) Put(copy_.Path("animPVbl.prn"), "0.1 0.2\n");
+    MakeFifo(row.file);
+    const CaseFolder folder = copy_.Folder();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(row.refused(folder) ? 0 : 1);
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 1000 && (done = ::waitpid(child, &status, WNOHANG)) == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (done == 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      ADD_FAILURE() << "the reader waited for a writer";
+      continue;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the FIFO was not refused";
+  }
+}
+
+// 2. A case copied with hard links (`cp -al`): a run of the copy writes
+// none of its files through to the original, whose every file keeps its
+// content, and the two folders do not share a lock.
+TEST(HardLinkTest, ARunOfALinkedCopyLeavesTheOriginalAsItWas) {
+  TempCase top;
+  const fs::path original = top.Path("original");
+  const fs::path copy = top.Path("copy");
+  fs::create_directories(original);
+  for (const auto& entry :
+       fs::directory_iterator(fs::path(KORVANE_SOURCE_DIR) / "examples" / "pd-bezier-de")) {
+    fs::copy_file(entry.path(), original / entry.path().filename());
+  }
+  const std::string run = kCli + " run --answer no --threads 1 ";
+  ASSERT_EQ(std::system((run + original.string() + " </dev/null >/dev/null 2>&1").c_str()), 0);
+  // Contents the copy's run does not write itself.
+  Put(original / kFolderLockName, "12345\n");
+  Put(original / "stdout.out", "the earlier console log\n");
+  Put(original / "DEout.txt", "the earlier DE log\n");
+  fs::create_directories(copy);
+  std::vector<std::pair<fs::path, std::string>> before;
+  for (const auto& entry : fs::directory_iterator(original)) {
+    fs::create_hard_link(entry.path(), copy / entry.path().filename());
+    before.emplace_back(entry.path(), ReadWholeFile(entry.path()));
+  }
+  ASSERT_EQ(std::system((run + copy.string() + " </dev/null >/dev/null 2>&1").c_str()), 0);
+  for (const auto& [path, content] : before) {
+    EXPECT_EQ(ReadWholeFile(path), content) << path << " changed through its link";
+  }
+  for (const char* name : {"stdout.out", "DEout.txt", kFolderLockName}) {
+    EXPECT_EQ(fs::hard_link_count(copy / name), 1u) << name;
+  }
+  EXPECT_NE(ReadWholeFile(copy / kFolderLockName), "12345\n");
+}
+
+// The writers in place of a log and the lock, on a file with a second
+// name: the other name keeps its content, this one gets a file of its own
+// with the earlier permission bits.
+TEST(HardLinkTest, LogsAndTheLockReplaceALinkedFileBeforeWriting) {
+  struct Row {
+    const char* name;
+    std::function<bool(const CaseFolder&)> write;
+    std::string written;  // the case's file afterwards ("" = not compared)
+    bool keepsMode = true;  // of the earlier file (a new lock file has its own)
+  };
+  auto log = [](bool append) {
+    return [append](const CaseFolder& folder) {
+      std::string reason;
+      std::FILE* file = OpenCaseLog(folder, "stdout.out", &reason, append);
+      if (file == nullptr) return false;
+      std::fputs("new\n", file);
+      return std::fclose(file) == 0;
+    };
+  };
+  const Row rows[] = {
+      {"console log from its start", log(false), "new\n"},
+      {"console log appended to", log(true), "old\nnew\n"},
+      {"closing line of a log",
+       [](const CaseFolder& folder) { return AppendToCaseLog(folder, "stdout.out", "new\n"); },
+       "old\nnew\n"},
+      {"lock",
+       [](const CaseFolder& folder) {
+         std::string error;
+         return FolderLock::Take(folder.Dir(), &error).held();
+       },
+       "", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempCase top;
+    fs::create_directories(top.Path("case"));
+    const std::string name = std::string(row.name) == "lock" ? kFolderLockName : "stdout.out";
+    Put(top.Path("other"), "old\n");
+    fs::permissions(top.Path("other"), fs::perms::owner_read | fs::perms::owner_write |
+                                           fs::perms::group_read);
+    fs::create_hard_link(top.Path("other"), top.Path("case") / name);
+    ASSERT_TRUE(row.write(CaseFolder(top.Path("case"))));
+    EXPECT_EQ(ReadWholeFile(top.Path("other")), "old\n");
+    EXPECT_EQ(fs::hard_link_count(top.Path("other")), 1u);
+    EXPECT_EQ(fs::hard_link_count(top.Path("case") / name), 1u);
+    if (row.keepsMode) {
+      EXPECT_EQ(fs::status(top.Path("case") / name).permissions() & fs::perms::all,
+                fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    }
+    if (!row.written.empty()) {
+      EXPECT_EQ(ReadWholeFile(top.Path("case") / name), row.written);
+    }
+    EXPECT_TRUE(Temporaries(top.Dir()).empty());
+  }
 }
 
 }  // namespace

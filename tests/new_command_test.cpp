@@ -172,6 +172,10 @@ TEST(NewCommandTest, BadInputWritesNothing) {
       {"optimizer", [](NewCommandOptions& o) { o.optimizer = "genetic"; }},
       {"fit of a pressure target", [](NewCommandOptions& o) { o.optimizer = "fit"; }},
       {"pitch/chord", [](NewCommandOptions& o) { o.pitchChord = 0.0; }},
+      // The run's own limits: a case `new` wrote must not be one its run refuses.
+      {"pitch/chord above what a run takes",
+       [](NewCommandOptions& o) { o.pitchChord = kMaxPitchChord * 1.0e4; }},
+      {"population above what a run takes", [](NewCommandOptions& o) { o.population = MAXPOP + 1; }},
       {"inlet velocity", [](NewCommandOptions& o) { o.W1 = -1.0; }},
       {"stagger", [](NewCommandOptions& o) { o.staggerDeg = 120.0; }},
       {"inlet angle", [](NewCommandOptions& o) { o.beta1Deg = 90.0; }},

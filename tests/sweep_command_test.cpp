@@ -10,10 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -219,6 +223,97 @@ TEST(SweepCommand, BadInputWritesNothing) {
     EXPECT_NE(err.Text().find(c.message), std::string::npos) << err.Text();
     EXPECT_FALSE(dir.Exists("sweep.csv")) << c.range;
     EXPECT_FALSE(dir.Exists("sweep.svg")) << c.range;
+  }
+}
+
+// A character device of the memory driver (1, minor) at `name` of the
+// folder; skips the test where device nodes cannot be made.
+void Device(const TempCase& dir, const char* name, unsigned minor) {
+  if (::mknod(dir.Path(name).c_str(), S_IFCHR | 0666, makedev(1, minor)) != 0) {
+    GTEST_SKIP() << "cannot make a device node here";
+  }
+}
+
+// The table and the plot are written as export writes its files: through a
+// unique temporary beside the target, never through a name the user may
+// hold (OUT.tmp), and never over something that is not a regular file.
+TEST(SweepCommand, OutputsAreWrittenSafely) {
+  namespace fs = std::filesystem;
+  struct Row {
+    const char* name;
+    std::function<void(const TempCase&, SweepCommandOptions&)> prepare;
+    int status;
+    const char* said;  // on err ("" = nothing)
+    std::function<void(const TempCase&)> check;
+  };
+  const Row rows[] = {
+      {"a link named OUT.tmp",
+       [](const TempCase& dir, SweepCommandOptions&) {
+         dir.Write("victim", "the user's own file\n");
+         fs::create_symlink("victim", dir.Path("sweep.csv.tmp"));
+       },
+       0, "",
+       [](const TempCase& dir) {
+         EXPECT_EQ(dir.Read("victim"), "the user's own file\n");
+         EXPECT_TRUE(fs::is_symlink(dir.Path("sweep.csv.tmp")));
+         EXPECT_EQ(dir.Read("sweep.csv").rfind("beta1_deg,", 0), 0u);
+       }},
+      {"a user's file named OUT.tmp",
+       [](const TempCase& dir, SweepCommandOptions&) { dir.Write("sweep.svg.tmp", "mine\n"); }, 0,
+       "", [](const TempCase& dir) { EXPECT_EQ(dir.Read("sweep.svg.tmp"), "mine\n"); }},
+      {"a FIFO as the table",
+       [](const TempCase& dir, SweepCommandOptions&) {
+         ASSERT_EQ(::mkfifo(dir.Path("sweep.csv").c_str(), 0644), 0);
+       },
+       1, "cannot write ", [](const TempCase& dir) {
+         EXPECT_TRUE(fs::is_fifo(dir.Path("sweep.csv")));
+         EXPECT_FALSE(dir.Exists("sweep.svg"));
+       }},
+      {"a write-protected table (also for root)",
+       [](const TempCase& dir, SweepCommandOptions&) {
+         dir.Write("sweep.csv", "the user's table\n");
+         fs::permissions(dir.Path("sweep.csv"), fs::perms::owner_read | fs::perms::group_read);
+       },
+       1, "cannot write ", [](const TempCase& dir) {
+         EXPECT_EQ(dir.Read("sweep.csv"), "the user's table\n");
+         EXPECT_EQ(fs::status(dir.Path("sweep.csv")).permissions() & fs::perms::all,
+                   fs::perms::owner_read | fs::perms::group_read);
+       }},
+      {"a folder as the plot",
+       [](const TempCase& dir, SweepCommandOptions&) { fs::create_directory(dir.Path("sweep.svg")); },
+       1, "cannot write ", [](const TempCase& dir) { EXPECT_TRUE(fs::is_directory(dir.Path("sweep.svg"))); }},
+      // The system's own /dev/null and /dev/full are not put at risk: their
+      // nodes are made in the test's folder (which takes root), and a row
+      // that cannot make them only checks that nothing is left behind.
+      {"a null device as the table",
+       [](const TempCase& dir, SweepCommandOptions&) { Device(dir, "sweep.csv", 3); }, 1,
+       "it is not a regular file",
+       [](const TempCase& dir) { EXPECT_TRUE(fs::is_character_file(dir.Path("sweep.csv"))); }},
+      {"a full device as the plot",
+       [](const TempCase& dir, SweepCommandOptions&) { Device(dir, "sweep.svg", 7); }, 1,
+       "it is not a regular file",
+       [](const TempCase& dir) { EXPECT_TRUE(fs::is_character_file(dir.Path("sweep.svg"))); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    TempCase dir;
+    SweepCommandOptions options;
+    options.input = WriteSection(dir, "naca0012");
+    options.beta1Range = "40:42:1";
+    options.pitchChord = 1.0;
+    options.staggerDeg = 30.0;
+    options.pitchChordGiven = options.staggerGiven = true;
+    options.outputFile = dir.Path("sweep.csv").string();
+    row.prepare(dir, options);
+    if (::testing::Test::IsSkipped()) return;
+    StringConsole out, err;
+    EXPECT_EQ(RunSweepCommand(options, out, err), row.status) << err.Text();
+    EXPECT_NE(err.Text().find(row.said), std::string::npos) << err.Text();
+    row.check(dir);
+    for (const auto& entry : fs::directory_iterator(dir.Dir())) {
+      EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos)
+          << "left behind: " << entry.path();
+    }
   }
 }
 
