@@ -44,8 +44,8 @@ int ReplayRecordedDesign(AppState& state, WindowServices& services, Console& con
   std::string word;
   int flag = 0;
   const bool profile = ReadNameAndFlag(folder, "TargType.r", &word, &flag, console) && word == "Profile";
-  word.clear();
-  ReadNameAndFlag(folder, "GeomType.r", &word, &flag, console);
+  // An unreadable geometry word leaves it empty: not BP3333.
+  if (!ReadNameAndFlag(folder, "GeomType.r", &word, &flag, console)) word.clear();
   const bool bp3333 = word == "BP3333";
   if (word != "PARSEC" && !bp3333) {
     Message(services, "This option is currently available only for PARSEC geometry");

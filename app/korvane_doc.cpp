@@ -19,19 +19,26 @@
 namespace korvane {
 
 void LoadTarget(AppState& state, Console& console) {
+  // A target that cannot be read (the console says why) has no points, so
+  // that nothing of an earlier case's target stays on show.
   std::string name;
   int count = 0;
-  ReadNameAndFlag(state.folder, "Target.r", &name, &count, console);
   TargetSpec& target = state.shell.target;
+  target.count = 0;
+  if (!ReadNameAndFlag(state.folder, "Target.r", &name, &count, console)) name.clear();
   target.fileName = name;
+  bool read = false;
   if (state.shell.targetKind == 1 && state.settings.nacaTarget) {
-    ReadNacaTarget(state.folder, name, target.x.data(), target.y.data(), &target.count, console);
+    read = static_cast<bool>(
+        ReadNacaTarget(state.folder, name, target.x.data(), target.y.data(), &target.count, console));
     target.kind = TargetKind::kProfile;
   } else {
-    ReadXYColumns(state.folder, name, target.x.data(), target.y.data(), &target.count, console);
+    read = static_cast<bool>(
+        ReadXYColumns(state.folder, name, target.x.data(), target.y.data(), &target.count, console));
     target.kind = state.shell.targetKind == 1 ? TargetKind::kProfile
                                               : TargetKind::kPressureDistribution;
   }
+  if (!read) target.count = 0;
 }
 
 int ReadTargetKind(const CaseFolder& folder, Console& console) {
@@ -140,11 +147,8 @@ void CKorvaneDoc::OnGeometryOptions() {
 }
 
 void CKorvaneDoc::OnOptimizationOptions() {
-  const OptimizationOptions options = ReadOptimizationOptions(state_, console_);
-  COptimizationDlg dialog(services_, dialogParent_);
-  dialog.SetValues(options.values);
-  if (dialog.exec() != QDialog::Accepted) return;
-  WriteOptimizationOptions(state_, options.read, dialog.Values(), console_);
+  // The dialog writes on OK and stays open, saying why, when it cannot.
+  EditOptimizationOptions(state_, services_, dialogParent_);
 }
 
 void CKorvaneDoc::OnConstraints() {

@@ -859,7 +859,8 @@ bool CMainFrame::SaveCaseSettings() {
   bool found = false;
   SessionSettings stored;
   NullConsole quiet;
-  ReadCaseSettings(state_.folder, &stored, &found, quiet);
+  // Whether the case has a file at all; an unreadable one is rewritten.
+  static_cast<void>(ReadCaseSettings(state_.folder, &stored, &found, quiet));
   // A case at the defaults needs no file; one that has a file keeps it
   // up to date.
   if (!found && IsDefaultSettings(state_.settings)) {

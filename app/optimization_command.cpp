@@ -126,43 +126,54 @@ void ReadAnnealingItems(const AppState& state, Console& console, OptimizationOpt
     return;
   }
   AnnealingSchedule schedule;
-  ReadAnnealingDataFile(state.folder, dataFile, &schedule);
   // Items that did not convert stay 0, as the other data files do.
+  static_cast<void>(ReadAnnealingDataFile(state.folder, dataFile, &schedule));
   v.annealingStageEvaluations = schedule.m;
   v.annealingCooling = schedule.epsilon;
   v.annealingStartFactor = schedule.k;
 }
 
-void WriteOptimizerFile(const CaseFolder& folder, const char* keyword, int n, Console& console) {
-  if (keyword != nullptr) {
-    WriteNameAndFlag(folder, "Optimizr.r", keyword, n, console);
-    return;
-  }
+Status WriteOptimizerFile(const CaseFolder& folder, const char* keyword, int n, Console& console) {
+  if (keyword != nullptr) return WriteNameAndFlag(folder, "Optimizr.r", keyword, n, console);
   console.Write("\nNo optimizer chosen");
   CaseFileWriter out(folder, "Optimizr.r", &console);
-  if (!out) return;
+  if (!out) return Status::Error("Error opening Optimizr.r");
   std::fprintf(out.get(), "%d", n);
-  out.Commit();
+  return out.Commit() ? Status::Ok() : Status::Error("Error writing Optimizr.r");
 }
 
-void WriteDeFiles(const CaseFolder& folder, const OptimizationFilesRead& read,
-                  const OptimizationDialogValues& v, Console& console) {
-  WriteNameAndFlag(folder, "DEin.r", "InterDE.r", 0, console);
-  WriteDeDataFile(folder, "InterDE.r", DeSettingsToWrite(read, v), console);
+// A data file written by a writer that says only whether it worked.
+Status Written(bool ok, const char* name) {
+  return ok ? Status::Ok() : Status::Error(std::string("Error writing ") + name);
 }
 
-void WriteDsFiles(const CaseFolder& folder, const OptimizationFilesRead& read,
-                  const OptimizationDialogValues& v, Console& console) {
-  WriteNameAndFlag(folder, "DSin.r", "InterHDE.r", 0, console);
-  WriteDsDataFile(folder, "InterHDE.r", DeSettingsToWrite(read, v), console);
+Status WriteDeFiles(const CaseFolder& folder, const OptimizationFilesRead& read,
+                    const OptimizationDialogValues& v, Console& console) {
+  if (Status pointer = WriteNameAndFlag(folder, "DEin.r", "InterDE.r", 0, console); !pointer) {
+    return pointer;
+  }
+  return Written(WriteDeDataFile(folder, "InterDE.r", DeSettingsToWrite(read, v), console),
+                 "InterDE.r");
 }
 
-void WriteAnnealingFiles(const CaseFolder& folder, const OptimizationDialogValues& v,
-                         Console& console) {
-  WriteNameAndFlag(folder, "SimAnnIn.r", kAnnealingDataFile, 0, console);
+Status WriteDsFiles(const CaseFolder& folder, const OptimizationFilesRead& read,
+                    const OptimizationDialogValues& v, Console& console) {
+  if (Status pointer = WriteNameAndFlag(folder, "DSin.r", "InterHDE.r", 0, console); !pointer) {
+    return pointer;
+  }
+  return Written(WriteDsDataFile(folder, "InterHDE.r", DeSettingsToWrite(read, v), console),
+                 "InterHDE.r");
+}
+
+Status WriteAnnealingFiles(const CaseFolder& folder, const OptimizationDialogValues& v,
+                           Console& console) {
+  if (Status pointer = WriteNameAndFlag(folder, "SimAnnIn.r", kAnnealingDataFile, 0, console);
+      !pointer) {
+    return pointer;
+  }
   const AnnealingSchedule schedule{v.annealingStageEvaluations, v.annealingCooling,
                                    v.annealingStartFactor};
-  WriteAnnealingDataFile(folder, kAnnealingDataFile, schedule, console);
+  return WriteAnnealingDataFile(folder, kAnnealingDataFile, schedule, console);
 }
 
 }  // namespace
@@ -313,16 +324,17 @@ Status WriteOptimizationOptions(AppState& state, const OptimizationFilesRead& re
   if (keyword == nullptr && values.optimizerName.empty() && !read.optimizerKeyword.empty()) {
     keyword = read.optimizerKeyword.c_str();
   }
-  WriteOptimizerFile(state.folder, keyword, values.toleranceInverse, console);
-
-  if (values.optimizerName == kDeOptimizerName) {
-    WriteDeFiles(state.folder, read, values, console);
-  }
-  WriteDsFiles(state.folder, read, values, console);
+  // Every file is written; the first failure is the one reported.
+  Status result = WriteOptimizerFile(state.folder, keyword, values.toleranceInverse, console);
+  const auto keep = [&result](Status next) {
+    if (result) result = std::move(next);
+  };
+  if (values.optimizerName == kDeOptimizerName) keep(WriteDeFiles(state.folder, read, values, console));
+  keep(WriteDsFiles(state.folder, read, values, console));
   if (values.optimizerName == kAnnealingOptimizerName) {
-    WriteAnnealingFiles(state.folder, values, console);
+    keep(WriteAnnealingFiles(state.folder, values, console));
   }
-  return Status::Ok();
+  return result;
 }
 
 }  // namespace korvane

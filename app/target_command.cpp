@@ -127,8 +127,10 @@ int PreviewTarget(AppState& state, const TargetDialogValues& values, WindowServi
   ScratchCase scratch;
   std::string error;
   if (scratch.Make(state.folder.Dir(), &error) &&
-      WriteNameAndFlag(scratch.Folder(), "Target.r", values.fileName, values.pointCount, console)) {
-    ReadNameAndFlag(scratch.Folder(), "Target.r", &name, &count, console);
+      WriteNameAndFlag(scratch.Folder(), "Target.r", values.fileName, values.pointCount, console) &&
+      !ReadNameAndFlag(scratch.Folder(), "Target.r", &name, &count, console)) {
+    name.clear();
+    count = 0;
   }
   state.shell.target.count = count;
 

@@ -17,7 +17,7 @@ inline constexpr int kMaxWordLength = 15;
 // The outcome of a routine that can fail: ok, or a message that says what
 // was wrong and where (file, line, value). The message is written to be
 // shown as it stands, on the console or in a message box.
-struct Status {
+struct [[nodiscard]] Status {
   bool ok = true;
   // The file could not be opened at all (as opposed to opened and found
   // wanting); the run keeps its classic "Error opening" box for this case.

@@ -271,9 +271,12 @@ bool CaseReader::ReadOptions(std::string* why) {
   if (Pressure()) {
     double ignored = 0.0;
     const std::string fanFile = Word(folder_, "InitFan.r");
-    if (!fanFile.empty()) {
-      ReadThreeValues(folder_, fanFile, &view_.initialPitchChord, &view_.initialStagger, &ignored,
-                      quiet_);
+    // Without a readable spacing file the view shows the spacing as unknown (0).
+    if (!fanFile.empty() &&
+        !ReadThreeValues(folder_, fanFile, &view_.initialPitchChord, &view_.initialStagger,
+                         &ignored, quiet_)) {
+      view_.initialPitchChord = 0.0;
+      view_.initialStagger = 0.0;
     }
     const std::string designFile = Word(folder_, "Design.r");
     FlowConditions& flow = state.flow;
@@ -329,8 +332,10 @@ bool CaseReader::ReadOptions(std::string* why) {
     DeSettings settings;
     const std::string deFile = Word(folder_, "DEin.r");
     const std::string dsFile = Word(folder_, "DSin.r");
-    if (!deFile.empty()) ReadDeDataFile(folder_, deFile, &settings);
-    if (!dsFile.empty()) ReadDsDataFile(folder_, dsFile, &settings);
+    // Items a data file lacks keep their defaults in the listing, as the
+    // run's lenient reader leaves them.
+    if (!deFile.empty()) static_cast<void>(ReadDeDataFile(folder_, deFile, &settings));
+    if (!dsFile.empty()) static_cast<void>(ReadDsDataFile(folder_, dsFile, &settings));
     view_.deSettings = MakeSettingsView(settings);
   }
 

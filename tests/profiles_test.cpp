@@ -359,9 +359,9 @@ TEST(ProfilesTest, ConcurrentGenerationAgrees) {
   for (size_t i = 0; i < results.size(); ++i) {
     threads.emplace_back([&results, i] {
       ProfileDefinition section;
-      ParseProfileName(i % 2 == 0 ? "naca65-(12)10" : "c4-10", &section);
+      EXPECT_TRUE(ParseProfileName(i % 2 == 0 ? "naca65-(12)10" : "c4-10", &section));
       ProfileOptions options;
-      GenerateProfile(section, options, &results[i]);
+      EXPECT_TRUE(GenerateProfile(section, options, &results[i]));
     });
   }
   for (std::thread& t : threads) t.join();

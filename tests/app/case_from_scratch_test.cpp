@@ -40,7 +40,7 @@ TEST(CaseFromScratchTest, TheFourDialogsWriteACaseThatRuns) {
   target.inletVelocity = 1.0;
   target.inletAngle = 30.0;
   target.outletAngle = -6.81635;
-  WriteTargetOptions(state, target, services, console);
+  EXPECT_TRUE(WriteTargetOptions(state, target, services, console));
 
   GeometryOptions geometry = OpenGeometryOptions(state, console);
   geometry.geometryType = kBezierType;
@@ -66,7 +66,7 @@ TEST(CaseFromScratchTest, TheFourDialogsWriteACaseThatRuns) {
   de.upperBound = 1.0;
   de.lowerBound = 0.0;
   de.minimumValue = 0.01;
-  WriteOptimizationOptions(state, optimization.read, de, console);
+  EXPECT_TRUE(WriteOptimizationOptions(state, optimization.read, de, console));
 
   ConstraintFile constraints = NewConstraintOptions();
   constraints.method = kPenaltyMethod;

@@ -262,7 +262,7 @@ TEST_F(OptimizationTest, MissingFilesLeaveTheDefaults) {
 
 TEST_F(OptimizationTest, DifferentialEvolutionWritesEveryFileInItsLayout) {
   OptimizationFilesRead read;
-  WriteOptimizationOptions(state, read, SampleValues(), console);
+  EXPECT_TRUE(WriteOptimizationOptions(state, read, SampleValues(), console));
   EXPECT_EQ(folder.Read("Optimizr.r"), "DE\n500");
   EXPECT_EQ(folder.Read("DEin.r"), "InterDE.r\n0");
   EXPECT_EQ(folder.Read("InterDE.r"),
@@ -291,7 +291,7 @@ TEST_F(OptimizationTest, OtherOptimizersLeaveTheDeFilesAlone) {
     OptimizationDialogValues v = SampleValues();
     v.optimizerName = c.name;
     v.hybridize = false;
-    WriteOptimizationOptions(caseState, {}, v, console);
+    EXPECT_TRUE(WriteOptimizationOptions(caseState, {}, v, console));
     EXPECT_EQ(dir.Read("Optimizr.r"), c.optimizerFile);
     EXPECT_EQ(dir.Read("DEin.r"), "Mine.r\n0");
     EXPECT_EQ(dir.Read("InterDE.r"), "untouched");
@@ -315,7 +315,7 @@ TEST_F(OptimizationTest, OtherOptimizersLeaveTheDeFilesAlone) {
 TEST_F(OptimizationTest, NoOptimizerChosenWritesOnlyTheTolerance) {
   OptimizationDialogValues v = SampleValues();
   v.optimizerName = "";
-  WriteOptimizationOptions(state, {}, v, console);
+  EXPECT_TRUE(WriteOptimizationOptions(state, {}, v, console));
   EXPECT_EQ(console.Text(), "\nNo optimizer chosen");
   EXPECT_EQ(folder.Read("Optimizr.r"), "500");
   EXPECT_FALSE(folder.Exists("InterDE.r"));
@@ -326,7 +326,7 @@ TEST_F(OptimizationTest, NoOptimizerChosenWritesOnlyTheTolerance) {
   const OptimizationOptions options = Read();
   EXPECT_EQ(options.values.optimizerName, "");
   console.Clear();
-  WriteOptimizationOptions(state, options.read, options.values, console);
+  EXPECT_TRUE(WriteOptimizationOptions(state, options.read, options.values, console));
   EXPECT_EQ(folder.Read("Optimizr.r"), "Genetic\n1000");
   EXPECT_EQ(console.Text(), "");
 }
@@ -339,7 +339,7 @@ TEST_F(OptimizationTest, UnmatchedChoicesFallBackOnWhatWasRead) {
   v.strategyName = "";
   v.simplexName = "";
   v.replacementName = "";
-  WriteOptimizationOptions(state, read, v, console);
+  EXPECT_TRUE(WriteOptimizationOptions(state, read, v, console));
   EXPECT_EQ(folder.Read("InterDE.r").substr(0, 2), "9\n");
   EXPECT_EQ(folder.Read("InterHDE.r"), "24\n5\n25\n");
 
@@ -376,17 +376,17 @@ TEST_F(OptimizationTest, FilesThatCannotBeCreatedAreReported) {
     std::filesystem::create_directory(folder.Path(name));
   }
   OptimizationDialogValues v = SampleValues();
-  WriteOptimizationOptions(state, {}, v, console);
+  EXPECT_FALSE(WriteOptimizationOptions(state, {}, v, console));
   EXPECT_EQ(console.Text(), "\nError opening Optimizr.r\nError opening InterDE.r\nError opening InterHDE.r");
   EXPECT_EQ(folder.Read("DSin.r"), "InterHDE.r\n0");  // the command goes on
 
   console.Clear();
   v.optimizerName = "";
-  WriteOptimizationOptions(state, {}, v, console);
+  EXPECT_FALSE(WriteOptimizationOptions(state, {}, v, console));
   EXPECT_EQ(console.Text(), "\nNo optimizer chosen\nError opening Optimizr.r\nError opening InterHDE.r");
   console.Clear();
   v.optimizerName = "Simulated Annealing";
-  WriteOptimizationOptions(state, {}, v, console);
+  EXPECT_FALSE(WriteOptimizationOptions(state, {}, v, console));
   EXPECT_EQ(console.Text(), "\nError opening Optimizr.r\nError opening InterHDE.r\nError opening InterSA.r");
 }
 
@@ -413,7 +413,7 @@ TEST_F(OptimizationTest, UnchangedOkRewritesEveryExampleByteForByte) {
     opened.show();
     opened.OkButton()->click();
     ASSERT_EQ(opened.result(), QDialog::Accepted) << name;
-    WriteOptimizationOptions(caseState, options.read, opened.Values(), console);
+    EXPECT_TRUE(WriteOptimizationOptions(caseState, options.read, opened.Values(), console));
 
     std::vector<std::string> expectedNames = FileNames(original);
     if (original.Exists("SimAnnIn.r")) {
@@ -755,7 +755,7 @@ TEST_F(OptimizationTest, PowellIsOfferedAndWrittenAsTheRunReadsIt) {
   d.OkButton()->click();
   ASSERT_EQ(d.result(), QDialog::Accepted);
   const std::string deFile = folder.Read("InterDE.r");
-  WriteOptimizationOptions(state, options.read, d.Values(), console);
+  EXPECT_TRUE(WriteOptimizationOptions(state, options.read, d.Values(), console));
   EXPECT_EQ(folder.Read("InterDE.r"), deFile);  // not the DE optimizer: left alone
 
   // The keyword is the one the run dispatches on, as the Powell example has it.

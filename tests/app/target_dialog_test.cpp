@@ -176,7 +176,7 @@ TEST_F(TargetTest, OkWritesTheFourFilesAndLoadsTheTarget) {
   state.settings.nacaTarget = false;
   state.shell.targetLoaded = false;
 
-  WriteTargetOptions(state, values, services, console);
+  EXPECT_TRUE(WriteTargetOptions(state, values, services, console));
 
   EXPECT_EQ(folder.Read("TargType.r"), "Profile\n0");
   EXPECT_EQ(folder.Read("Target.r"), "naca.dat\n12");
@@ -196,16 +196,16 @@ TEST_F(TargetTest, KindWithoutAWordLeavesTheTargetTypeFile) {
   TargetDialogValues values = ReadTargetOptions(state, console);
   folder.Write("TargType.r", "LiftDrag\n0");
   values.targetKind = -1;
-  WriteTargetOptions(state, values, services, console);
+  EXPECT_TRUE(WriteTargetOptions(state, values, services, console));
   EXPECT_EQ(folder.Read("TargType.r"), "LiftDrag\n0");
   EXPECT_EQ(state.shell.targetKind, -1);
   EXPECT_EQ(folder.Read("Target.r"), "target.dat\n0");
 
   values.targetKind = 2;
-  WriteTargetOptions(state, values, services, console);
+  EXPECT_TRUE(WriteTargetOptions(state, values, services, console));
   EXPECT_EQ(folder.Read("TargType.r"), "LiftDrag\n0");
   values.targetKind = 0;
-  WriteTargetOptions(state, values, services, console);
+  EXPECT_TRUE(WriteTargetOptions(state, values, services, console));
   EXPECT_EQ(folder.Read("TargType.r"), "PD\n0");
 }
 
@@ -215,7 +215,7 @@ TEST_F(TargetTest, FlowFileThatCannotBeCreatedIsReported) {
   folder.Remove("InterDes.r");
   std::filesystem::create_directory(folder.Path("InterDes.r"));
   console.Clear();
-  WriteTargetOptions(state, values, services, console);
+  EXPECT_FALSE(WriteTargetOptions(state, values, services, console));
   EXPECT_NE(console.Text().find("\nError opening InterDes.r"), std::string::npos) << console.Text();
   EXPECT_EQ(folder.Read("Design.r"), "InterDes.r\n0");
   EXPECT_EQ(folder.Read("Target.r"), "target.dat\n0");  // the other files are still written
@@ -239,7 +239,7 @@ TEST_F(TargetTest, UnchangedOkRewritesEveryExampleByteForByte) {
     opened.show();
     opened.OkButton()->click();
     ASSERT_EQ(opened.result(), QDialog::Accepted) << name;
-    WriteTargetOptions(caseState, opened.Values(), services, console);
+    EXPECT_TRUE(WriteTargetOptions(caseState, opened.Values(), services, console));
 
     for (const std::string& file : FileNames(original)) {
       EXPECT_EQ(rewritten.Read(file), original.Read(file)) << name << ": " << file;
