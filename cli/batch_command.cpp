@@ -422,6 +422,10 @@ int RunBatchCommand(const BatchCommandOptions& options, int argc, char** argv) {
       return kExitUsage;
     }
   }
+  if (const Status distinct = CheckDistinctFolders(options.folders); !distinct) {
+    std::fprintf(stderr, "korvane-cli batch: %s\n", distinct.message.c_str());
+    return kExitUsage;
+  }
   if (!options.mpi) {
     InterruptWatcher interrupts;
     return RunLocalBatch(options, interrupts);

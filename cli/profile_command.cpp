@@ -69,7 +69,14 @@ Status ApplyOptions(const ProfileCommandOptions& options, ProfileDefinition* sec
                            ": --camber-position applies to c4 profiles on "
                            "--camber-line parabolic");
     }
-    section->arcCamberPosition = *options.camberPosition;
+    // Named with its flag: the section check names the quantity only.
+    const double position = *options.camberPosition;
+    if (!(position >= kMinParabolicCamberPosition && position <= kMaxParabolicCamberPosition)) {
+      return Status::Error(name + ": --camber-position " + Number(position) + " is outside " +
+                           Number(kMinParabolicCamberPosition) + " to " +
+                           Number(kMaxParabolicCamberPosition) + " of the chord");
+    }
+    section->arcCamberPosition = position;
   }
   if (options.leadingEdgeRadius || options.trailingEdgeRadius) {
     if (section->family != ProfileFamily::kDoubleCircularArc) {

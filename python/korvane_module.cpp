@@ -180,7 +180,22 @@ py::object Analyze(const std::vector<double>& x, const std::vector<double>& y, d
                    double stagger, double beta1, double w1, std::optional<double> re, double ncrit,
                    std::optional<double> transitionUpper, std::optional<double> transitionLower,
                    const std::string& solver) {
-  Check(CheckPitchChord(pitchChord));
+  // The flow inputs before the contour, each named: a bad one would
+  // otherwise show as a contour whose system cannot be solved.
+  const struct {
+    const char* name;
+    double value;
+    double low;
+    double high;
+  } inputs[] = {{"pitch_chord (the pitch/chord ratio)", pitchChord, kMinPitchChord, kMaxPitchChord},
+                {"stagger (degrees)", stagger, -90.0, 90.0},
+                {"beta1 (the inlet flow angle, degrees)", beta1, -90.0, 90.0}};
+  for (const auto& input : inputs) {
+    if (!(input.value >= input.low && input.value <= input.high)) {
+      throw Error(StringPrintf("%s %g is outside %g to %g", input.name, input.value, input.low,
+                               input.high));
+    }
+  }
   Check(CheckInletVelocity(w1));
   std::optional<BoundaryLayerOptions> layerOptions;
   if (re) layerOptions = LayerOptions(*re, ncrit, transitionUpper, transitionLower);
@@ -652,6 +667,7 @@ py::list Batch(const std::vector<std::string>& folders, std::optional<int> jobs,
   for (const std::string& folder : folders) {
     if (!std::filesystem::is_directory(folder)) throw Error(folder + " is not a case folder");
   }
+  Check(CheckDistinctFolders(folders));
   const int jobCount = std::max(1, jobs.value_or(Cores()));
   const int shared = std::min(jobCount, std::max(1, static_cast<int>(folders.size())));
   const CaseRunOptions options = RunOptionsOf(ThreadsPerJob(threads.value_or(Cores()), shared), solver);

@@ -50,6 +50,23 @@ std::string CsvField(const std::string& text) {
 
 }  // namespace
 
+Status CheckDistinctFolders(const std::vector<std::string>& folders) {
+  std::vector<std::filesystem::path> seen;
+  for (size_t i = 0; i < folders.size(); ++i) {
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::weakly_canonical(folders[i], ec);
+    if (ec) path = std::filesystem::absolute(folders[i], ec).lexically_normal();
+    for (size_t j = 0; j < seen.size(); ++j) {
+      if (seen[j] != path) continue;
+      return Status::Error(StringPrintf(
+          "case folder %s is listed twice (folders %zu and %zu); each folder runs once",
+          folders[i].c_str(), j + 1, i + 1));
+    }
+    seen.push_back(std::move(path));
+  }
+  return Status::Ok();
+}
+
 int ThreadsPerJob(int threads, int jobs) { return std::max(1, threads / std::max(1, jobs)); }
 
 BatchCase RunBatchCase(const std::string& folder, const CaseRunOptions& options, AnswerMode answer,

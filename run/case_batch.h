@@ -49,6 +49,11 @@ struct BatchHooks {
   std::function<bool()> stopRequested;
 };
 
+// Refuses a folder that the list names twice (also through another path to
+// it): its two runs would contend for the one folder. The message names the
+// folder and the places in the list.
+Status CheckDistinctFolders(const std::vector<std::string>& folders);
+
 // Runs the folders on `jobs` threads (at most one per folder), in the
 // order given; each run evaluates on options.threads threads. The results
 // are in the order of folders.
