@@ -69,14 +69,15 @@ Status ApplyOptions(const ProfileCommandOptions& options, ProfileDefinition* sec
                            ": --camber-position applies to c4 profiles on "
                            "--camber-line parabolic");
     }
-    // Named with its flag: the section check names the quantity only.
+    // A position out of range is named with its flag as well as by the
+    // section check, which names the quantity and its range.
     const double position = *options.camberPosition;
-    if (!(position >= kMinParabolicCamberPosition && position <= kMaxParabolicCamberPosition)) {
-      return Status::Error(name + ": --camber-position " + Number(position) + " is outside " +
-                           Number(kMinParabolicCamberPosition) + " to " +
-                           Number(kMaxParabolicCamberPosition) + " of the chord");
-    }
     section->arcCamberPosition = position;
+    if (!(position >= kMinParabolicCamberPosition && position <= kMaxParabolicCamberPosition)) {
+      if (Status checked = CheckProfileDefinition(*section); !checked) {
+        return Status::Error("--camber-position " + Number(position) + ": " + checked.message);
+      }
+    }
   }
   if (options.leadingEdgeRadius || options.trailingEdgeRadius) {
     if (section->family != ProfileFamily::kDoubleCircularArc) {

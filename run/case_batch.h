@@ -47,6 +47,9 @@ struct BatchHooks {
   std::function<void(int index, const BatchCase& result)> finished;
   // Polled before each case: true skips the cases that have not started.
   std::function<bool()> stopRequested;
+  // A note for the user (fewer jobs than asked could start), from the
+  // calling thread.
+  std::function<void(const std::string& text)> note;
 };
 
 // Refuses a folder that the list names twice (also through another path to

@@ -497,7 +497,7 @@ TEST(CliTest, MessagesNameTheBadValueAndItsRange) {
       {"run R --answer no", {"Settings.r", "line 2", "'1e400' is out of range", "1.79769e+308"}},
       {"fit P --answer no", {"target.dat, line 3", "'1e300' is out of range", "-1e+06 to 1e+06"}},
       {"profile c4-10 --camber-line parabolic --camber-position nan -o x.dat",
-       {"--camber-position nan", "0.3 to 0.7 of the chord"}},
+       {"--camber-position nan", "position of maximum camber nan", "0.3 to 0.7"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -509,6 +509,50 @@ TEST(CliTest, MessagesNameTheBadValueAndItsRange) {
     for (const char* misleading : {"degenerate", "pid 0", "is not a number", "cannot be built",
                                    "could not be computed"}) {
       EXPECT_EQ(result.err.find(misleading), std::string::npos) << result.err;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// Under a process limit that leaves fewer threads than asked, run and batch
+// go on with those they get (down to the calling thread alone), say so, and
+// end normally. The limit holds for a user other than root only: as root
+// the child drops to nobody first.
+TEST(CliTest, FewerThreadsThanAskedStillRunEveryCase) {
+  TempCase work;
+  for (const char* name : {"c1", "c2", "c3"}) {
+    work.CopyExample("profile-naca-de");
+    std::filesystem::create_directory(work.Path(name));
+  }
+  for (const char* name : {"c1", "c2", "c3"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(work.Dir())) {
+      if (entry.is_regular_file()) std::filesystem::copy(entry.path(), work.Path(name) / entry.path().filename());
+    }
+    // Five generations keep the runs short.
+    const std::string file = std::string(name) + "/InterDE.r";
+    std::string text = work.Read(file);
+    const size_t second = text.find('\n') + 1;
+    text.replace(second, text.find('\n', second) - second, "5");
+    work.Write(file, text);
+  }
+  std::system(("chmod -R a+rwX " + work.Dir().string()).c_str());
+  const std::string drop = ::geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
+  if (!drop.empty() && std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "no setpriv";
+  for (const int limit : {2, 3, 5}) {
+    for (const std::string arguments : {"run c1 --answer no --threads 4", "batch --jobs 3 --threads 6 c1 c2 c3"}) {
+      SCOPED_TRACE(std::to_string(limit) + ": " + arguments);
+      const std::string command = "cd " + work.Dir().string() + " && " + drop + "bash -c 'ulimit -u " +
+                                  std::to_string(limit) + "; exec " + kCli + " " + arguments +
+                                  "' </dev/null >/dev/null 2>" + work.Path("err").string();
+      const int raw = std::system(command.c_str());
+      ASSERT_TRUE(WIFEXITED(raw)) << work.Read("err");
+      EXPECT_EQ(WEXITSTATUS(raw), 0) << work.Read("err");
+      EXPECT_NE(work.Read("err").find("Note:"), std::string::npos) << work.Read("err");
     }
   }
 }
