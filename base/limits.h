@@ -21,6 +21,12 @@ inline constexpr double kMinPitchChord = 0.01;
 // optimizers search (0.1 to 2 for DE).
 inline constexpr double kMaxPitchChord = 100.0;
 
+// Largest magnitude of a value of a target file (a coordinate in chords, in
+// percent for the NACA layout, or a pressure coefficient). A blade target
+// lies within a few chords; a value far beyond that is a mistake, and its
+// square would overflow the distances of a fit.
+inline constexpr double kMaxTargetValue = 1.0e6;
+
 // The same limit under the name the Differential Evolution engine and its
 // messages ("D=%d > MAXDIM=%d") have always used.
 inline constexpr int MAXDIM = kMaxDesignVariables;

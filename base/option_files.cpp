@@ -1,8 +1,10 @@
 #include "base/option_files.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,8 @@
 #include <string>
 
 #include "base/case_files.h"
+#include "base/limits.h"
+#include "base/text_format.h"
 
 namespace korvane {
 namespace {
@@ -109,6 +113,14 @@ int IntegerBound(double value) {
   return static_cast<int>(value);
 }
 
+// A value of a target file beyond kMaxTargetValue, named with its line.
+Status TargetValueError(OptionFileReader& in) {
+  return Status::Error(StringPrintf("Error reading %s, line %d: '%s' is out of range (target "
+                                    "values lie from %g to %g)",
+                                    in.name().c_str(), in.ItemLine(), in.ItemText().c_str(),
+                                    -kMaxTargetValue, kMaxTargetValue));
+}
+
 bool IsIntegerBoundRow(int fileRow) {
   return fileRow == kCamberInflectionCountRow || fileRow == kThicknessInflectionCountRow;
 }
@@ -138,6 +150,7 @@ ItemRead OptionFileReader::ReadReal(double* value, bool single) {
   itemStart_ = std::ftell(f);
   double read = 0.0;
   int converted = 0;
+  itemSingle_ = single;
   if (single) {
     float narrow = 0.0f;
     converted = std::fscanf(f, "%f", &narrow);
@@ -184,6 +197,26 @@ ItemRead OptionFileReader::ReadInteger(int* value) {
   if (c != EOF) std::ungetc(c, f);
   itemEnd_ = std::ftell(f);
   if (!digits) return ItemRead::kNotANumber;
+  // Digits that go on as a real ("1e400", "3.0e10") beyond the range of int
+  // are a number out of range, not an integer followed by a word; a real
+  // within the range reads as before, up to its last digit.
+  if (c == '.' || c == 'e' || c == 'E') {
+    char text[kMaxQuotedItem + 1] = {};
+    std::clearerr(f);
+    std::fseek(f, itemStart_, SEEK_SET);
+    const size_t got = std::fread(text, 1, kMaxQuotedItem, f);
+    text[got] = '\0';
+    char* end = nullptr;
+    const double real = std::strtod(text, &end);
+    const bool beyond = !(real >= static_cast<double>(INT_MIN) && real <= static_cast<double>(INT_MAX));
+    std::clearerr(f);
+    if (end != text && beyond) {
+      itemEnd_ = itemStart_ + static_cast<long>(end - text);
+      std::fseek(f, itemEnd_, SEEK_SET);
+      return ItemRead::kOutOfRange;
+    }
+    std::fseek(f, itemEnd_, SEEK_SET);
+  }
   const long long wide = negative ? -magnitude : magnitude;
   if (overflow || wide > INT_MAX || wide < INT_MIN) return ItemRead::kOutOfRange;
   *value = static_cast<int>(wide);
@@ -245,7 +278,13 @@ Status OptionFileReader::ItemError(ItemRead result, std::string_view item) {
       message += what + " is not a number";
       break;
     case ItemRead::kNotFinite:
-      message += what + " is not a finite number";
+      // Digits that converted to infinity: a number too large for a real.
+      if (std::any_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; })) {
+        message += what + StringPrintf(" is out of range (a number of magnitude at most %g)",
+                                       itemSingle_ ? static_cast<double>(FLT_MAX) : DBL_MAX);
+      } else {
+        message += what + " is not a finite number";
+      }
       break;
     case ItemRead::kOutOfRange:
       message += what + " is out of range (an integer from " + std::to_string(INT_MIN) + " to " +
@@ -378,11 +417,13 @@ Status ReadXYColumns(const CaseFolder& folder, std::string_view fileName, double
     ItemRead read = in.ReadReal(&px);
     if (read == ItemRead::kEnd) break;
     if (read != ItemRead::kOk) return Failed(console, in.ItemError(read));
+    if (std::fabs(px) > kMaxTargetValue) return Failed(console, TargetValueError(in));
     read = in.ReadReal(&py);
     if (read == ItemRead::kEnd) {
       return Failed(console, in.ReadError("the last x has no y"));
     }
     if (read != ItemRead::kOk) return Failed(console, in.ItemError(read));
+    if (std::fabs(py) > kMaxTargetValue) return Failed(console, TargetValueError(in));
     ++pairs;
     if (pairs <= kMaxTargetPoints) {
       x[pairs] = px;
@@ -405,6 +446,7 @@ Status ReadNacaPair(OptionFileReader& in, double* x, double* y) {
   for (double* value : {x, y}) {
     const ItemRead read = in.ReadReal(value);
     if (read != ItemRead::kOk) return in.ItemError(read);
+    if (std::fabs(*value) > kMaxTargetValue) return TargetValueError(in);
   }
   return Status::Ok();
 }

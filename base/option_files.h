@@ -198,6 +198,7 @@ class OptionFileReader {
 
  private:
   CaseFileReader in_;
+  bool itemSingle_ = false;  // the last real was read through a float
   std::string name_;
   long itemStart_ = 0;
   long itemEnd_ = 0;

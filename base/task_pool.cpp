@@ -32,11 +32,13 @@ bool SpinFor(Ready ready) {
 
 }  // namespace
 
-TaskPool::TaskPool(int threads) {
+TaskPool::TaskPool(int threads, const ThreadFactory& factory) {
   for (int slot = 1; slot < threads; ++slot) {
     try {
-      workers_.emplace_back([this, slot] { WorkerLoop(slot); });
+      std::function<void()> body = [this, slot] { WorkerLoop(slot); };
+      workers_.push_back(factory ? factory(std::move(body)) : std::thread(std::move(body)));
     } catch (const std::system_error&) {
+      // The threads started so far do the work; slot 0 helps as always.
       break;
     }
   }

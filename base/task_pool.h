@@ -44,10 +44,15 @@ class TaskPool {
     std::exception_ptr error_;  // under the pool's queue lock
   };
 
+  // Starts a thread that runs `body`; throws std::system_error when the
+  // system gives no more threads (as std::thread's constructor does).
+  using ThreadFactory = std::function<std::thread(std::function<void()> body)>;
+
   // threads counts the calling thread: a pool of 1 starts no thread and runs
   // every task in Wait. When the system gives fewer threads, the pool works
-  // with those it got.
-  explicit TaskPool(int threads);
+  // with those it got (down to the calling thread alone): Threads() says how
+  // many. The factory starts the pool's threads (default: std::thread).
+  explicit TaskPool(int threads, const ThreadFactory& factory = {});
   ~TaskPool();
   TaskPool(const TaskPool&) = delete;
   TaskPool& operator=(const TaskPool&) = delete;

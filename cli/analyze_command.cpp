@@ -1,5 +1,6 @@
 #include "cli/analyze_command.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
@@ -7,6 +8,7 @@
 #include "bl/boundary_layer.h"
 #include "flow/contour_file.h"
 #include "base/case_folder.h"
+#include "base/limits.h"
 #include "base/console.h"
 #include "run/scratch_case.h"
 
@@ -14,6 +16,12 @@ namespace korvane {
 namespace {
 
 constexpr int kExitUsage = 2;
+constexpr int kExitBadInput = 1;  // as the analysis itself refuses its inputs
+
+// The angles a cascade can have, from the axial direction: a stagger and an
+// inlet flow angle within a right angle of it.
+constexpr double kMaxAnalyzeStaggerDeg = 90.0;
+constexpr double kMaxAnalyzeInletAngleDeg = 90.0;
 
 // The boundary layers of an analysis that has succeeded, marched on the
 // element lists its solution left.
@@ -29,6 +37,37 @@ int AnalyzeLayers(const ContourAnalysisRequest& request, const ContourAnalysis& 
   // "BLayer.prn" goes beside the pressure file.
   const CaseFolder folder(std::filesystem::path(request.outputFile).parent_path());
   return ReportLayers(folder, request.contourFile.c_str(), layers, options, out, err);
+}
+
+// The flow inputs of the command line, each a finite number in its range,
+// checked before the contour is read: a bad one would otherwise show as a
+// contour whose system cannot be solved. Empty when all are good.
+std::string BadFlowInput(const AnalyzeOptions& options) {
+  const struct {
+    const char* flag;
+    double value;
+    double low;
+    double high;
+    const char* unit;
+  } inputs[] = {
+      {"--pitch-chord", options.pitchChord, kMinPitchChord, kMaxPitchChord, ""},
+      {"--stagger", options.staggerDeg, -kMaxAnalyzeStaggerDeg, kMaxAnalyzeStaggerDeg, " degrees"},
+      {"--beta1", options.beta1Deg, -kMaxAnalyzeInletAngleDeg, kMaxAnalyzeInletAngleDeg, " degrees"},
+  };
+  for (const auto& input : inputs) {
+    if (input.value >= input.low && input.value <= input.high) continue;
+    char text[256];
+    std::snprintf(text, sizeof text, "korvane-cli analyze: %s %g is outside %g to %g%s",
+                  input.flag, input.value, input.low, input.high, input.unit);
+    return text;
+  }
+  if (!(options.W1 > 0.0 && std::isfinite(options.W1))) {
+    char text[160];
+    std::snprintf(text, sizeof text, "korvane-cli analyze: --w1 %g must be a positive number",
+                  options.W1);
+    return text;
+  }
+  return {};
 }
 
 }  // namespace
@@ -80,6 +119,10 @@ int RunAnalyzeCommand(const AnalyzeOptions& options) {
               "would replace; name the pressure distribution file with -o FILE\n",
               options.outputFile.c_str());
     return kExitUsage;
+  }
+  if (const std::string bad = BadFlowInput(options); !bad.empty()) {
+    err.Print("%s\n", bad.c_str());
+    return kExitBadInput;
   }
   ContourAnalysisRequest request;
   request.contourFile = options.contourFile;

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #ifdef KORVANE_HAVE_MPI
@@ -51,13 +52,17 @@ class BatchProgress {
   BatchProgress(int cases, bool json)
       : cases_(cases), json_(json), terminal_(::isatty(::fileno(stderr))), start_(Clock::now()) {
     if (!terminal_) return;
-    ticker_ = std::thread([this] {
-      std::unique_lock lock(mutex_);
-      while (!done_) {
-        Draw();
-        wake_.wait_for(lock, kProgressInterval, [this] { return done_; });
-      }
-    });
+    try {
+      ticker_ = std::thread([this] {
+        std::unique_lock lock(mutex_);
+        while (!done_) {
+          Draw();
+          wake_.wait_for(lock, kProgressInterval, [this] { return done_; });
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to redraw the line: it is drawn as cases start and end.
+    }
   }
   ~BatchProgress() { Stop(); }
   BatchProgress(const BatchProgress&) = delete;
@@ -95,6 +100,15 @@ class BatchProgress {
                                       : CaseSummaryText(result.folder, result.summary);
     std::fputs(summary.c_str(), stdout);
     std::fflush(stdout);
+    if (terminal_) Draw();
+    std::fflush(stderr);
+  }
+
+  // A line of its own on the error stream.
+  void Note(const std::string& text) {
+    std::lock_guard lock(mutex_);
+    Clear();
+    std::fprintf(stderr, "batch: %s\n", text.c_str());
     if (terminal_) Draw();
     std::fflush(stderr);
   }
@@ -201,6 +215,7 @@ int RunLocalBatch(const BatchCommandOptions& options, InterruptWatcher& interrup
     progress.Finished(result, running[static_cast<size_t>(index)] != 0);
   };
   hooks.stopRequested = [&] { return interrupts.StopRequested(); };
+  hooks.note = [&](const std::string& text) { progress.Note(text); };
   const std::vector<BatchCase> cases =
       RunBatch(options.folders, jobs, caseOptions, AnswerOf(options), hooks);
   progress.Stop();
@@ -421,6 +436,10 @@ int RunBatchCommand(const BatchCommandOptions& options, int argc, char** argv) {
       std::fprintf(stderr, "korvane-cli: %s is not a case folder\n", folder.c_str());
       return kExitUsage;
     }
+  }
+  if (const Status distinct = CheckDistinctFolders(options.folders); !distinct) {
+    std::fprintf(stderr, "korvane-cli batch: %s\n", distinct.message.c_str());
+    return kExitUsage;
   }
   if (!options.mpi) {
     InterruptWatcher interrupts;

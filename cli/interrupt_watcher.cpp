@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 
 #include "base/case_files.h"
 
@@ -18,10 +19,20 @@ InterruptWatcher::InterruptWatcher() {
   // A reader that went away (a pipe closed early) makes writes fail
   // instead of ending the program half-way through its files.
   std::signal(SIGPIPE, SIG_IGN);
-  thread_ = std::thread([this] { Loop(); });
+  try {
+    thread_ = std::thread([this] { Loop(); });
+  } catch (const std::system_error&) {
+    // No thread to take the signals: they keep their usual effect (Ctrl-C
+    // and SIGTERM end the program at once) rather than go unanswered.
+    pthread_sigmask(SIG_UNBLOCK, &signals_, nullptr);
+    std::fputs("korvane-cli: note: the system gives no thread to watch for Ctrl-C; Ctrl-C ends "
+               "the program at once\n",
+               stderr);
+  }
 }
 
 InterruptWatcher::~InterruptWatcher() {
+  if (!thread_.joinable()) return;
   running_ = false;
   pthread_kill(thread_.native_handle(), SIGUSR1);
   thread_.join();

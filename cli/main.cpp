@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <exception>
 #include <thread>
 #include <filesystem>
 #include <string>
@@ -140,7 +141,9 @@ int RunCases(const RunOptions& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int Main(int argc, char** argv) {
   CLI::App app{"Korvane: inverse design of compressor and fan cascade blades, without a window"};
   app.require_subcommand(1);
   RunOptions options;
@@ -225,4 +228,19 @@ int main(int argc, char** argv) {
   if (newCommand->parsed()) return korvane::cli::RunNewCommand(newOptions);
   if (batch->parsed()) return korvane::cli::RunBatchCommand(batchOptions, argc, argv);
   return kExitUsage;
+}
+
+}  // namespace
+
+// Nothing is thrown past here: a failure the commands did not handle (the
+// system refusing a thread or memory) ends the program with a message.
+int main(int argc, char** argv) {
+  try {
+    return Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "korvane-cli: %s\n", e.what());
+  } catch (...) {
+    std::fputs("korvane-cli: an unexpected failure ended the program\n", stderr);
+  }
+  return kExitStopped;
 }

@@ -69,7 +69,15 @@ Status ApplyOptions(const ProfileCommandOptions& options, ProfileDefinition* sec
                            ": --camber-position applies to c4 profiles on "
                            "--camber-line parabolic");
     }
-    section->arcCamberPosition = *options.camberPosition;
+    // A position out of range is named with its flag as well as by the
+    // section check, which names the quantity and its range.
+    const double position = *options.camberPosition;
+    section->arcCamberPosition = position;
+    if (!(position >= kMinParabolicCamberPosition && position <= kMaxParabolicCamberPosition)) {
+      if (Status checked = CheckProfileDefinition(*section); !checked) {
+        return Status::Error("--camber-position " + Number(position) + ": " + checked.message);
+      }
+    }
   }
   if (options.leadingEdgeRadius || options.trailingEdgeRadius) {
     if (section->family != ProfileFamily::kDoubleCircularArc) {

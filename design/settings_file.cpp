@@ -147,6 +147,11 @@ Status ReadCaseSettings(const CaseFolder& folder, SessionSettings* settings, boo
 
   int naca = 0;
   ItemRead read = in.ReadInteger(&naca);
+  if (read == ItemRead::kOutOfRange) {
+    return Refused(console, in.ReadError("the NACA layout " + in.ItemText() +
+                                         " is out of range: 1 (on) or 0 (off), on line " +
+                                         std::to_string(in.ItemLine())));
+  }
   if (read != ItemRead::kOk) return Refused(console, in.ItemError(read, "the NACA layout"));
   if (naca != 0 && naca != 1) {
     return Refused(console, in.ReadError("the NACA layout is " + in.ItemText() +

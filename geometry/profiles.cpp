@@ -644,7 +644,8 @@ Status CheckProfileDefinition(const ProfileDefinition& section) {
           !s) {
         return s;
       }
-      if (section.designLift < 0.0 || section.designLift > kNaca65MaxDesignLift + 1e-12) {
+      // Written so that a value that is not a number is refused too.
+      if (!(section.designLift >= 0.0 && section.designLift <= kNaca65MaxDesignLift + 1e-12)) {
         return OutsideRange(name, "design lift coefficient", section.designLift, 0.0,
                             kNaca65MaxDesignLift, "",
                             "the NACA 65-series cascade sections (NACA Report 1368)");
@@ -655,8 +656,8 @@ Status CheckProfileDefinition(const ProfileDefinition& section) {
       if (Status s = thickness(kC4MinThickness, kC4MaxThickness, "C4 sections"); !s) return s;
       if (Status s = arcCamber("C4 sections"); !s) return s;
       if (section.camberLine == CamberLineShape::kParabolicArc &&
-          (section.arcCamberPosition < kMinParabolicCamberPosition - 1e-12 ||
-           section.arcCamberPosition > kMaxParabolicCamberPosition + 1e-12)) {
+          !(section.arcCamberPosition >= kMinParabolicCamberPosition - 1e-12 &&
+            section.arcCamberPosition <= kMaxParabolicCamberPosition + 1e-12)) {
         return OutsideRange(name, "position of maximum camber", section.arcCamberPosition,
                             kMinParabolicCamberPosition, kMaxParabolicCamberPosition,
                             " of the chord", "a parabolic-arc camber line");

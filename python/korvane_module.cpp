@@ -16,7 +16,9 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <exception>
 #include <stdexcept>
+#include <system_error>
 #include <string>
 #include <thread>
 #include <vector>
@@ -180,7 +182,22 @@ py::object Analyze(const std::vector<double>& x, const std::vector<double>& y, d
                    double stagger, double beta1, double w1, std::optional<double> re, double ncrit,
                    std::optional<double> transitionUpper, std::optional<double> transitionLower,
                    const std::string& solver) {
-  Check(CheckPitchChord(pitchChord));
+  // The flow inputs before the contour, each named: a bad one would
+  // otherwise show as a contour whose system cannot be solved.
+  const struct {
+    const char* name;
+    double value;
+    double low;
+    double high;
+  } inputs[] = {{"pitch_chord (the pitch/chord ratio)", pitchChord, kMinPitchChord, kMaxPitchChord},
+                {"stagger (degrees)", stagger, -90.0, 90.0},
+                {"beta1 (the inlet flow angle, degrees)", beta1, -90.0, 90.0}};
+  for (const auto& input : inputs) {
+    if (!(input.value >= input.low && input.value <= input.high)) {
+      throw Error(StringPrintf("%s %g is outside %g to %g", input.name, input.value, input.low,
+                               input.high));
+    }
+  }
   Check(CheckInletVelocity(w1));
   std::optional<BoundaryLayerOptions> layerOptions;
   if (re) layerOptions = LayerOptions(*re, ncrit, transitionUpper, transitionLower);
@@ -586,16 +603,29 @@ py::object Run(const std::filesystem::path& caseDir, const std::string& answer,
   BatchCase result;
   std::optional<py::error_already_set> failure;
 
-  py::gil_scoped_release release;
-  std::thread worker([&] {
-    result = RunBatchCase(caseDir.string(), options, mode, [&](RunMonitor* m) {
-      std::lock_guard lock(mutex);
-      monitor = m;
-    });
+  std::exception_ptr thrown;  // what the run threw, rethrown here
+  const auto work = [&] {
+    try {
+      result = RunBatchCase(caseDir.string(), options, mode, [&](RunMonitor* m) {
+        std::lock_guard lock(mutex);
+        monitor = m;
+      });
+    } catch (...) {
+      thrown = std::current_exception();
+    }
     std::lock_guard lock(mutex);
     done = true;
     ended.notify_all();
-  });
+  };
+  py::gil_scoped_release release;
+  std::thread worker;
+  try {
+    worker = std::thread(work);
+  } catch (const std::system_error&) {
+    // No thread for the run: it works here, without progress calls (nor a
+    // stop by Ctrl-C, which is seen only once it has ended).
+    work();
+  }
   const auto wait = std::chrono::duration<double>(std::max(0.01, interval));
   for (;;) {
     int nfe = 0, generation = 0;
@@ -639,8 +669,9 @@ py::object Run(const std::filesystem::path& caseDir, const std::string& answer,
       }
     }
   }
-  worker.join();
+  if (worker.joinable()) worker.join();
   py::gil_scoped_acquire acquire;
+  if (thrown) std::rethrow_exception(thrown);
   if (failure) throw *failure;
   if (result.status == kCaseStopped) throw Error(Trimmed(result.messages));
   return CaseRecord(result);
@@ -652,15 +683,20 @@ py::list Batch(const std::vector<std::string>& folders, std::optional<int> jobs,
   for (const std::string& folder : folders) {
     if (!std::filesystem::is_directory(folder)) throw Error(folder + " is not a case folder");
   }
+  Check(CheckDistinctFolders(folders));
   const int jobCount = std::max(1, jobs.value_or(Cores()));
   const int shared = std::min(jobCount, std::max(1, static_cast<int>(folders.size())));
   const CaseRunOptions options = RunOptionsOf(ThreadsPerJob(threads.value_or(Cores()), shared), solver);
   const AnswerMode mode = AnswerOf(answer);
   std::vector<BatchCase> cases;
+  std::vector<std::string> notes;
   {
     py::gil_scoped_release release;
-    cases = RunBatch(folders, jobCount, options, mode);
+    BatchHooks hooks;
+    hooks.note = [&notes](const std::string& text) { notes.push_back(text); };
+    cases = RunBatch(folders, jobCount, options, mode, hooks);
   }
+  for (const std::string& note : notes) py::module_::import("warnings").attr("warn")(note);
   if (report) Check(WriteBatchReport(*report, cases));
   py::list out;
   for (const BatchCase& c : cases) out.append(CaseRecord(c));

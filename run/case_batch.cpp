@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "base/case_files.h"
@@ -50,6 +51,23 @@ std::string CsvField(const std::string& text) {
 
 }  // namespace
 
+Status CheckDistinctFolders(const std::vector<std::string>& folders) {
+  std::vector<std::filesystem::path> seen;
+  for (size_t i = 0; i < folders.size(); ++i) {
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::weakly_canonical(folders[i], ec);
+    if (ec) path = std::filesystem::absolute(folders[i], ec).lexically_normal();
+    for (size_t j = 0; j < seen.size(); ++j) {
+      if (seen[j] != path) continue;
+      return Status::Error(StringPrintf(
+          "case folder %s is listed twice (folders %zu and %zu); each folder runs once",
+          folders[i].c_str(), j + 1, i + 1));
+    }
+    seen.push_back(std::move(path));
+  }
+  return Status::Ok();
+}
+
 int ThreadsPerJob(int threads, int jobs) { return std::max(1, threads / std::max(1, jobs)); }
 
 BatchCase RunBatchCase(const std::string& folder, const CaseRunOptions& options, AnswerMode answer,
@@ -87,14 +105,35 @@ std::vector<BatchCase> RunBatch(const std::vector<std::string>& folders, int job
       } else {
         CaseMonitorHook hook;
         if (hooks.monitor) hook = [&hooks, index](RunMonitor* monitor) { hooks.monitor(index, monitor); };
-        results[i] = RunBatchCase(folders[i], options, answer, hook);
+        try {
+          results[i] = RunBatchCase(folders[i], options, answer, hook);
+        } catch (const std::exception& e) {
+          // Nothing leaves a job's thread: the case counts as stopped, the
+          // others go on.
+          results[i] = BatchCase{};
+          results[i].folder = folders[i];
+          results[i].status = kCaseStopped;
+          results[i].messages = std::string("the run failed: ") + e.what() + "\n";
+        }
       }
       if (hooks.finished) hooks.finished(index, results[i]);
     }
   };
   const size_t threads = std::min(folders.size(), static_cast<size_t>(std::max(1, jobs)));
   std::vector<std::thread> workers;
-  for (size_t t = 1; t < threads; ++t) workers.emplace_back(job);
+  for (size_t t = 1; t < threads; ++t) {
+    try {
+      workers.emplace_back(job);
+    } catch (const std::system_error&) {
+      // Fewer jobs than asked take the folders (the calling thread at least).
+      if (hooks.note) {
+        hooks.note(StringPrintf("Note: %zu job%s run%s at once instead of %zu: the system gives "
+                                "no more threads.",
+                                t, t == 1 ? "" : "s", t == 1 ? "s" : "", threads));
+      }
+      break;
+    }
+  }
   job();
   for (std::thread& worker : workers) worker.join();
   return results;

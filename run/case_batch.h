@@ -47,7 +47,15 @@ struct BatchHooks {
   std::function<void(int index, const BatchCase& result)> finished;
   // Polled before each case: true skips the cases that have not started.
   std::function<bool()> stopRequested;
+  // A note for the user (fewer jobs than asked could start), from the
+  // calling thread.
+  std::function<void(const std::string& text)> note;
 };
+
+// Refuses a folder that the list names twice (also through another path to
+// it): its two runs would contend for the one folder. The message names the
+// folder and the places in the list.
+Status CheckDistinctFolders(const std::vector<std::string>& folders);
 
 // Runs the folders on `jobs` threads (at most one per folder), in the
 // order given; each run evaluates on options.threads threads. The results

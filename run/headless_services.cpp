@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <optional>
+#include <system_error>
 #include <string>
 #include <tuple>
 
@@ -169,8 +170,20 @@ void HeadlessServices::RepaintMainWindow() {
 }
 
 void HeadlessServices::StartWorker(std::function<void()> entry) {
-  std::lock_guard lock(mutex_);
-  workers_.emplace_back(std::move(entry));
+  {
+    std::lock_guard lock(mutex_);
+    try {
+      // std::thread copies the entry before it starts the thread: on
+      // failure `entry` is still there to run here.
+      workers_.emplace_back(entry);
+      return;
+    } catch (const std::system_error&) {
+      std::fputs("Note: the run works on the calling thread: the system gives no thread for it.\n",
+                 err_);
+      std::fflush(err_);
+    }
+  }
+  entry();
 }
 
 void HeadlessServices::JoinWorkers() {
@@ -190,14 +203,21 @@ void HeadlessServices::StartProgress(const RunMonitor& monitor) {
     monitor_ = &monitor;
   }
   progressRunning_ = true;
-  progressThread_ = std::thread([this] {
-    std::unique_lock lock(mutex_);
-    while (progressRunning_) {
-      DrawProgressLine();
-      // Woken at once when the run ends, so that the program does not wait.
-      progressWake_.wait_for(lock, kProgressInterval, [this] { return !progressRunning_; });
-    }
-  });
+  try {
+    progressThread_ = std::thread([this] {
+      std::unique_lock lock(mutex_);
+      while (progressRunning_) {
+        DrawProgressLine();
+        // Woken at once when the run ends, so that the program does not wait.
+        progressWake_.wait_for(lock, kProgressInterval, [this] { return !progressRunning_; });
+      }
+    });
+  } catch (const std::system_error&) {
+    // No thread for the progress line: the run goes on without it.
+    std::lock_guard lock(mutex_);
+    progressRunning_ = false;
+    monitor_ = nullptr;
+  }
 }
 
 void HeadlessServices::StopProgress() {

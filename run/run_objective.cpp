@@ -8,6 +8,7 @@
 #include <string>
 #include <tuple>
 
+#include "base/text_format.h"
 #include "design/constraints.h"
 #include "design/viscous_options.h"
 #include "base/case_files.h"
@@ -326,7 +327,15 @@ TaskPool& RunObjective::Pool(int work) {
   if (pool_ == nullptr) {
     // No more threads than designs are evaluated at once: the first batch or
     // sequence (a DE population) shows how many that is.
-    pool_ = std::make_unique<TaskPool>(std::clamp(std::min(context_.threads, work), 1, 1024));
+    const int asked = std::clamp(std::min(context_.threads, work), 1, 1024);
+    pool_ = std::make_unique<TaskPool>(asked);
+    if (pool_->Threads() < asked) {
+      // The system gave fewer threads (a process limit): the run goes on
+      // with those, only slower.
+      context_.services.ShowMessage(StringPrintf(
+          "Note: the evaluations run on %d thread%s instead of %d: the system gives no more.",
+          pool_->Threads(), pool_->Threads() == 1 ? "" : "s", asked));
+    }
     while (static_cast<int>(scratch_.size()) < pool_->Threads()) {
       scratch_.push_back(std::make_unique<EvaluationScratch>());
     }

@@ -188,9 +188,9 @@ std::vector<BadInput> Cases() {
       {"InterDes huge number", pd, {{"InterDes.r", "1" + std::string(400, '0') + "\n30\n-6.8\n"}},
        RunOutcome::kStopped,
        bad("Error reading InterDes.r, line 1: '1" + std::string(39, '0') +
-               "' is not a finite number",
+               "' is out of range (a number of magnitude at most 1.79769e+308)",
            "Aerodynamic Target"),
-       "is not a finite number"},
+       "is out of range (a number of magnitude at most 1.79769e+308)"},
       {"InterDes NaN angle", pd, {{"InterDes.r", "1.0\nNaN\n-6.8\n"}}, RunOutcome::kStopped,
        bad("Error reading InterDes.r, line 2: 'NaN' is not a finite number", "Aerodynamic Target"),
        "Error reading InterDes.r, line 2: 'NaN' is not a finite number"},

@@ -446,3 +446,116 @@ TEST(CliFit, FitsAProfileCaseAndMatchesAPressureCase) {
 }
 
 }  // namespace
+
+namespace korvane {
+namespace {
+
+// A bad value is named where it stands (its flag, or its file and line),
+// with the range it must lie in, and not reported as a failure further on.
+TEST(CliTest, MessagesNameTheBadValueAndItsRange) {
+  TempCase scratch;
+  TempCase work;
+  const std::string dir = work.Dir().string();
+  // Run in the work folder, with the folders named as a user names them.
+  const auto cli = [&](const std::string& arguments) {
+    const std::string command = "cd " + dir + " && " + kCli + " " + arguments + " </dev/null >" +
+                                scratch.Path("out").string() + " 2>" + scratch.Path("err").string();
+    CliResult result;
+    const int raw = std::system(command.c_str());
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.err = scratch.Read("err");
+    return result;
+  };
+  ASSERT_EQ(cli("profile naca0012 -o contour.dat").status, 0);
+  ASSERT_EQ(cli("new A --from naca65-010 --pitch-chord 1 --stagger 20 --beta1 40").status, 0);
+  ASSERT_EQ(cli("new P --from naca65-010 --pitch-chord 1 --stagger 20 --beta1 40 --target profile")
+                .status,
+            0);
+  std::filesystem::copy(work.Path("A"), work.Path("S"), std::filesystem::copy_options::recursive);
+  std::filesystem::copy(work.Path("A"), work.Path("R"), std::filesystem::copy_options::recursive);
+  work.Write("S/Settings.r", "1e400\n0.04\n0.01\n");
+  work.Write("R/Settings.r", "1\n1e400\n0.01\n");
+  std::string target = work.Read("P/target.dat");
+  const size_t third = target.find('\n', target.find('\n') + 1) + 1;
+  target.replace(third, target.find('\n', third) - third, " 1e300  0.0044");
+  work.Write("P/target.dat", target);
+
+  struct Case {
+    const char* arguments;
+    std::vector<std::string> words;  // the message holds each
+  };
+  const Case cases[] = {
+      {"analyze contour.dat --pitch-chord 1 --stagger 20 --beta1 nan",
+       {"--beta1 nan", "-90 to 90 degrees"}},
+      {"analyze contour.dat --pitch-chord 1 --stagger nan --beta1 30",
+       {"--stagger nan", "-90 to 90 degrees"}},
+      {"analyze contour.dat --pitch-chord inf --stagger 20 --beta1 30",
+       {"--pitch-chord inf", "0.01 to 100"}},
+      {"batch A A", {"A is listed twice", "folders 1 and 2"}},
+      {"batch A ./A", {"./A is listed twice"}},
+      {"run S --answer no", {"Settings.r", "line 1", "1e400 is out of range", "1 (on) or 0 (off)"}},
+      {"run R --answer no", {"Settings.r", "line 2", "'1e400' is out of range", "1.79769e+308"}},
+      {"fit P --answer no", {"target.dat, line 3", "'1e300' is out of range", "-1e+06 to 1e+06"}},
+      {"profile c4-10 --camber-line parabolic --camber-position nan -o x.dat",
+       {"--camber-position nan", "position of maximum camber nan", "0.3 to 0.7"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const CliResult result = cli(c.arguments);
+    EXPECT_NE(result.status, 0);
+    for (const std::string& word : c.words) {
+      EXPECT_NE(result.err.find(word), std::string::npos) << word << "\n" << result.err;
+    }
+    for (const char* misleading : {"degenerate", "pid 0", "is not a number", "cannot be built",
+                                   "could not be computed"}) {
+      EXPECT_EQ(result.err.find(misleading), std::string::npos) << result.err;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// Under a process limit that leaves fewer threads than asked, run and batch
+// go on with those they get (down to the calling thread alone), say so, and
+// end normally. The limit holds for a user other than root only: as root
+// the child drops to nobody first.
+TEST(CliTest, FewerThreadsThanAskedStillRunEveryCase) {
+  TempCase work;
+  for (const char* name : {"c1", "c2", "c3"}) {
+    work.CopyExample("profile-naca-de");
+    std::filesystem::create_directory(work.Path(name));
+  }
+  for (const char* name : {"c1", "c2", "c3"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(work.Dir())) {
+      if (entry.is_regular_file()) std::filesystem::copy(entry.path(), work.Path(name) / entry.path().filename());
+    }
+    // Five generations keep the runs short.
+    const std::string file = std::string(name) + "/InterDE.r";
+    std::string text = work.Read(file);
+    const size_t second = text.find('\n') + 1;
+    text.replace(second, text.find('\n', second) - second, "5");
+    work.Write(file, text);
+  }
+  std::system(("chmod -R a+rwX " + work.Dir().string()).c_str());
+  const std::string drop = ::geteuid() == 0 ? "setpriv --reuid=nobody --regid=nogroup --clear-groups " : "";
+  if (!drop.empty() && std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "no setpriv";
+  for (const int limit : {2, 3, 5}) {
+    for (const std::string arguments : {"run c1 --answer no --threads 4", "batch --jobs 3 --threads 6 c1 c2 c3"}) {
+      SCOPED_TRACE(std::to_string(limit) + ": " + arguments);
+      const std::string command = "cd " + work.Dir().string() + " && " + drop + "bash -c 'ulimit -u " +
+                                  std::to_string(limit) + "; exec " + kCli + " " + arguments +
+                                  "' </dev/null >/dev/null 2>" + work.Path("err").string();
+      const int raw = std::system(command.c_str());
+      ASSERT_TRUE(WIFEXITED(raw)) << work.Read("err");
+      EXPECT_EQ(WEXITSTATUS(raw), 0) << work.Read("err");
+      EXPECT_NE(work.Read("err").find("Note:"), std::string::npos) << work.Read("err");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace korvane

@@ -88,7 +88,8 @@ TEST_F(OptionFilesTest, XYColumnsEndOfFileRules) {
       {"infinite y", "0.1 0.2\n0.3 -inf\n", 0, -1,
        "Error reading T.r, line 2: '-inf' is not a finite number"},
       {"y too large for a double", "0.1 1e999\n", 0, -1,
-       "Error reading T.r, line 1: '1e999' is not a finite number"},
+       "Error reading T.r, line 1: '1e999' is out of range (a number of magnitude at most "
+       "1.79769e+308)"},
       {"byte-order mark",
        "\xEF\xBB\xBF"
        "0.1 0.2\n0.3 0.4\n",
@@ -440,8 +441,8 @@ TEST_F(OptionFilesTest, DataReadersRefuseNonFiniteValuesAndSkipAByteOrderMark) {
       {"three: infinity", "three", "1 2 Infinity\n",
        "Error reading D.r, line 1: 'Infinity' is not a finite number"},
       {"three: too large", "three", "1" + std::string(400, '0') + "\n30\n-6.8\n",
-       "Error reading D.r, line 1: '1000000000000000000000000000000000000000' is not a finite "
-       "number"},
+       "Error reading D.r, line 1: '1000000000000000000000000000000000000000' is out of range "
+       "(a number of magnitude at most 1.79769e+308)"},
       {"three: byte-order mark", "three", bom + "1.0\n30\n-6.8\n", ""},
       {"column: inf on line 3", "column", "0.1\n0.2\ninf\n" + Rows("0.1\n", 5),
        "Error reading D.r, line 3: 'inf' is not a finite number\n"},

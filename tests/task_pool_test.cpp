@@ -1,7 +1,9 @@
 #include "base/task_pool.h"
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -74,6 +76,34 @@ TEST(TaskPool, WaitRethrowsWhatATaskThrew) {
     pool.Submit(next, false, [&](int) { ++runs; });
     pool.Wait(next, false);
     EXPECT_EQ(runs, 9);
+  }
+}
+
+// A system that gives fewer threads than asked (a process limit): the pool
+// works with those it got, down to the calling thread alone, and runs every
+// task once.
+TEST(TaskPool, FewerThreadsThanAskedStillRunEveryTask) {
+  for (const int given : {0, 1, 3}) {
+    SCOPED_TRACE(given);
+    int started = 0;
+    const TaskPool::ThreadFactory factory = [&](std::function<void()> body) {
+      if (started == given) {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+      }
+      ++started;
+      return std::thread(std::move(body));
+    };
+    TaskPool pool(8, factory);
+    EXPECT_EQ(pool.Threads(), given + 1);
+    std::vector<std::atomic<int>> runs(50);
+    TaskPool::Group urgent;
+    TaskPool::Group background;
+    const TaskPool::IndexedTask task = [&](int i, int) { ++runs[static_cast<size_t>(i)]; };
+    pool.SubmitAll(background, false, 25, task);
+    pool.SubmitAll(urgent, true, 25, [&](int i, int slot) { task(i + 25, slot); });
+    pool.Wait(urgent, true);
+    pool.Wait(background, false);
+    for (const std::atomic<int>& count : runs) EXPECT_EQ(count, 1);
   }
 }
 

@@ -93,6 +93,10 @@ class AnalyzeTest(TempDir):
         section = korvane.profile("naca0012", points=61)
         cases = [
             (dict(pitch_chord=0.0), "pitch/chord"),
+            # The flow inputs are named before the contour is solved.
+            (dict(pitch_chord=float("inf")), "pitch_chord (the pitch/chord ratio) inf is outside"),
+            (dict(stagger=float("nan")), "stagger (degrees) nan is outside -90 to 90"),
+            (dict(beta1=float("nan")), "beta1 (the inlet flow angle, degrees) nan is outside"),
             (dict(w1=-1.0), "velocity"),
             (dict(re=10.0), "Reynolds"),
         ]
