@@ -542,7 +542,17 @@ void CMainFrame::UpdateRunState() {
     }
     progress_->show();
   } else {
-    progress_->hide();
+    // A run that has ended shows its progress complete, whatever generation
+    // the bar last saw; before the first run and after an error, no bar.
+    const bool ended = lastOutcome_ == static_cast<int>(RunOutcome::kCompleted) ||
+                       lastOutcome_ == static_cast<int>(RunOutcome::kStopped);
+    if (ended) {
+      progress_->setRange(0, 1);
+      progress_->setValue(1);
+      progress_->show();
+    } else {
+      progress_->hide();
+    }
     switch (lastOutcome_) {
       case -1:
         text = QStringLiteral("Idle");

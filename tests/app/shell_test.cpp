@@ -33,6 +33,8 @@
 #include "app/about_dialog.h"
 #include "app/korvane_doc.h"
 #include "app/korvane_view.h"
+#include "app/view_stack.h"
+#include "base/text_format.h"
 #include "app/log_panel.h"
 #include "app/question_bar.h"
 #include "app/main_frame.h"
@@ -781,6 +783,32 @@ TEST_F(ShellTest, QuitAnsweredYesStopsADifferentialEvolutionRunAtItsNextGenerati
   // The engine took the request; the run still wrote its files.
   EXPECT_FALSE(state.monitor.StopRequested());
   EXPECT_FALSE(folder.Read("ConvHistory.prn").empty());
+}
+
+// A run whose last generation falls between two refreshes of the view: the
+// status column ends at the generation and evaluations the log's summary
+// gives, and the progress bar ends full.
+TEST_F(ShellTest, FinalStatusAndProgressComeFromTheRunsLastGeneration) {
+  CopyExample(folder, "pd-bezier-de");
+  SetDeLimits(folder, 7, 5);
+  CMainFrame& window = Frame();
+  window.Action(command::kRun)->trigger();
+  WaitForRunEnd();
+  const std::string log = folder.Read("DEout.txt");
+  const size_t at = log.find("Generation=");
+  ASSERT_NE(at, std::string::npos);
+  int generation = 0;
+  long evaluations = 0;
+  ASSERT_EQ(std::sscanf(log.c_str() + at, "Generation=%d  NFEs=%ld", &generation, &evaluations), 2);
+  EXPECT_EQ(generation, 7);
+  window.Views()->repaint();
+  const std::vector<std::string> lines = StatusColumnLines(window.Views()->Model().Inputs());
+  auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+  EXPECT_TRUE(has(StringPrintf("  Generation  %d", generation)));
+  EXPECT_TRUE(has(StringPrintf("  NFEs:  %ld", evaluations)));
+  EXPECT_TRUE(window.RunProgress()->isVisible());
+  EXPECT_EQ(window.RunProgress()->value(), window.RunProgress()->maximum());
+  EXPECT_GT(window.RunProgress()->maximum(), 0);
 }
 
 // A run that a fatal error ends reports it; the window stays and takes the
