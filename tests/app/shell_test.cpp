@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressBar>
+#include <QListWidget>
 #include <QPushButton>
 #include <QProcessEnvironment>
 #include <QStatusBar>
@@ -29,11 +30,15 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <qcustomplot.h>
 
 #include "app/about_dialog.h"
 #include "app/korvane_doc.h"
 #include "app/korvane_view.h"
 #include "app/view_stack.h"
+#include "app/view_render.h"
+#include "app/work_view.h"
+#include "run/case_view.h"
 #include "base/text_format.h"
 #include "app/log_panel.h"
 #include "app/question_bar.h"
@@ -230,6 +235,8 @@ TEST_F(ShellTest, MenusHoldTheirItemsInOrder) {
   // a run works.
   const std::vector<int> dimmed = {kEditUndo, kEditCut, kEditPaste, kQuit};
 
+  // On a case: a folder that is none dims Run.
+  CopyExample(folder, "pd-bezier-de");
   CMainFrame& window = Frame();
   const QList<QAction*> menus = window.menuBar()->actions();
   ASSERT_EQ(menus.size(), static_cast<qsizetype>(expected.size()));
@@ -452,6 +459,8 @@ TEST_F(ShellTest, RecentCasesAndGeometrySurviveARestart) {
     CMainFrame& window = Frame();
     for (int i = 0; i < kRecentCases + 2; ++i) {
       cases.push_back(std::make_unique<TempCase>());
+      // Only cases are remembered.
+      cases.back()->Write("TargType.r", "PD\n0\n");
       ASSERT_TRUE(window.SwitchCaseFolder(QString::fromStdString(cases.back()->Dir().string())));
     }
     ASSERT_TRUE(window.SwitchCaseFolder(QString::fromStdString(cases[kRecentCases]->Dir().string())));
@@ -809,6 +818,155 @@ TEST_F(ShellTest, FinalStatusAndProgressComeFromTheRunsLastGeneration) {
   EXPECT_TRUE(window.RunProgress()->isVisible());
   EXPECT_EQ(window.RunProgress()->value(), window.RunProgress()->maximum());
   EXPECT_GT(window.RunProgress()->maximum(), 0);
+}
+
+// Runs the headless program on a case folder, answering its questions No.
+void RunHeadless(const TempCase& folder) {
+  QProcess cli;
+  cli.start(QStringLiteral(KORVANE_BINARY_DIR "/bin/korvane-cli"),
+            {QStringLiteral("run"), QStringLiteral("--answer"), QStringLiteral("no"),
+             QStringLiteral("--threads"), QStringLiteral("1"), QString::fromStdString(folder.Dir().string())});
+  ASSERT_TRUE(cli.waitForFinished(kWaitMs));
+  ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+}
+
+QString Shown(const TempCase& folder) {
+  return QFileInfo(QString::fromStdString(folder.Dir().string())).absoluteFilePath();
+}
+
+// Opening a finished case shows what --render draws of it: the best blade
+// and its Cp, the convergence of the recorded history and the final status.
+TEST_F(ShellTest, OpeningAFinishedCaseShowsItsBestDesignAndFinalStatus) {
+  TempCase finished;
+  CopyExample(finished, "pd-bezier-de");
+  SetDeLimits(finished, 7, 5);
+  RunHeadless(finished);
+  CaseView disk;
+  std::string why;
+  ASSERT_TRUE(ReadCaseView(finished.Dir(), &disk, &why)) << why;
+  ViewInputs rendered;
+  ConvergencePlot renderedPlot;
+  CaseViewInputs(disk, &rendered, &renderedPlot);
+
+  CMainFrame& window = Frame();
+  ASSERT_TRUE(window.SwitchCaseFolder(Shown(finished)));
+  window.Views()->repaint();
+  EXPECT_TRUE(window.FinishedRunShown());
+  const ViewInputs& shown = window.Views()->Model().Inputs();
+  EXPECT_GT(shown.monitor.bladeCount, 0);
+  EXPECT_EQ(shown.monitor.bladeCount, rendered.monitor.bladeCount);
+  EXPECT_GT(shown.monitor.pressureCount, 0);
+  EXPECT_EQ(shown.monitor.pressureCount, rendered.monitor.pressureCount);
+  EXPECT_EQ(window.Views()->Model().Plot().count, renderedPlot.count);
+  EXPECT_GT(renderedPlot.count, 0);
+  EXPECT_EQ(window.Views()->Model().RecordedHistory(), disk.history);
+  EXPECT_EQ(StatusColumnLines(shown), StatusColumnLines(rendered));
+  EXPECT_EQ(OptionsColumnLines(shown), OptionsColumnLines(rendered));
+  EXPECT_EQ(window.RunStatePane()->text().toStdString(), "Finished run shown");
+
+  // An unfinished case shows none of it.
+  TempCase fresh;
+  CopyExample(fresh, "pd-bezier-de");
+  ASSERT_TRUE(window.SwitchCaseFolder(Shown(fresh)));
+  window.Views()->repaint();
+  EXPECT_FALSE(window.FinishedRunShown());
+  EXPECT_EQ(window.Views()->Model().Inputs().monitor.bladeCount, 0);
+  EXPECT_EQ(window.Views()->Model().Inputs().monitor.deVariableCount, 0);
+  EXPECT_EQ(window.Views()->Model().Plot().count, 0);
+}
+
+// Opening a case clears everything of the one before, also when the new
+// case's target cannot be read.
+TEST_F(ShellTest, OpeningACaseWhoseTargetCannotBeReadLeavesNothingOfThePreviousOne) {
+  struct Case {
+    const char* why;
+    const char* targetType;
+    const char* targetName;
+  };
+  const Case cases[] = {
+      {"target file missing", "PD\n0\n", "absent.dat\n0\n"},
+      {"unknown target type", "Unknown\n0\n", "target.dat\n0\n"},
+      {"profile target missing", "Profile\n0\n", "absent.dat\n0\n"},
+  };
+  CopyExample(folder, "pd-bezier-de");
+  CMainFrame& window = Frame();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ASSERT_TRUE(window.SwitchCaseFolder(Shown(folder)));
+    ASSERT_GT(state.shell.target.count, 0);
+    state.monitor.Update([](MonitorState& m) { m.camberLineCount = 12; m.thicknessCount = 9; });
+    TempCase other;
+    CopyExample(other, "pd-bezier-de");
+    other.Write("TargType.r", c.targetType);
+    other.Write("Target.r", c.targetName);
+    ASSERT_TRUE(window.SwitchCaseFolder(Shown(other)));
+    window.Views()->repaint();
+    EXPECT_EQ(state.shell.target.count, 0);
+    EXPECT_FALSE(state.shell.targetLoaded);
+    const ViewInputs& in = window.Views()->Model().Inputs();
+    EXPECT_EQ(in.target.count, 0);
+    EXPECT_EQ(in.monitor.camberLineCount, 0);
+    EXPECT_EQ(in.monitor.thicknessCount, 0);
+    window.Views()->WorkView()->UpdateFromModel();
+    EXPECT_EQ(window.Views()->WorkView()->Plottables().targetCp->dataCount(), 0);
+    EXPECT_EQ(window.Views()->WorkView()->Plottables().targetProfile->dataCount(), 0);
+  }
+}
+
+// A folder that is no case opens to the start page: not remembered, no Run;
+// opening a case from there shows it.
+TEST_F(ShellTest, AFolderThatIsNoCaseOpensToTheStartPage) {
+  TempCase aCase;
+  CopyExample(aCase, "pd-bezier-de");
+  CMainFrame& window = Frame();
+  EXPECT_FALSE(window.HasCase());
+  EXPECT_TRUE(window.StartPage()->isVisible());
+  EXPECT_FALSE(window.Views()->isVisible());
+  EXPECT_FALSE(window.Action(command::kRun)->isEnabled());
+  EXPECT_FALSE(window.RecentCases().contains(Shown(folder)));
+  for (const char* name : {"startNew", "startOpen"}) {
+    EXPECT_NE(window.StartPage()->findChild<QPushButton*>(QString::fromLatin1(name)), nullptr) << name;
+  }
+  window.OnRun();
+  EXPECT_FALSE(state.runActive.load());
+  EXPECT_FALSE(folder.Exists(".korvane-lock"));
+  EXPECT_FALSE(folder.Exists("stdout.out"));
+
+  ASSERT_TRUE(window.SwitchCaseFolder(Shown(aCase)));
+  EXPECT_TRUE(window.HasCase());
+  EXPECT_FALSE(window.StartPage()->isVisible());
+  EXPECT_TRUE(window.Views()->isVisible());
+  EXPECT_TRUE(window.Action(command::kRun)->isEnabled());
+  EXPECT_EQ(window.RecentCases().front(), Shown(aCase));
+  // The start page lists the recent cases.
+  ASSERT_TRUE(window.SwitchCaseFolder(Shown(folder)));
+  ASSERT_GT(window.StartRecentList()->count(), 0);
+  EXPECT_EQ(window.StartRecentList()->item(0)->text(), Shown(aCase));
+}
+
+// A read-only case says so in a banner above the view, with Save Case As.
+TEST_F(ShellTest, AReadOnlyCaseShowsItsBannerWithSaveCaseAs) {
+  namespace fs = std::filesystem;
+  TempCase locked;
+  CopyExample(locked, "pd-bezier-de");
+  CopyExample(folder, "pd-bezier-de");
+  fs::permissions(locked.Dir(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  CMainFrame& window = Frame();
+  struct Case {
+    const TempCase* dir;
+    bool readOnly;
+  };
+  for (const Case c : {Case{&locked, true}, Case{&folder, false}, Case{&locked, true}}) {
+    SCOPED_TRACE(c.readOnly ? "read-only" : "writable");
+    ASSERT_TRUE(window.SwitchCaseFolder(Shown(*c.dir)));
+    EXPECT_EQ(window.ReadOnlyBar()->isVisible(), c.readOnly);
+  }
+  const QLabel* text = window.ReadOnlyBar()->findChild<QLabel*>(QStringLiteral("readOnlyText"));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text().toStdString(), "This case folder is read-only: changes cannot be saved.");
+  EXPECT_NE(window.ReadOnlyBar()->findChild<QPushButton*>(QStringLiteral("readOnlySaveAs")), nullptr);
+  fs::permissions(locked.Dir(), fs::perms::owner_write, fs::perm_options::add);
 }
 
 // A run that a fatal error ends reports it; the window stays and takes the
