@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressBar>
+#include <QSlider>
 #include <QListWidget>
 #include <QPushButton>
 #include <QProcessEnvironment>
@@ -39,6 +40,7 @@
 #include "app/view_render.h"
 #include "app/work_view.h"
 #include "run/case_view.h"
+#include "run/history_files.h"
 #include "base/text_format.h"
 #include "app/log_panel.h"
 #include "app/question_bar.h"
@@ -873,6 +875,38 @@ TEST_F(ShellTest, OpeningAFinishedCaseShowsItsBestDesignAndFinalStatus) {
   EXPECT_EQ(window.Views()->Model().Inputs().monitor.bladeCount, 0);
   EXPECT_EQ(window.Views()->Model().Inputs().monitor.deVariableCount, 0);
   EXPECT_EQ(window.Views()->Model().Plot().count, 0);
+}
+
+// The replay slider of a Bezier run shows each improvement's blade and Cp
+// as the run recorded them in its frames.
+TEST_F(ShellTest, ReplaySliderOfABezierRunShowsTheRecordedFrames) {
+  TempCase finished;
+  CopyExample(finished, "pd-bezier-de");
+  SetDeLimits(finished, 7, 5);
+  RunHeadless(finished);
+  CMainFrame& window = Frame();
+  ASSERT_TRUE(window.SwitchCaseFolder(Shown(finished)));
+  const HistoryPoints recorded = window.Views()->Model().RecordedHistory();
+  ASSERT_GE(recorded.size(), 2u);
+  CWorkView* work = window.Views()->WorkView();
+  work->UpdateFromModel();
+  EXPECT_TRUE(work->ReplaySlider()->isEnabled());
+  for (int improvement : {2, 1, static_cast<int>(recorded.size())}) {
+    SCOPED_TRACE(improvement);
+    work->ReplaySlider()->setValue(improvement);
+    RecordedFrame frame;
+    ASSERT_TRUE(ReadRecordedFrame(finished.Folder(), improvement, &frame));
+    const MonitorState m = state.monitor.Snapshot();
+    ASSERT_EQ(m.bladeCount, static_cast<int>(frame.blade.size()));
+    ASSERT_EQ(m.pressureCount, static_cast<int>(frame.pressure.size()));
+    EXPECT_EQ(m.bladeX[1], frame.blade.front().x);
+    EXPECT_EQ(m.bladeY[static_cast<size_t>(m.bladeCount)], frame.blade.back().y);
+    EXPECT_EQ(m.pressureCp[1], frame.pressure.front().y);
+    EXPECT_EQ(m.nfe, recorded[static_cast<size_t>(improvement - 1)].first);
+    EXPECT_EQ(window.Views()->Model().ReplayPoints().size(), static_cast<size_t>(improvement));
+    EXPECT_EQ(window.Views()->Model().Plot().count, improvement);
+  }
+  EXPECT_TRUE(answers.Messages().empty()) << answers.Messages().front();
 }
 
 // Opening a case clears everything of the one before, also when the new
