@@ -1,14 +1,17 @@
 #include "app/history_replay.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "app/korvane_doc.h"
 #include "base/option_files.h"
 #include "design/run_state.h"
 #include "run/design_preview.h"
+#include "run/case_view.h"
 #include "run/history_files.h"
 
 namespace korvane {
@@ -24,11 +27,94 @@ void Message(WindowServices& services, const char* format, ...) {
   services.ShowMessage(text);
 }
 
+// A Bezier run records no parameters per improvement, but the blade and
+// the pressure distribution of each ("animGEOM.prn", "animPD.prn"): the
+// replay shows those frames as they were recorded, without rebuilding.
+int ReplayRecordedFrame(AppState& state, WindowServices& services, Console& console, bool profile,
+                        int* improvement, const ReplayPlotSink& replayPlot) {
+  const CaseFolder& folder = state.folder;
+  std::vector<std::pair<int, double>> history;
+  if (!ReadImprovements(folder, &history)) {
+    Message(services, "File ConvHistory.prn does not exist");
+    return -1;
+  }
+  if (history.empty()) {
+    Message(services, "File ConvHistory.prn holds no improvement");
+    return -1;
+  }
+  const int count = static_cast<int>(history.size());
+  if (*improvement > count) {
+    Message(services, "Last NFE is %d", history.back().first);
+    *improvement = count;
+  }
+  // The start of the history is its first recorded frame.
+  const int shown = std::max(*improvement, 1);
+  const auto [nfe, deviation] = history[static_cast<size_t>(shown - 1)];
+  for (const char* name : {kGeometryFramesFileName, kPressureFramesFileName}) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(folder.Resolve(name), error)) {
+      Message(services, "File %s does not exist", name);
+      return -1;
+    }
+  }
+  RecordedFrame frame;
+  if (!ReadRecordedFrame(folder, shown, &frame)) {
+    Message(services,
+            "The blade of improvement %d is not recorded: animGEOM.prn and animPD.prn keep the "
+            "first %d improvements of a run",
+            shown, kMaxFrames);
+    return nfe;
+  }
+  if (replayPlot) replayPlot(std::vector<std::pair<int, double>>(history.begin(), history.begin() + shown));
+  state.shell.SetTargetKind(profile ? TargetKind::kProfile : TargetKind::kPressureDistribution);
+  state.shell.SetGeometryKind(GeometryKind::kBezier);
+  if (!state.shell.targetLoaded) LoadTarget(state, console);
+  state.shell.targetLoaded = true;
+  state.monitor.Update([&](MonitorState& m) {
+    m.nfe = nfe;
+    m.replayNfe = nfe;
+    m.bestDeviation = deviation;
+    m.bestPenalty = 0.0;
+    const auto copy = [](const std::vector<FramePoint>& points, auto& x, auto& y) {
+      const int n = std::min(static_cast<int>(points.size()), kMonitorPoints);
+      for (int i = 1; i <= n; ++i) {
+        x[static_cast<size_t>(i)] = points[static_cast<size_t>(i - 1)].x;
+        y[static_cast<size_t>(i)] = points[static_cast<size_t>(i - 1)].y;
+      }
+      return n;
+    };
+    m.bladeCount = copy(frame.blade, m.bladeX, m.bladeY);
+    m.pressureCount = copy(frame.pressure, m.pressureX, m.pressureCp);
+    m.camberLineCount = 0;  // a frame holds the contour only
+    m.thicknessCount = 0;
+    m.runStarted = true;
+    m.replayShown = true;
+    m.newBest = true;
+  });
+  // Drawn while the replay flag is up, so that the convergence plot shows
+  // the replayed history, not one more point of the run's.
+  services.RepaintMainWindow();
+  state.monitor.Update([](MonitorState& m) {
+    m.replayShown = false;
+    m.newBest = false;
+  });
+  return nfe;
+}
+
 }  // namespace
 
 int ReplayRecordedDesign(AppState& state, WindowServices& services, Console& console,
                          int* improvement, const ReplayPlotSink& replayPlot) {
   const CaseFolder& folder = state.folder;
+  {
+    std::string word;
+    int flag = 0;
+    const bool profile = ReadNameAndFlag(folder, "TargType.r", &word, &flag, console) && word == "Profile";
+    if (!ReadNameAndFlag(folder, "GeomType.r", &word, &flag, console)) word.clear();
+    if (GeometryKindOfWord(word) == GeometryKind::kBezier && !word.empty()) {
+      return ReplayRecordedFrame(state, services, console, profile, improvement, replayPlot);
+    }
+  }
   ReplayHistoryFiles files;
   switch (files.Open(folder)) {
     case ReplayHistoryFiles::OpenResult::kOk:

@@ -1,7 +1,9 @@
 // The replay of a recorded design of the last run: the improvement chosen
 // is read from "ConvHistory.prn" and "animPVbl.prn", rebuilt from the
 // current option files and published in the monitor as the best design, so
-// that every view draws it as it drew the run's. The convergence-history
+// that every view draws it as it drew the run's. A Bezier run records no
+// parameters: its improvements are shown from the blade and pressure frames
+// the run recorded ("animGEOM.prn", "animPD.prn"). The convergence-history
 // dialog and the working view's replay slider share it.
 #pragma once
 
@@ -23,7 +25,7 @@ using ReplayPlotSink = std::function<void(std::vector<std::pair<int, double>> po
 // history). When the history ends before it, *improvement becomes the last
 // one recorded, after the message "Last NFE is N". Returns the flow
 // calculations of the record shown, or -1 after a message when nothing can
-// be read (no history, no parameter record, a Bezier geometry). A recorded
+// be read (no history, no parameter record, no frame of a Bezier run). A recorded
 // design that cannot be rebuilt is reported with a message; its record's
 // count is still returned.
 int ReplayRecordedDesign(AppState& state, WindowServices& services, Console& console,

@@ -13,6 +13,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
 #include <QIcon>
 #include <QKeySequence>
 #include <QLabel>
@@ -29,6 +33,8 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -44,6 +50,7 @@
 #include "app/log_panel.h"
 #include "app/new_case_dialog.h"
 #include "app/sweep_window.h"
+#include "app/view_render.h"
 #include "app/question_bar.h"
 #include "base/folder_lock.h"
 #include "base/option_files.h"
@@ -203,6 +210,22 @@ bool BelongsToTheCase(const QFileInfo& file) {
 
 }  // namespace
 
+bool IsCaseFolder(const QString& dir) {
+  const QDir folder(dir);
+  return QFileInfo(folder.filePath(QStringLiteral("TargType.r"))).isFile() ||
+         QFileInfo(folder.filePath(QStringLiteral("Optimizr.r"))).isFile();
+}
+
+bool IsReadOnlyFolder(const QString& dir) {
+  const QByteArray path = QFile::encodeName(dir);
+  if (::access(path.constData(), W_OK) != 0) return true;
+  std::error_code error;
+  const std::filesystem::perms perms = std::filesystem::status(path.toStdString(), error).permissions();
+  if (error) return false;
+  using std::filesystem::perms;
+  return (perms & (perms::owner_write | perms::group_write | perms::others_write)) == perms::none;
+}
+
 std::unique_ptr<QSettings> ShellSettings() {
   return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
                                      QStringLiteral("Korvane"), QStringLiteral("korvane"));
@@ -221,10 +244,14 @@ CMainFrame::CMainFrame(AppState& state, QWidget* parent)
   auto* column = new QVBoxLayout(centre);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
+  readOnlyBar_ = CreateReadOnlyBar(centre);
   questionBar_ = new CQuestionBar(centre);
   views_ = new CViewStack(state_, centre);
+  startPage_ = CreateStartPage(centre);
+  column->addWidget(readOnlyBar_);
   column->addWidget(questionBar_);
   column->addWidget(views_, 1);
+  column->addWidget(startPage_, 1);
   document_->SetView(views_);
   setCentralWidget(centre);
 
@@ -382,6 +409,78 @@ void CMainFrame::CreateActions() {
   addAction(Action(kPreviousPane));
 }
 
+QWidget* CMainFrame::CreateStartPage(QWidget* parent) {
+  auto* page = new QWidget(parent);
+  page->setObjectName(QStringLiteral("startPage"));
+  auto* outer = new QVBoxLayout(page);
+  outer->setContentsMargins(48, 36, 48, 36);
+  auto* title = new QLabel(QStringLiteral("<h2>Korvane</h2>"), page);
+  startReason_ = new QLabel(page);
+  startReason_->setObjectName(QStringLiteral("startReason"));
+  startReason_->setWordWrap(true);
+  auto* buttons = new QHBoxLayout;
+  auto* newCase = new QPushButton(QStringLiteral("New Case from a Standard Profile..."), page);
+  newCase->setObjectName(QStringLiteral("startNew"));
+  auto* open = new QPushButton(QStringLiteral("Open Case..."), page);
+  open->setObjectName(QStringLiteral("startOpen"));
+  buttons->addWidget(newCase);
+  buttons->addWidget(open);
+  buttons->addStretch(1);
+  startRecent_ = new QListWidget(page);
+  startRecent_->setObjectName(QStringLiteral("startRecent"));
+  startRecent_->setMaximumWidth(900);
+  outer->addWidget(title);
+  outer->addWidget(startReason_);
+  outer->addSpacing(12);
+  outer->addLayout(buttons);
+  outer->addSpacing(12);
+  outer->addWidget(new QLabel(QStringLiteral("<b>Recent cases</b> (double-click to open)"), page));
+  outer->addWidget(startRecent_, 1);
+  connect(newCase, &QPushButton::clicked, this, [this] { Action(command::kFileNewFromProfile)->trigger(); });
+  connect(open, &QPushButton::clicked, this, [this] { Action(command::kFileOpen)->trigger(); });
+  connect(startRecent_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) {
+    const QString dir = item->data(Qt::UserRole).toString();
+    if (!dir.isEmpty()) SwitchCaseFolder(dir);
+  });
+  page->hide();
+  return page;
+}
+
+QFrame* CMainFrame::CreateReadOnlyBar(QWidget* parent) {
+  auto* bar = new QFrame(parent);
+  bar->setObjectName(QStringLiteral("readOnlyBar"));
+  bar->setFrameShape(QFrame::StyledPanel);
+  bar->setAutoFillBackground(true);
+  QPalette palette = bar->palette();
+  palette.setColor(QPalette::Window, QColor(255, 243, 205));
+  bar->setPalette(palette);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(8, 4, 8, 4);
+  auto* text = new QLabel(QString::fromLatin1(kReadOnlyCaseText), bar);
+  text->setObjectName(QStringLiteral("readOnlyText"));
+  auto* saveAs = new QPushButton(QStringLiteral("Save Case As..."), bar);
+  saveAs->setObjectName(QStringLiteral("readOnlySaveAs"));
+  row->addWidget(text, 1);
+  row->addWidget(saveAs);
+  connect(saveAs, &QPushButton::clicked, this, &CMainFrame::OnSaveCaseAs);
+  bar->hide();
+  return bar;
+}
+
+void CMainFrame::UpdateCasePages() {
+  views_->setVisible(hasCase_);
+  startPage_->setVisible(!hasCase_);
+  if (!hasCase_) {
+    startReason_->setText(
+        QStringLiteral("%1 is not a case folder: it holds no TargType.r or Optimizr.r. Start a new "
+                       "case, or open one.")
+            .arg(ShownFolder(state_.folder)));
+  }
+  readOnlyBar_->setVisible(hasCase_ && IsReadOnlyFolder(ShownFolder(state_.folder)));
+  UpdateRecentMenu();
+  UpdateRunState();
+}
+
 void CMainFrame::CreateDocks() {
   logPanel_ = new CLogPanel(runConsole_, this);
   addDockWidget(Qt::BottomDockWidgetArea, logPanel_);
@@ -506,7 +605,7 @@ void CMainFrame::UpdateTitle() {
 void CMainFrame::UpdateRunState() {
   using namespace command;
   const bool running = state_.runActive.load();
-  Action(kRun)->setEnabled(!running);
+  Action(kRun)->setEnabled(!running && hasCase_);
   Action(kQuit)->setEnabled(running);
   // Nothing that resets the view or changes the case while a run works:
   // the run goes on publishing into the view it started with.
@@ -542,10 +641,20 @@ void CMainFrame::UpdateRunState() {
     }
     progress_->show();
   } else {
-    progress_->hide();
+    // A run that has ended shows its progress complete, whatever generation
+    // the bar last saw; before the first run and after an error, no bar.
+    const bool ended = lastOutcome_ == static_cast<int>(RunOutcome::kCompleted) ||
+                       lastOutcome_ == static_cast<int>(RunOutcome::kStopped);
+    if (ended) {
+      progress_->setRange(0, 1);
+      progress_->setValue(1);
+      progress_->show();
+    } else {
+      progress_->hide();
+    }
     switch (lastOutcome_) {
       case -1:
-        text = QStringLiteral("Idle");
+        text = finishedShown_ ? QStringLiteral("Finished run shown") : QStringLiteral("Idle");
         break;
       case static_cast<int>(RunOutcome::kCompleted):
         text = QStringLiteral("Finished");
@@ -568,6 +677,11 @@ void CMainFrame::OnRun() {
   if (state_.runActive.load()) {
     services_.ShowMessage(
         "A run is already working. Wait until it has ended, or stop it with Stop run.");
+    return;
+  }
+  if (!hasCase_) {
+    services_.ShowMessage(ShownFolder(state_.folder).toStdString() +
+                          " is not a case folder. Start a new case or open one first.");
     return;
   }
   // One run per case folder: a folder another run (korvane-cli, a second
@@ -801,6 +915,8 @@ QStringList CMainFrame::RecentCases() const {
 }
 
 void CMainFrame::RememberCase() {
+  // A folder that is not a case is not offered again.
+  if (!hasCase_) return;
   QStringList recent = RecentCases();
   const QString dir = ShownFolder(state_.folder);
   recent.removeAll(dir);
@@ -820,6 +936,13 @@ void CMainFrame::UpdateRecentMenu() {
     connect(item, &QAction::triggered, this, [this, dir] { SwitchCaseFolder(dir); });
   }
   if (recent.isEmpty()) recentMenu_->addAction(QStringLiteral("(none)"))->setEnabled(false);
+  if (startRecent_ != nullptr) {
+    startRecent_->clear();
+    for (const QString& dir : recent) {
+      auto* item = new QListWidgetItem(dir, startRecent_);
+      item->setData(Qt::UserRole, dir);
+    }
+  }
 }
 
 void CMainFrame::RestoreSettings() {
@@ -880,6 +1003,12 @@ bool CMainFrame::SaveCaseSettings() {
 }
 
 void CMainFrame::ShowCaseContents() {
+  hasCase_ = IsCaseFolder(ShownFolder(state_.folder));
+  // Nothing of a previous case stays: its target, kinds and whatever its run
+  // published are replaced by this case's, or by none.
+  state_.shell = ShellState{};
+  state_.monitor.Update([](MonitorState& m) { m = MonitorState{}; });
+  finishedShown_ = false;
   // The target as the case names it, drawn before any run.
   state_.shell.targetKind = ReadTargetKind(state_.folder, shellConsole_);
   const int geometry = ReadGeometryType(state_.folder, shellConsole_);
@@ -898,10 +1027,32 @@ void CMainFrame::ShowCaseContents() {
     }
   }
   views_->SetInitialBlade(std::move(initial));
-  // The improvements the case's last run recorded, for the replay slider.
-  std::vector<std::pair<int, double>> history;
-  ReadImprovements(state_.folder, &history);
-  views_->SetRecordedHistory(std::move(history));
+  // A finished run is shown as it was left: its best blade and Cp, its
+  // convergence and its final status, read back as `korvane --render` reads
+  // them. Its options go into the run state, which the view reads between
+  // runs.
+  auto finished = std::make_unique<CaseView>();
+  std::string why;
+  if (hasCase_ && ReadCaseView(state_.folder.Dir(), finished.get(), &why)) {
+    auto inputs = std::make_unique<ViewInputs>();
+    auto plot = std::make_unique<ConvergencePlot>();
+    CaseViewInputs(*finished, inputs.get(), plot.get());
+    state_.monitor.Update([&](MonitorState& m) {
+      m = inputs->monitor;
+      m.newRun = false;
+      m.newBest = false;
+    });
+    SetRunOptions(finished->options, state_.run.get());
+    views_->SetConvergencePlot(*plot);
+    views_->SetRecordedHistory(std::move(finished->history));
+    finishedShown_ = true;
+  } else {
+    // The improvements the case's last run recorded, for the replay slider.
+    std::vector<std::pair<int, double>> history;
+    ReadImprovements(state_.folder, &history);
+    views_->SetRecordedHistory(std::move(history));
+  }
+  UpdateCasePages();
   views_->update();
 }
 

@@ -21,7 +21,9 @@
 class QAction;
 class QActionGroup;
 class QCloseEvent;
+class QFrame;
 class QLabel;
+class QListWidget;
 class QMenu;
 class QProgressBar;
 class QSettings;
@@ -75,6 +77,18 @@ inline constexpr int kFileNewFromProfile = 32799;
 inline constexpr int kIncidenceSweep = 32800;
 }  // namespace command
 
+// A folder is a case when it holds a target type or an optimizer choice
+// ("TargType.r", "Optimizr.r"); any other folder opens to the start page.
+bool IsCaseFolder(const QString& dir);
+// True when nothing can be written into the folder: it is not writable for
+// this user, or its permissions give nobody write access (which the case
+// writers respect for root too).
+bool IsReadOnlyFolder(const QString& dir);
+
+// What the banner of a read-only case says.
+inline constexpr const char* kReadOnlyCaseText =
+    "This case folder is read-only: changes cannot be saved.";
+
 // How many recent case folders the File menu offers.
 inline constexpr int kRecentCases = 8;
 
@@ -110,6 +124,15 @@ class CMainFrame : public QMainWindow {
   CQuestionBar* QuestionBar() const { return questionBar_; }
   CLogPanel* LogPanel() const { return logPanel_; }
   QMenu* RecentMenu() const { return recentMenu_; }
+  // The page shown instead of the view when the folder is not a case.
+  QWidget* StartPage() const { return startPage_; }
+  QListWidget* StartRecentList() const { return startRecent_; }
+  // The banner above the view of a read-only case, with its Save Case As.
+  QFrame* ReadOnlyBar() const { return readOnlyBar_; }
+  // The folder opened is a case (see IsCaseFolder).
+  bool HasCase() const { return hasCase_; }
+  // The view shows the finished run the case folder holds.
+  bool FinishedRunShown() const { return finishedShown_; }
   QPrinter& Printer() { return printer_; }
 
   // Evaluations of a run started here may use this many threads at once.
@@ -157,6 +180,9 @@ class CMainFrame : public QMainWindow {
   void CreateToolBar();
   void CreateStatusBar();
   void CreateDocks();
+  QWidget* CreateStartPage(QWidget* parent);
+  QFrame* CreateReadOnlyBar(QWidget* parent);
+  void UpdateCasePages();
   void UpdateTitle();
   void UpdateRunState();
   void UpdateRecentMenu();
@@ -190,6 +216,12 @@ class CMainFrame : public QMainWindow {
   CQuestionBar* questionBar_ = nullptr;
   CLogPanel* logPanel_ = nullptr;
   QMenu* recentMenu_ = nullptr;
+  QWidget* startPage_ = nullptr;
+  QLabel* startReason_ = nullptr;
+  QListWidget* startRecent_ = nullptr;
+  QFrame* readOnlyBar_ = nullptr;
+  bool hasCase_ = false;
+  bool finishedShown_ = false;
   QTimer* statusTimer_ = nullptr;
   QPrinter printer_;
 

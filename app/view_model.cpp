@@ -79,6 +79,18 @@ ViewRunOptions RunOptionsOf(const RunState& run) {
   return o;
 }
 
+void SetRunOptions(const ViewRunOptions& o, RunState* run) {
+  run->bezier.optimizeCamber = o.optimizeCamber;
+  run->bezier.optimizeThickness = o.optimizeThickness;
+  run->shapeTable.leCamberPoints = o.leCamberPoints;
+  run->shapeTable.freeLeadingParameter = o.freeLeadingParameter;
+  run->shapeTable.scaleFlag = o.scaleFlag;
+  run->constraints.method = o.constraintMethod;
+  run->constraints.PG = o.PG;
+  run->constraints.PB = o.PB;
+  run->constraints.PE = o.PE;
+}
+
 MonitorState TakeViewSnapshot(RunMonitor& monitor) {
   MonitorState seen;
   monitor.Update([&](MonitorState& m) {
@@ -159,6 +171,11 @@ void ViewModel::ClearReplayPlot() {
 void ViewModel::ResetPlots() {
   replay_.clear();
   plot_->Reset();
+  emit changed();
+}
+
+void ViewModel::SetConvergencePlot(const ConvergencePlot& plot) {
+  *plot_ = plot;
   emit changed();
 }
 

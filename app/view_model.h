@@ -59,6 +59,10 @@ struct ConvergencePlot {
 using ViewRunOptions = RunOptionsView;
 
 ViewRunOptions RunOptionsOf(const RunState& run);
+// The other way round: a finished run read back from its case folder puts
+// the options it ran with into the run state, from which the view reads
+// them while no run is working.
+void SetRunOptions(const ViewRunOptions& options, RunState* run);
 
 // Everything one paint draws from.
 struct ViewInputs {
@@ -120,6 +124,9 @@ class ViewModel : public QObject {
   const HistoryPoints& ReplayPoints() const { return replay_; }
   // New document: the convergence plot and the replay points are emptied.
   void ResetPlots();
+  // A finished run read back from its case folder: its convergence plot,
+  // rebuilt from the recorded history, replaces the one shown.
+  void SetConvergencePlot(const ConvergencePlot& plot);
 
   // The initial blade of the case (contour order, chord fractions), shown
   // faintly beside the best blade; empty when there is none.

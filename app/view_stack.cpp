@@ -166,6 +166,8 @@ void CViewStack::SetRecordedHistory(std::vector<std::pair<int, double>> points) 
   model_->SetRecordedHistory(std::move(points));
 }
 
+void CViewStack::SetConvergencePlot(const ConvergencePlot& plot) { model_->SetConvergencePlot(plot); }
+
 void CViewStack::CopyToClipboard() {
   QImage image;
   if (layout_ == ViewLayout::kWorkspace) {

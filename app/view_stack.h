@@ -68,6 +68,8 @@ class CViewStack : public QWidget {
   // ("ConvHistory.prn"), for the replay slider.
   void SetInitialBlade(std::vector<FilePoint> points);
   void SetRecordedHistory(std::vector<std::pair<int, double>> points);
+  // The convergence plot of a finished run read back from its case folder.
+  void SetConvergencePlot(const ConvergencePlot& plot);
 
   // The shown view as an image on the clipboard.
   void CopyToClipboard();

@@ -139,7 +139,23 @@ void DeWindowReporter::Finished(const DeProgress& p) {
     console_.Print("\nError writing %s", logFile_.filename().c_str());
   }
 
-  monitor_.Update([](MonitorState& m) { m.optimizationComplete = true; });
+  // The last generation is published whatever the refresh interval skipped,
+  // so that the final status says what the log above says; the generation
+  // limit becomes the generation reached, so that progress reads complete
+  // however the run ended (generation limit, tolerance, minimum or stop).
+  const double deviation = std::sqrt(p.cvar);
+  const int D = static_cast<int>(p.best.size());
+  monitor_.Update([&](MonitorState& m) {
+    m.deVariableCount = D;
+    m.generation = p.gen;
+    m.generationLimit = p.gen;
+    m.deEvaluations = p.nfeval;
+    for (int j = 0; j < D && j + 1 < static_cast<int>(m.bestVector.size()); ++j) {
+      m.bestVector[static_cast<size_t>(j + 1)] = p.best[static_cast<size_t>(j)];
+    }
+    m.costDeviation = deviation;
+    m.optimizationComplete = true;
+  });
   services_.RepaintMainWindow();
   log_.reset();
 }

@@ -60,8 +60,10 @@ class DeWindowReporter final : public DeReporter {
   bool ContinueAtGenerationLimit(int genmax) override;
   bool ContinueBelowMinimum(double cmin, double minimum) override;
 
-  // Writes the final report into the log and closes it, then sets the
-  // optimization-complete flag and repaints the window.
+  // Writes the final report into the log and closes it, then publishes the
+  // last generation (its count, evaluations, best vector and cost
+  // deviation, whatever the refresh interval), sets the generation limit to
+  // it and the optimization-complete flag, and repaints the window.
   void Finished(const DeProgress& progress) override;
 
  private:

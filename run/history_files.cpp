@@ -2,6 +2,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "base/case_files.h"
 #include "base/convergence_history.h"
@@ -40,6 +41,45 @@ bool ReadImprovements(const CaseFolder& folder, std::vector<std::pair<int, doubl
     points->emplace_back(nfe, error);
   }
   std::fclose(file);
+  return true;
+}
+
+namespace {
+
+// Column `frame` (0-based) of a frame file, its unused tail dropped; false
+// when the file cannot be opened or no row reaches that column.
+bool ReadFrameColumn(const CaseFolder& folder, const char* name, int frame, std::vector<FramePoint>* points) {
+  std::FILE* file = OpenRegularFile(folder.Resolve(name));
+  if (file == nullptr) return false;
+  points->clear();
+  bool found = false;
+  std::string line;
+  for (int row = 0; row < kFrameRows; ++row) {
+    line.clear();
+    int c = 0;
+    while ((c = std::fgetc(file)) != EOF && c != '\n') line.push_back(static_cast<char>(c));
+    if (c == EOF && line.empty()) break;
+    std::istringstream in(line);
+    FramePoint p;
+    bool read = true;
+    for (int k = 0; k <= frame && read; ++k) read = static_cast<bool>(in >> p.x >> p.y);
+    if (!read) break;
+    found = true;
+    points->push_back(p);
+  }
+  std::fclose(file);
+  while (!points->empty() && points->back().x == 0.0 && points->back().y == 0.0) points->pop_back();
+  return found && !points->empty();
+}
+
+}  // namespace
+
+bool ReadRecordedFrame(const CaseFolder& folder, int improvement, RecordedFrame* frame) {
+  if (improvement < 1 || improvement > kMaxFrames) return false;
+  RecordedFrame read;
+  if (!ReadFrameColumn(folder, kGeometryFramesFileName, improvement - 1, &read.blade)) return false;
+  if (!ReadFrameColumn(folder, kPressureFramesFileName, improvement - 1, &read.pressure)) return false;
+  *frame = std::move(read);
   return true;
 }
 

@@ -13,12 +13,15 @@
 
 #include "base/case_folder.h"
 #include "base/console.h"
+#include "base/convergence_history.h"
 #include "base/run_monitor.h"
 
 namespace korvane {
 
 inline constexpr const char* kHistoryFileName = "ConvHistory.prn";
 inline constexpr const char* kParameterHistoryFileName = "animPVbl.prn";
+inline constexpr const char* kGeometryFramesFileName = "animGEOM.prn";
+inline constexpr const char* kPressureFramesFileName = "animPD.prn";
 
 // The improvements recorded at or before a chosen flow-calculation count.
 struct ImprovementCount {
@@ -59,6 +62,21 @@ struct RecordedDesigns {
   double deviation = 0.0;   // its error
   std::vector<std::pair<int, double>> points;  // (count, error) of every improvement read
 };
+
+// The frame a run recorded of one improvement: its blade contour and its
+// pressure distribution, as "animGEOM.prn" and "animPD.prn" keep them (row
+// r holds point r+1 of every frame, an "x y" pair per frame, three
+// decimals). The rows a frame does not use are zero and are left out: a
+// frame ends at its last point that is not (0, 0).
+struct RecordedFrame {
+  std::vector<FramePoint> blade;
+  std::vector<FramePoint> pressure;
+};
+
+// Reads frame `improvement` (1-based) of both files. Returns false when a
+// file cannot be opened or holds no such frame (the frames stop at
+// kMaxFrames while the history may go on), or the frame holds no point.
+bool ReadRecordedFrame(const CaseFolder& folder, int improvement, RecordedFrame* frame);
 
 // Both history files, open together for one replay.
 class ReplayHistoryFiles {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text_format.h"
 #include "optim/de_report.h"
 #include "tests/support/scripted_services.h"
 #include "tests/support/temp_case.h"
@@ -742,6 +743,50 @@ TEST(DifferentialEvolution, RefreshSchedulesThePublication) {
     const MonitorState m = run.monitor.Snapshot();
     EXPECT_GT(m.costDeviation, 0.0);
     EXPECT_DOUBLE_EQ(m.bestVector[0], 0.0);  // 1-based
+  }
+}
+
+// However the run ends, between two refreshes or at one, the monitor holds
+// the last generation when it has finished: the final status then agrees
+// with the log's summary, and progress reads complete.
+TEST(DifferentialEvolution, FinishedPublishesTheLastGenerationWhateverTheRefresh) {
+  struct Case {
+    const char* why;
+    int genmax;
+    int refresh;
+    int stopAtRepaint;  // 0: none
+    int generations;
+  };
+  const Case cases[] = {
+      {"limit between refreshes", 12, 5, 0, 12},
+      {"limit at a refresh", 11, 5, 0, 11},
+      {"every generation published", 4, 1, 0, 4},
+      {"stopped between refreshes", 40, 10, 3, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    EngineRun run;
+    DeSettings s = SmallSettings();
+    s.genmax = c.genmax;
+    s.refresh = c.refresh;
+    int repaints = 0;
+    run.services.OnRepaint([&] {
+      if (++repaints == c.stopAtRepaint) run.monitor.RequestStop();
+    });
+    TestObjective objective(Sphere);
+    const DeResult result = run.Run(s, objective);
+    ASSERT_EQ(result.generations, c.generations);
+    const MonitorState m = run.monitor.Snapshot();
+    EXPECT_TRUE(m.optimizationComplete);
+    EXPECT_EQ(m.generation, c.generations);
+    EXPECT_EQ(m.generationLimit, c.generations);
+    EXPECT_EQ(m.deEvaluations, 8L * (c.generations + 1));
+    EXPECT_EQ(m.deVariableCount, 3);
+    EXPECT_DOUBLE_EQ(m.costDeviation, std::sqrt(result.cvar));
+    for (int j = 1; j <= 3; ++j) EXPECT_EQ(m.bestVector[static_cast<size_t>(j)], run.design[j]) << j;
+    const std::string log = run.dir.Read("DEout.txt");
+    EXPECT_NE(log.find(StringPrintf("Generation=%d  NFEs=%ld ", c.generations, 8L * (c.generations + 1))),
+              std::string::npos);
   }
 }
 

@@ -189,3 +189,56 @@ TEST_F(HistoryFilesTest, ParameterHeaderFieldFollowsThePointer) {
 
 }  // namespace
 }  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// Frames as the run writes them: two frames of three and two points; the
+// rows they do not use are zero, as in the files a run leaves.
+void WriteFrames(const testing::TempCase& dir) {
+  dir.Write(kGeometryFramesFileName,
+            " 1.000  0.000  1.000  0.000 \n 0.500  0.062  0.250 -0.125 \n"
+            " 0.000  0.000  0.000  0.000 \n 0.000  0.010  0.000  0.000 \n 0.000  0.000  0.000  0.000 \n");
+  dir.Write(kPressureFramesFileName,
+            " 0.025 -1.500  0.013 12.345 \n 0.000  0.000  0.750 -0.000 \n 0.000  0.000  0.000  0.000 \n");
+}
+
+TEST(RecordedFrameTest, ReadsTheColumnOfTheImprovementWithoutItsUnusedRows) {
+  testing::TempCase dir;
+  WriteFrames(dir);
+  struct Case {
+    int improvement;
+    std::vector<std::pair<double, double>> blade;
+    std::vector<std::pair<double, double>> pressure;
+  };
+  const Case cases[] = {
+      // A point at (0, 0) inside the contour stays; the zero tail goes.
+      {1, {{1.0, 0.0}, {0.5, 0.062}, {0.0, 0.0}, {0.0, 0.01}}, {{0.025, -1.5}}},
+      {2, {{1.0, 0.0}, {0.25, -0.125}}, {{0.013, 12.345}, {0.75, -0.0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.improvement);
+    RecordedFrame frame;
+    ASSERT_TRUE(ReadRecordedFrame(dir.Folder(), c.improvement, &frame));
+    std::vector<std::pair<double, double>> blade, pressure;
+    for (const FramePoint& p : frame.blade) blade.emplace_back(p.x, p.y);
+    for (const FramePoint& p : frame.pressure) pressure.emplace_back(p.x, p.y);
+    EXPECT_EQ(blade, c.blade);
+    EXPECT_EQ(pressure, c.pressure);
+  }
+}
+
+TEST(RecordedFrameTest, NoSuchFrameOrNoFileIsTold) {
+  testing::TempCase dir;
+  RecordedFrame frame;
+  EXPECT_FALSE(ReadRecordedFrame(dir.Folder(), 1, &frame));  // no files
+  WriteFrames(dir);
+  for (int improvement : {0, 3, kMaxFrames + 1}) {
+    EXPECT_FALSE(ReadRecordedFrame(dir.Folder(), improvement, &frame)) << improvement;
+  }
+  dir.Write(kPressureFramesFileName, "");
+  EXPECT_FALSE(ReadRecordedFrame(dir.Folder(), 1, &frame));
+}
+
+}  // namespace
+}  // namespace korvane

@@ -214,8 +214,19 @@ TEST_F(HistoryDialogTest, EveryEarlyStopShowsItsMessageAndLeavesNoFileOpen) {
        "File ConvHistory.prn does not exist"},
       {"no parameter history", [](const TempCase& c) { c.Remove("animPVbl.prn"); }, 150,
        "File animPVbl.prn does not exist"},
-      {"Bezier geometry", [](const TempCase& c) { c.Write("GeomType.r", "BEZIER\n0"); }, 150,
-       "This option is currently available only for PARSEC geometry"},
+      // A Bezier run is replayed from its frames, which must be there.
+      {"Bezier geometry without blade frames",
+       [](const TempCase& c) {
+         c.Write("GeomType.r", "BEZIER\n0");
+         c.Remove("animGEOM.prn");
+       },
+       150, "File animGEOM.prn does not exist"},
+      {"Bezier geometry without pressure frames",
+       [](const TempCase& c) {
+         c.Write("GeomType.r", "BEZIER\n0");
+         c.Remove("animPD.prn");
+       },
+       150, "File animPD.prn does not exist"},
       {"no geometry type", [](const TempCase& c) { c.Remove("GeomType.r"); }, 150,
        "This option is currently available only for PARSEC geometry"},
       {"count beyond the last", nullptr, last + 1000, "Last NFE is " + std::to_string(last)},

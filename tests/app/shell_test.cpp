@@ -10,6 +10,8 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressBar>
+#include <QSlider>
+#include <QListWidget>
 #include <QPushButton>
 #include <QProcessEnvironment>
 #include <QStatusBar>
@@ -29,10 +31,17 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <qcustomplot.h>
 
 #include "app/about_dialog.h"
 #include "app/korvane_doc.h"
 #include "app/korvane_view.h"
+#include "app/view_stack.h"
+#include "app/view_render.h"
+#include "app/work_view.h"
+#include "run/case_view.h"
+#include "run/history_files.h"
+#include "base/text_format.h"
 #include "app/log_panel.h"
 #include "app/question_bar.h"
 #include "app/main_frame.h"
@@ -228,6 +237,8 @@ TEST_F(ShellTest, MenusHoldTheirItemsInOrder) {
   // a run works.
   const std::vector<int> dimmed = {kEditUndo, kEditCut, kEditPaste, kQuit};
 
+  // On a case: a folder that is none dims Run.
+  CopyExample(folder, "pd-bezier-de");
   CMainFrame& window = Frame();
   const QList<QAction*> menus = window.menuBar()->actions();
   ASSERT_EQ(menus.size(), static_cast<qsizetype>(expected.size()));
@@ -450,6 +461,8 @@ TEST_F(ShellTest, RecentCasesAndGeometrySurviveARestart) {
     CMainFrame& window = Frame();
     for (int i = 0; i < kRecentCases + 2; ++i) {
       cases.push_back(std::make_unique<TempCase>());
+      // Only cases are remembered.
+      cases.back()->Write("TargType.r", "PD\n0\n");
       ASSERT_TRUE(window.SwitchCaseFolder(QString::fromStdString(cases.back()->Dir().string())));
     }
     ASSERT_TRUE(window.SwitchCaseFolder(QString::fromStdString(cases[kRecentCases]->Dir().string())));
@@ -781,6 +794,213 @@ TEST_F(ShellTest, QuitAnsweredYesStopsADifferentialEvolutionRunAtItsNextGenerati
   // The engine took the request; the run still wrote its files.
   EXPECT_FALSE(state.monitor.StopRequested());
   EXPECT_FALSE(folder.Read("ConvHistory.prn").empty());
+}
+
+// A run whose last generation falls between two refreshes of the view: the
+// status column ends at the generation and evaluations the log's summary
+// gives, and the progress bar ends full.
+TEST_F(ShellTest, FinalStatusAndProgressComeFromTheRunsLastGeneration) {
+  CopyExample(folder, "pd-bezier-de");
+  SetDeLimits(folder, 7, 5);
+  CMainFrame& window = Frame();
+  window.Action(command::kRun)->trigger();
+  WaitForRunEnd();
+  const std::string log = folder.Read("DEout.txt");
+  const size_t at = log.find("Generation=");
+  ASSERT_NE(at, std::string::npos);
+  int generation = 0;
+  long evaluations = 0;
+  ASSERT_EQ(std::sscanf(log.c_str() + at, "Generation=%d  NFEs=%ld", &generation, &evaluations), 2);
+  EXPECT_EQ(generation, 7);
+  window.Views()->repaint();
+  const std::vector<std::string> lines = StatusColumnLines(window.Views()->Model().Inputs());
+  auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+  EXPECT_TRUE(has(StringPrintf("  Generation  %d", generation)));
+  EXPECT_TRUE(has(StringPrintf("  NFEs:  %ld", evaluations)));
+  EXPECT_TRUE(window.RunProgress()->isVisible());
+  EXPECT_EQ(window.RunProgress()->value(), window.RunProgress()->maximum());
+  EXPECT_GT(window.RunProgress()->maximum(), 0);
+}
+
+// Runs the headless program on a case folder, answering its questions No.
+void RunHeadless(const TempCase& folder) {
+  QProcess cli;
+  cli.start(QStringLiteral(KORVANE_BINARY_DIR "/bin/korvane-cli"),
+            {QStringLiteral("run"), QStringLiteral("--answer"), QStringLiteral("no"),
+             QStringLiteral("--threads"), QStringLiteral("1"), QString::fromStdString(folder.Dir().string())});
+  ASSERT_TRUE(cli.waitForFinished(kWaitMs));
+  ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+}
+
+QString Shown(const TempCase& folder) {
+  return QFileInfo(QString::fromStdString(folder.Dir().string())).absoluteFilePath();
+}
+
+// Opening a finished case shows what --render draws of it: the best blade
+// and its Cp, the convergence of the recorded history and the final status.
+TEST_F(ShellTest, OpeningAFinishedCaseShowsItsBestDesignAndFinalStatus) {
+  TempCase finished;
+  CopyExample(finished, "pd-bezier-de");
+  SetDeLimits(finished, 7, 5);
+  RunHeadless(finished);
+  CaseView disk;
+  std::string why;
+  ASSERT_TRUE(ReadCaseView(finished.Dir(), &disk, &why)) << why;
+  ViewInputs rendered;
+  ConvergencePlot renderedPlot;
+  CaseViewInputs(disk, &rendered, &renderedPlot);
+
+  CMainFrame& window = Frame();
+  ASSERT_TRUE(window.SwitchCaseFolder(Shown(finished)));
+  window.Views()->repaint();
+  EXPECT_TRUE(window.FinishedRunShown());
+  const ViewInputs& shown = window.Views()->Model().Inputs();
+  EXPECT_GT(shown.monitor.bladeCount, 0);
+  EXPECT_EQ(shown.monitor.bladeCount, rendered.monitor.bladeCount);
+  EXPECT_GT(shown.monitor.pressureCount, 0);
+  EXPECT_EQ(shown.monitor.pressureCount, rendered.monitor.pressureCount);
+  EXPECT_EQ(window.Views()->Model().Plot().count, renderedPlot.count);
+  EXPECT_GT(renderedPlot.count, 0);
+  EXPECT_EQ(window.Views()->Model().RecordedHistory(), disk.history);
+  EXPECT_EQ(StatusColumnLines(shown), StatusColumnLines(rendered));
+  EXPECT_EQ(OptionsColumnLines(shown), OptionsColumnLines(rendered));
+  EXPECT_EQ(window.RunStatePane()->text().toStdString(), "Finished run shown");
+
+  // An unfinished case shows none of it.
+  TempCase fresh;
+  CopyExample(fresh, "pd-bezier-de");
+  ASSERT_TRUE(window.SwitchCaseFolder(Shown(fresh)));
+  window.Views()->repaint();
+  EXPECT_FALSE(window.FinishedRunShown());
+  EXPECT_EQ(window.Views()->Model().Inputs().monitor.bladeCount, 0);
+  EXPECT_EQ(window.Views()->Model().Inputs().monitor.deVariableCount, 0);
+  EXPECT_EQ(window.Views()->Model().Plot().count, 0);
+}
+
+// The replay slider of a Bezier run shows each improvement's blade and Cp
+// as the run recorded them in its frames.
+TEST_F(ShellTest, ReplaySliderOfABezierRunShowsTheRecordedFrames) {
+  TempCase finished;
+  CopyExample(finished, "pd-bezier-de");
+  SetDeLimits(finished, 7, 5);
+  RunHeadless(finished);
+  CMainFrame& window = Frame();
+  ASSERT_TRUE(window.SwitchCaseFolder(Shown(finished)));
+  const HistoryPoints recorded = window.Views()->Model().RecordedHistory();
+  ASSERT_GE(recorded.size(), 2u);
+  CWorkView* work = window.Views()->WorkView();
+  work->UpdateFromModel();
+  EXPECT_TRUE(work->ReplaySlider()->isEnabled());
+  for (int improvement : {2, 1, static_cast<int>(recorded.size())}) {
+    SCOPED_TRACE(improvement);
+    work->ReplaySlider()->setValue(improvement);
+    RecordedFrame frame;
+    ASSERT_TRUE(ReadRecordedFrame(finished.Folder(), improvement, &frame));
+    const MonitorState m = state.monitor.Snapshot();
+    ASSERT_EQ(m.bladeCount, static_cast<int>(frame.blade.size()));
+    ASSERT_EQ(m.pressureCount, static_cast<int>(frame.pressure.size()));
+    EXPECT_EQ(m.bladeX[1], frame.blade.front().x);
+    EXPECT_EQ(m.bladeY[static_cast<size_t>(m.bladeCount)], frame.blade.back().y);
+    EXPECT_EQ(m.pressureCp[1], frame.pressure.front().y);
+    EXPECT_EQ(m.nfe, recorded[static_cast<size_t>(improvement - 1)].first);
+    EXPECT_EQ(window.Views()->Model().ReplayPoints().size(), static_cast<size_t>(improvement));
+    EXPECT_EQ(window.Views()->Model().Plot().count, improvement);
+  }
+  EXPECT_TRUE(answers.Messages().empty()) << answers.Messages().front();
+}
+
+// Opening a case clears everything of the one before, also when the new
+// case's target cannot be read.
+TEST_F(ShellTest, OpeningACaseWhoseTargetCannotBeReadLeavesNothingOfThePreviousOne) {
+  struct Case {
+    const char* why;
+    const char* targetType;
+    const char* targetName;
+  };
+  const Case cases[] = {
+      {"target file missing", "PD\n0\n", "absent.dat\n0\n"},
+      {"unknown target type", "Unknown\n0\n", "target.dat\n0\n"},
+      {"profile target missing", "Profile\n0\n", "absent.dat\n0\n"},
+  };
+  CopyExample(folder, "pd-bezier-de");
+  CMainFrame& window = Frame();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    ASSERT_TRUE(window.SwitchCaseFolder(Shown(folder)));
+    ASSERT_GT(state.shell.target.count, 0);
+    state.monitor.Update([](MonitorState& m) { m.camberLineCount = 12; m.thicknessCount = 9; });
+    TempCase other;
+    CopyExample(other, "pd-bezier-de");
+    other.Write("TargType.r", c.targetType);
+    other.Write("Target.r", c.targetName);
+    ASSERT_TRUE(window.SwitchCaseFolder(Shown(other)));
+    window.Views()->repaint();
+    EXPECT_EQ(state.shell.target.count, 0);
+    EXPECT_FALSE(state.shell.targetLoaded);
+    const ViewInputs& in = window.Views()->Model().Inputs();
+    EXPECT_EQ(in.target.count, 0);
+    EXPECT_EQ(in.monitor.camberLineCount, 0);
+    EXPECT_EQ(in.monitor.thicknessCount, 0);
+    window.Views()->WorkView()->UpdateFromModel();
+    EXPECT_EQ(window.Views()->WorkView()->Plottables().targetCp->dataCount(), 0);
+    EXPECT_EQ(window.Views()->WorkView()->Plottables().targetProfile->dataCount(), 0);
+  }
+}
+
+// A folder that is no case opens to the start page: not remembered, no Run;
+// opening a case from there shows it.
+TEST_F(ShellTest, AFolderThatIsNoCaseOpensToTheStartPage) {
+  TempCase aCase;
+  CopyExample(aCase, "pd-bezier-de");
+  CMainFrame& window = Frame();
+  EXPECT_FALSE(window.HasCase());
+  EXPECT_TRUE(window.StartPage()->isVisible());
+  EXPECT_FALSE(window.Views()->isVisible());
+  EXPECT_FALSE(window.Action(command::kRun)->isEnabled());
+  EXPECT_FALSE(window.RecentCases().contains(Shown(folder)));
+  for (const char* name : {"startNew", "startOpen"}) {
+    EXPECT_NE(window.StartPage()->findChild<QPushButton*>(QString::fromLatin1(name)), nullptr) << name;
+  }
+  window.OnRun();
+  EXPECT_FALSE(state.runActive.load());
+  EXPECT_FALSE(folder.Exists(".korvane-lock"));
+  EXPECT_FALSE(folder.Exists("stdout.out"));
+
+  ASSERT_TRUE(window.SwitchCaseFolder(Shown(aCase)));
+  EXPECT_TRUE(window.HasCase());
+  EXPECT_FALSE(window.StartPage()->isVisible());
+  EXPECT_TRUE(window.Views()->isVisible());
+  EXPECT_TRUE(window.Action(command::kRun)->isEnabled());
+  EXPECT_EQ(window.RecentCases().front(), Shown(aCase));
+  // The start page lists the recent cases.
+  ASSERT_TRUE(window.SwitchCaseFolder(Shown(folder)));
+  ASSERT_GT(window.StartRecentList()->count(), 0);
+  EXPECT_EQ(window.StartRecentList()->item(0)->text(), Shown(aCase));
+}
+
+// A read-only case says so in a banner above the view, with Save Case As.
+TEST_F(ShellTest, AReadOnlyCaseShowsItsBannerWithSaveCaseAs) {
+  namespace fs = std::filesystem;
+  TempCase locked;
+  CopyExample(locked, "pd-bezier-de");
+  CopyExample(folder, "pd-bezier-de");
+  fs::permissions(locked.Dir(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  CMainFrame& window = Frame();
+  struct Case {
+    const TempCase* dir;
+    bool readOnly;
+  };
+  for (const Case c : {Case{&locked, true}, Case{&folder, false}, Case{&locked, true}}) {
+    SCOPED_TRACE(c.readOnly ? "read-only" : "writable");
+    ASSERT_TRUE(window.SwitchCaseFolder(Shown(*c.dir)));
+    EXPECT_EQ(window.ReadOnlyBar()->isVisible(), c.readOnly);
+  }
+  const QLabel* text = window.ReadOnlyBar()->findChild<QLabel*>(QStringLiteral("readOnlyText"));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text().toStdString(), "This case folder is read-only: changes cannot be saved.");
+  EXPECT_NE(window.ReadOnlyBar()->findChild<QPushButton*>(QStringLiteral("readOnlySaveAs")), nullptr);
+  fs::permissions(locked.Dir(), fs::perms::owner_write, fs::perm_options::add);
 }
 
 // A run that a fatal error ends reports it; the window stays and takes the
