@@ -133,6 +133,12 @@ struct MonitorState {
   int generationLimit = 0;
   long deEvaluations = 0;
   double costDeviation = 0.0;
+  // The progress as the refresh interval last published it: the
+  // classic content of the parameter summary file "PARxcel.prn", which a
+  // run's end does not move (the fields above then show its last state).
+  int refreshedGeneration = 0;
+  long refreshedEvaluations = 0;
+  double refreshedCostDeviation = 0.0;
   std::array<double, kMonitorVector + 1> bestVector{};
   bool optimizationComplete = false;
   DeSettingsView deSettings;

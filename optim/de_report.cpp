@@ -95,6 +95,9 @@ void DeWindowReporter::GenerationDone(const DeProgress& p) {
       m.bestVector[static_cast<size_t>(j + 1)] = p.best[static_cast<size_t>(j)];
     }
     m.costDeviation = deviation;
+    m.refreshedGeneration = p.gen;
+    m.refreshedEvaluations = p.nfeval;
+    m.refreshedCostDeviation = deviation;
   });
   services_.RepaintMainWindow();
   services_.PumpWaitingMessages();

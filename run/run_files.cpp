@@ -75,9 +75,9 @@ std::string ParameterSummaryText(const MonitorState& best, GeometryKind geometry
   };
 
   StringAppendF(text, "%d\n", best.nfe);
-  StringAppendF(text, "%d\n", best.generation);
-  StringAppendF(text, "%ld\n", best.deEvaluations);
-  StringAppendF(text, "%8.6f\n", best.costDeviation);
+  StringAppendF(text, "%d\n", best.refreshedGeneration);
+  StringAppendF(text, "%ld\n", best.refreshedEvaluations);
+  StringAppendF(text, "%8.6f\n", best.refreshedCostDeviation);
   StringAppendF(text, "%8.6f\n", best.bestDeviation);
   text += "\n\n";
 

@@ -149,9 +149,14 @@ TEST_F(RunFilesTest, ParameterSummaryLayoutFollowsTheParameterization) {
   };
   monitor.Update([](MonitorState& m) {
     m.nfe = 1234;
-    m.generation = 56;
-    m.deEvaluations = 7890;
-    m.costDeviation = 0.0123456;
+    // The file holds the progress as last published at a refresh; the
+    // final state the run's end publishes is the view's, not the file's.
+    m.refreshedGeneration = 56;
+    m.refreshedEvaluations = 7890;
+    m.refreshedCostDeviation = 0.0123456;
+    m.generation = 61;
+    m.deEvaluations = 8190;
+    m.costDeviation = 0.01;
     m.bestDeviation = 0.25;
     for (int i = 1; i <= kMonitorParameters; ++i) m.bestShapeParameters[static_cast<size_t>(i)] = i / 100.0;
     m.shapeMeasures.thicknessCurvature = 1.25;
