@@ -88,10 +88,6 @@ void DrawTextColumn(ViewSurface& s, const std::vector<std::string>& lines) {
 
 size_t At(int i) { return static_cast<size_t>(i); }
 
-bool PressureTarget(const ViewInputs& in) {
-  return in.targetKind == TargetKind::kPressureDistribution;
-}
-bool ProfileTarget(const ViewInputs& in) { return in.targetKind == TargetKind::kProfile; }
 
 void DrawXTicks(ViewSurface& s, double firstLabel) {
   for (double u = 0.0; u < 1.01; u += 0.1) {

@@ -78,6 +78,12 @@ struct ViewInputs {
   CaseDesignSettings design;
 };
 
+// The kind of target the inputs show (neither for no or a lift-drag target).
+inline bool PressureTarget(const ViewInputs& in) {
+  return in.targetKind == TargetKind::kPressureDistribution;
+}
+inline bool ProfileTarget(const ViewInputs& in) { return in.targetKind == TargetKind::kProfile; }
+
 // Copies the published state under the monitor's lock and consumes the
 // view's flags there: newRun always, newBest only when the convergence plot
 // takes it (a run is shown and no replay is). Returns the state as found.

@@ -18,7 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "app/view_export.h"
+#include "app/view_glossary.h"
 #include "app/view_model.h"
+#include "app/view_points.h"
 
 class QCheckBox;
 class QCPCurve;
@@ -46,30 +49,6 @@ inline constexpr double kClassicCpBottom = 1.0;
 // (`korvane --render --layout workspace`, exports of a hidden view).
 inline constexpr int kWorkViewRenderWidth = 1600;
 inline constexpr int kWorkViewRenderHeight = 1000;
-
-// A list that runs around the blade (leading edge, one surface to the
-// trailing edge, the other surface back) split into its two surfaces.
-// upper is the surface whose contour lies higher (larger mean y).
-struct SurfaceSplit {
-  std::vector<FilePoint> upper;
-  std::vector<FilePoint> lower;
-};
-
-// The best design's pressure distribution split at the trailing edge: the
-// elements between the contour's first point and its point of largest x
-// form the first surface. Without a matching contour the list is split at
-// its own largest x.
-SurfaceSplit SplitPressureBySurface(const MonitorState& monitor);
-
-// A number as an axis label that stays readable at any magnitude: plain
-// for 0.01 <= |v| < 1e6 ("0.25", "1500"), else as mantissa and exponent
-// ("1e-3", "2.5e-4").
-QString ReadableNumber(double value);
-
-// What a line of the status or options column means, for its tool tip;
-// empty for a blank line. lines is the whole column, so that a line can be
-// read in its section (the thickness or the camber listing).
-QString ColumnLineMeaning(const std::vector<std::string>& lines, size_t index, const ViewInputs& inputs);
 
 // The plottables of the working view, for tests and exports.
 struct WorkViewPlottables {
@@ -184,18 +163,5 @@ class CWorkView : public QWidget {
 // Draws a working view of model, laid out at size, into a PNG, SVG or PDF
 // file (by the extension), without showing a window.
 bool SaveWorkViewPicture(ViewModel& model, QSize size, const QString& path, QString* error);
-
-// The CSV files of what the views show, each with a header row:
-//   "cp-upper.csv", "cp-lower.csv"  x/c,Cp of the best design per surface
-//   "target.csv"                    x/c,Cp or x/c,y/c of the target
-//   "blade.csv"                     x/c,y/c of the best blade (contour order)
-//   "camber-line.csv"               x/c,y/c of its camber line
-//   "initial-blade.csv"             x/c,y/c of the initial blade
-//   "convergence.csv"               flow calculations,error of the curve shown
-// Only the files whose data are shown are written (each through a temporary
-// file). Returns false with *error naming the file that failed; *written,
-// when given, receives the names written.
-bool WriteViewData(const ViewModel& model, const QString& folder, QString* error,
-                   QStringList* written = nullptr);
 
 }  // namespace korvane
