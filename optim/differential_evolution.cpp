@@ -399,7 +399,10 @@ DeResult DifferentialEvolution::Optimize(const DeProblem& problem, const DeSessi
   double tol = problem.tol;
   int genmax = s.genmax;
   while (w.gen < genmax) {
-    if (reporter.TakeStopRequest()) break;
+    if (reporter.TakeStopRequest()) {
+      result.stopRequested = true;
+      break;
+    }
     ++w.gen;
     w.infeasibleCount = 0;
 

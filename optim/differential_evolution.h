@@ -159,6 +159,7 @@ struct DeResult {
   long evaluations = 0; // the engine's evaluation count
   double cvar = 0.0;    // final population cost variance
   std::string refusal;  // the failing check's message (kRefused only)
+  bool stopRequested = false;  // the run ended at a stop request
 };
 
 class DifferentialEvolution;

@@ -128,7 +128,8 @@ bool OptimizeDifferentialEvolution(const RunContext& context, DesignVector& desi
     }
     DriverSummary roundSummary;
     roundSummary.bestError = result.cost;
-    if (polishRounds && rounds > 1) {
+    summary.stopped = result.stopRequested;
+    if (polishRounds && rounds > 1 && !result.stopRequested) {
       PolishLeastSquares(context, objective, start, &roundSummary);
       summary.extraLines += roundSummary.extraLines;
       summary.polished = true;
@@ -137,7 +138,8 @@ bool OptimizeDifferentialEvolution(const RunContext& context, DesignVector& desi
       summary.bestError = roundSummary.bestError;
       best = start;
     }
-    if (objective.StopRequested() || summary.bestError <= kCloseEnoughError) break;
+    // A stop request ends the rounds too.
+    if (result.stopRequested || summary.bestError <= kCloseEnoughError) break;
   }
   design = best;
   summary.functionCalls = FlowAndFailureCalls(state);

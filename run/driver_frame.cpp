@@ -18,7 +18,8 @@ void DriverFrame::Finish(RunObjective& objective, DesignVector& best,
   Console& console = context_.console;
   DriverSummary summary = optimizerSummary;
   if (context_.settings.design.polish && state.targetKind == TargetKind::kPressureDistribution &&
-      state.optimizerKeyword != kLeastSquaresFitKeyword && !summary.polished) {
+      state.optimizerKeyword != kLeastSquaresFitKeyword && !summary.polished &&
+      !summary.stopped) {
     PolishLeastSquares(context_, objective, best, &summary);
   }
   state.finalOutput = 1;

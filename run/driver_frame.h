@@ -19,6 +19,7 @@ struct DriverSummary {
   int iterations = -1;     // printed after the error norm when >= 0 (Powell)
   std::string extraLines;  // printed after the counters (annealing settings)
   bool polished = false;   // the driver polished its design itself
+  bool stopped = false;    // the optimizer ended at a stop request: no polish
 };
 
 // Flow calculations plus constraint failures: the function-call count of

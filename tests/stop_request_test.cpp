@@ -56,5 +56,32 @@ TEST(StopRequest, EndsEveryOptimizerAtItsNextStep) {
   }
 }
 
+// A stop request in a case that asks for a polish and further rounds of
+// Differential Evolution ends the run where it stands: no polish, no round
+// after the one it stopped.
+TEST(StopRequestTest, AStopEndsTheRoundsAndSkipsThePolish) {
+  TempCase dir;
+  dir.CopyExample("pd-bezier-de");
+  RunState state;
+  RunMonitor monitor;
+  ScriptedServices services;
+  SessionSettings settings;
+  settings.design.polish = true;
+  settings.design.restarts = 2;
+  SessionGenerators generators;
+  StringConsole console;
+  int repaints = 0;
+  services.OnRepaint([&] {
+    if (++repaints == 3) monitor.RequestStop();
+  });
+  const RunContext context{dir.Folder(), state,   monitor, services, settings,
+                           generators,   console, nullptr, 1};
+  ASSERT_EQ(RunOptimization(context), RunOutcome::kCompleted) << console.Text();
+  const std::string log = console.Text();
+  EXPECT_EQ(log.find("round 2 of 3"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Polish"), std::string::npos) << log;
+  EXPECT_NE(log.find("L2 error norm"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace korvane
