@@ -12,7 +12,9 @@
 # would; its result files are then compared with the set that was there
 # before the run and with the set of a clean run of the same options. The
 # next run then runs to its end and must leave no temporary and no commit
-# marker.
+# marker. Every other time the first to look is instead a run that stops
+# at once (an optimizer the program does not know), after the start a run
+# makes in its folder, and it must leave no temporary either.
 #
 # When strace is there, each rename is delayed by 20 ms (as a slow or busy
 # disk would), so that many kills land while the set is being put in place;
@@ -72,7 +74,9 @@ finished=0 before_commit=0 in_commit=0 old=0 new=0 mixed=0 left=0
 for ((i = 1; i <= kills; i++)); do
   v=$((i % 2))
   variant "$case" "$v"
-  delay=$(awk -v seed="$RANDOM$i" 'BEGIN { srand(seed); printf "%.3f", rand() * 0.6 }')
+  span=0.3  # a run of the case takes about 0.25 s, twice that with slow renames
+  [ "$use_strace" = 1 ] && span=0.6
+  delay=$(awk -v seed="$RANDOM$i" -v span="$span" 'BEGIN { srand(seed); printf "%.3f", rand() * span }')
   if [ "$use_strace" = 1 ]; then
     strace -f -qq -o /dev/null -e trace=rename,renameat,renameat2 \
       -e inject=rename,renameat,renameat2:delay_enter=20000 \
@@ -101,8 +105,20 @@ for ((i = 1; i <= kills; i++)); do
   else
     before_commit=$((before_commit + 1))
   fi
-  # A reader of the finished run: it finishes a commit the kill cut short.
-  "$cli" export "$case" --format csv -o "$work/blade.csv" >/dev/null 2>&1 || true
+  if (((i / 2) % 2 == 0)); then
+    # A reader of the finished run: it finishes a commit the kill cut short.
+    "$cli" export "$case" --format csv -o "$work/blade.csv" >/dev/null 2>&1 || true
+  else
+    # The start of the next run, which then stops without optimizing.
+    printf 'NOSUCH\n1000\n' >"$case/Optimizr.r"
+    run_to_end "$case" || true
+    variant "$case" "$v"
+    n=$(leftovers "$case")
+    if [ "$n" != 0 ]; then
+      left=$((left + n))
+      echo "kill $i: $n temporaries or markers after the start of the next run" >&2
+    fi
+  fi
   if same_set "$case" "$work/ref$v"; then
     new=$((new + 1))
   elif same_set "$case" "$work/before"; then
@@ -128,8 +144,8 @@ for ((i = 1; i <= kills; i++)); do
 done
 
 echo "kills: $kills (strace-delayed renames: $([ "$use_strace" = 1 ] && echo yes || echo no))"
-echo "  killed before the commit:       $before_commit"
-echo "  killed during the commit:       $in_commit"
+echo "  killed, no commit marker left:  $before_commit"
+echo "  killed, commit marker left:     $in_commit"
 echo "  run had finished:               $finished"
 echo "sets found: old $old, new $new, mixed $mixed"
 echo "temporaries left after the next run: $left"
