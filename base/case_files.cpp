@@ -16,6 +16,8 @@
 #include <thread>
 #include <utility>
 
+#include "base/folder_lock.h"
+
 namespace korvane {
 namespace {
 
@@ -159,6 +161,14 @@ bool WriteAll(int fd, const char* data, size_t size, int* error) {
     size -= static_cast<size_t>(wrote);
   }
   return true;
+}
+
+// Flushes a folder's entries (renames, removals) to disk.
+void SyncDirectory(int directory) {
+  const int fd = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 // A temporary name of this module: ".NAME.tmp-PID-TID"; the PID, or 0.
@@ -359,6 +369,14 @@ CaseFileWriter::CaseFileWriter(const std::filesystem::path& root, const std::fil
 void CaseFileWriter::Open(const std::filesystem::path& root, const std::filesystem::path& target) {
   std::string dir;
   if (!FindWritePlace(root, target, &dir, &leaf_, &failure_)) return;
+  if (results_ != nullptr) {
+    int error = 0;
+    root_ = RealPath(root.empty() ? "." : root, &error);
+    if (root_.empty()) {
+      failure_ = Reason(error);
+      return;
+    }
+  }
   directory_ = OpenDirectory(dir, &failure_);
   if (directory_ < 0) return;
   if (!MayReplace(directory_, leaf_, &failure_)) return;
@@ -448,6 +466,11 @@ bool CaseFileWriter::WriteTemporary() {
       return false;
     }
   }
+  // A held file is on disk before the commit marker names it.
+  if (results_ != nullptr && ::fsync(temporaryFd_) != 0) {
+    Fail(Reason(errno));
+    return false;
+  }
   const int fd = std::exchange(temporaryFd_, -1);
   if (::close(fd) != 0) {
     // The temporary is closed all the same; it still has to go.
@@ -469,7 +492,7 @@ bool CaseFileWriter::Commit() {
     return false;
   }
   if (results_ != nullptr) {
-    results_->Hold(std::exchange(directory_, -1), temporary_, livePath_, leaf_, name_);
+    results_->Hold(std::exchange(directory_, -1), temporary_, livePath_, leaf_, name_, root_);
     return true;
   }
   LiveTemporaries& live = Live();
@@ -508,8 +531,9 @@ bool CaseFileSet::Failed() const {
 }
 
 void CaseFileSet::Hold(int directory, std::string temporary, std::string path, std::string leaf,
-                       std::string name) {
+                       std::string name, const std::string& root) {
   std::lock_guard lock(mutex_);
+  if (root_.empty()) root_ = root;
   held_.push_back(
       {directory, std::move(temporary), std::move(path), std::move(leaf), std::move(name)});
 }
@@ -542,17 +566,51 @@ bool CaseFileSet::Commit() {
   std::lock_guard lock(mutex_);
   LiveTemporaries& live = Live();
   std::lock_guard liveLock(live.mutex);
+  if (held_.empty()) return true;
+  // Every held file was flushed to disk when it was finished. The marker
+  // lists them before the first rename, so that a process killed from here
+  // on leaves a set the next look finishes.
+  Reached(CommitPoint::kFilesSynced, 0);
+  const int rootFd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::string refused = rootFd < 0 ? Reason(errno) : PlaceMarker(rootFd);
+  if (!refused.empty()) {
+    failures_.push_back({kCommitMarkerName, refused});
+    for (Held& held : held_) {
+      ::unlinkat(held.directory, held.temporary.c_str(), 0);
+      live.paths.erase(held.path);
+      ::close(held.directory);
+    }
+    held_.clear();
+    if (rootFd >= 0) ::close(rootFd);
+    return false;
+  }
+  Reached(CommitPoint::kMarkerPlaced, 0);
   bool all = true;
+  size_t renamed = 0;
   for (Held& held : held_) {
     if (::renameat(held.directory, held.temporary.c_str(), held.directory, held.leaf.c_str()) != 0) {
       failures_.push_back({held.name, Reason(errno)});
       ::unlinkat(held.directory, held.temporary.c_str(), 0);
       all = false;
+    } else {
+      ++renamed;
     }
     live.paths.erase(held.path);
+    Reached(CommitPoint::kRenamed, renamed);
+  }
+  std::set<std::pair<dev_t, ino_t>> synced;
+  for (Held& held : held_) {
+    struct stat st {};
+    if (::fstat(held.directory, &st) == 0 && synced.insert({st.st_dev, st.st_ino}).second) {
+      SyncDirectory(held.directory);
+    }
     ::close(held.directory);
   }
   held_.clear();
+  Reached(CommitPoint::kAllRenamed, renamed);
+  ::unlinkat(rootFd, kCommitMarkerName, 0);
+  ::fsync(rootFd);
+  ::close(rootFd);
   return all;
 }
 
@@ -695,6 +753,192 @@ std::string CaseLogConsole::Close() {
   if (std::fclose(file_) != 0 && failure_.empty()) failure_ = Reason(errno);
   file_ = nullptr;
   return failure_;
+}
+
+// The commit marker ---------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* kMarkerHeader = "korvane-commit 1 ";
+// A marker larger than this is no marker a run wrote.
+constexpr off_t kMaxMarkerSize = 1 << 20;
+
+// One held file as the marker lists it: the real folder relative to the
+// case folder ("." for the case folder itself), the temporary and the
+// file's name there.
+struct MarkerEntry {
+  std::string dir;
+  std::string temporary;
+  std::string leaf;
+};
+
+// The marker text: the header with the count, then three NUL-terminated
+// names per file (names may hold any character but NUL and '/').
+std::string MarkerText(const std::vector<MarkerEntry>& entries) {
+  std::string text = kMarkerHeader + std::to_string(entries.size()) + "\n";
+  for (const MarkerEntry& entry : entries) {
+    for (const std::string* part : {&entry.dir, &entry.temporary, &entry.leaf}) {
+      text += *part;
+      text += '\0';
+    }
+  }
+  return text;
+}
+
+bool ParseMarker(const std::string& text, std::vector<MarkerEntry>* entries) {
+  const std::string header = kMarkerHeader;
+  if (text.compare(0, header.size(), header) != 0) return false;
+  const size_t line = text.find('\n', header.size());
+  if (line == std::string::npos || line == header.size()) return false;
+  char* end = nullptr;
+  const std::string countText = text.substr(header.size(), line - header.size());
+  const unsigned long count = std::strtoul(countText.c_str(), &end, 10);
+  if (*end != '\0' || count > static_cast<unsigned long>(kMaxMarkerSize)) return false;
+  size_t at = line + 1;
+  auto next = [&](std::string* part) {
+    const size_t nul = text.find('\0', at);
+    if (nul == std::string::npos) return false;
+    *part = text.substr(at, nul - at);
+    at = nul + 1;
+    return true;
+  };
+  for (unsigned long i = 0; i < count; ++i) {
+    MarkerEntry entry;
+    if (!next(&entry.dir) || !next(&entry.temporary) || !next(&entry.leaf)) return false;
+    entries->push_back(std::move(entry));
+  }
+  return at == text.size();
+}
+
+bool PlainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+// Whether an entry is one a run of this folder can have written: a folder
+// inside the case folder, a file name that is neither the lock nor the
+// marker, and a temporary of that file.
+bool FollowableEntry(const MarkerEntry& entry) {
+  if (entry.dir != "." && !StaysInCaseFolder(entry.dir)) return false;
+  if (!PlainName(entry.leaf) || !PlainName(entry.temporary)) return false;
+  if (entry.leaf == kCommitMarkerName || entry.leaf == kFolderLockName) return false;
+  const std::string prefix = "." + entry.leaf + ".tmp-";
+  return entry.temporary.compare(0, prefix.size(), prefix) == 0 &&
+         TemporaryOwner(entry.temporary) != 0;
+}
+
+}  // namespace
+
+std::string CaseFileSet::PlaceMarker(int rootFd) {
+  std::vector<MarkerEntry> entries;
+  for (const Held& held : held_) {
+    const std::string dir = held.path.substr(0, held.path.size() - held.temporary.size() - 1);
+    if (!Inside(root_, dir)) return kOutsideCaseFolder;
+    std::string relative = ".";
+    if (dir != root_) relative = dir.substr(root_ == "/" ? 1 : root_.size() + 1);
+    entries.push_back({relative, held.temporary, held.leaf});
+  }
+  const std::string text = MarkerText(entries);
+  const std::string temporary = TemporaryCaseFileName(kCommitMarkerName).string();
+  ::unlinkat(rootFd, temporary.c_str(), 0);
+  const int fd = ::openat(rootFd, temporary.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return Reason(errno);
+  int error = 0;
+  bool written = WriteAll(fd, text.data(), text.size(), &error);
+  if (written && ::fsync(fd) != 0) {
+    error = errno;
+    written = false;
+  }
+  if (::close(fd) != 0 && written) {
+    error = errno;
+    written = false;
+  }
+  if (written && ::renameat(rootFd, temporary.c_str(), rootFd, kCommitMarkerName) != 0) {
+    error = errno;
+    written = false;
+  }
+  if (!written) {
+    ::unlinkat(rootFd, temporary.c_str(), 0);
+    return Reason(error);
+  }
+  ::fsync(rootFd);
+  return std::string();
+}
+
+int FinishPendingResultSet(const std::filesystem::path& folder) {
+  int error = 0;
+  const std::string root = RealPath(folder.empty() ? "." : folder, &error);
+  if (root.empty()) return 0;
+  const int rootFd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (rootFd < 0) return 0;
+  const int markerFd =
+      ::openat(rootFd, kCommitMarkerName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat st {};
+  if (markerFd < 0 || ::fstat(markerFd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // No marker, or something under its name that no run wrote: left alone.
+    if (markerFd >= 0) ::close(markerFd);
+    ::close(rootFd);
+    return 0;
+  }
+  std::string text;
+  bool read = st.st_size <= kMaxMarkerSize;
+  char block[4096];
+  while (read) {
+    const ssize_t got = ::read(markerFd, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 || text.size() > static_cast<size_t>(kMaxMarkerSize)) read = false;
+    if (got <= 0) break;
+    text.append(block, static_cast<size_t>(got));
+  }
+  ::close(markerFd);
+  std::vector<MarkerEntry> entries;
+  int placed = 0;
+  // A marker that does not read as one lists nothing: its temporaries go
+  // with the other left-overs and the earlier set stays.
+  if (read && ParseMarker(text, &entries)) {
+    for (const MarkerEntry& entry : entries) {
+      if (!FollowableEntry(entry)) continue;
+      const std::string dirPath = entry.dir == "." ? root : root + "/" + entry.dir;
+      const std::string realDir = RealPath(dirPath, &error);
+      if (realDir.empty() || !Inside(root, realDir)) continue;
+      const int directory = ::open(realDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (directory < 0) continue;
+      struct stat held {};
+      if (::fstatat(directory, entry.temporary.c_str(), &held, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISREG(held.st_mode)) {
+        // Renamed already when it is gone; a file that may not be replaced
+        // now keeps its content, and the temporary goes.
+        std::string why;
+        if (MayReplace(directory, entry.leaf, &why) &&
+            ::renameat(directory, entry.temporary.c_str(), directory, entry.leaf.c_str()) == 0) {
+          ++placed;
+        } else {
+          ::unlinkat(directory, entry.temporary.c_str(), 0);
+        }
+      }
+      ::fsync(directory);
+      ::close(directory);
+    }
+  }
+  ::unlinkat(rootFd, kCommitMarkerName, 0);
+  ::fsync(rootFd);
+  ::close(rootFd);
+  return placed;
+}
+
+void FinishPendingResultSetIfFree(const std::filesystem::path& folder) {
+  const std::filesystem::path dir = folder.empty() ? std::filesystem::path(".") : folder;
+  struct stat st {};
+  if (::lstat((dir / kCommitMarkerName).c_str(), &st) != 0) return;
+  std::string busy;
+  const FolderLock lock = FolderLock::Take(dir, &busy);
+  if (!lock) return;
+  FinishPendingResultSet(dir);
+}
+
+void RecoverCaseFolder(const CaseFolder& folder) {
+  FinishPendingResultSet(folder.Dir());
+  RemoveStaleTemporaries(folder);
 }
 
 // Temporaries -------------------------------------------------------------------------

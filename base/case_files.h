@@ -18,13 +18,20 @@
 //
 // A run holds its result files back (CaseFileSet) and puts them in place
 // together at its end, so that a run that fails leaves the previous result
-// set as it was.
+// set as it was. Putting them in place is journalled, so that a process
+// killed half-way leaves a set that is finished at the next look: the held
+// files are flushed to disk, a commit marker listing them is put in place,
+// the files are renamed, and the marker goes. A marker that is there means
+// the renames are finished first (FinishPendingResultSet); temporaries
+// without one are removed (RemoveStaleTemporaries).
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -134,10 +141,22 @@ class CaseFileWriter {
   std::string leaf_;           // the target's name in that folder
   std::string temporary_;      // the temporary's name there
   std::string livePath_;       // its full path, as the registry of live temporaries holds it
+  std::string root_;           // the real case folder, for a writer of a result set
   std::string name_;           // as the messages show it
   std::string failure_;
   Console* console_ = nullptr;  // nullptr: no messages
   CaseFileSet* results_ = nullptr;
+};
+
+// The commit marker of a result set being put in place, in the case folder.
+inline constexpr const char* kCommitMarkerName = ".korvane-commit";
+
+// The points of CaseFileSet::Commit a test may end the process at.
+enum class CommitPoint {
+  kFilesSynced,   // every held file is on disk, no marker yet
+  kMarkerPlaced,  // the marker is in place, nothing renamed
+  kRenamed,       // after each rename (the count of files renamed so far)
+  kAllRenamed,    // every file renamed, the marker still there
 };
 
 // The result files of one run, held back under their temporary names until
@@ -163,12 +182,18 @@ class CaseFileSet {
   bool Failed() const;
 
   // Puts every held file in place, in the order they were finished, and
-  // returns true. When a writer of the set failed, nothing is replaced and
-  // the result is false. A rename that fails is recorded as a failure; the
-  // files renamed before it stay in place.
+  // returns true. When a writer of the set failed, or the commit marker
+  // cannot be put in place, nothing is replaced and the result is false. A
+  // rename that fails is recorded as a failure; the files renamed before it
+  // stay in place.
   bool Commit();
   // Removes every held file.
   void Discard();
+
+  // Called at each point of Commit() (a test ends the process there to show
+  // that the set is finished or dropped whole). Unset: nothing is called.
+  using CommitHook = std::function<void(CommitPoint point, size_t renamed)>;
+  void SetCommitHook(CommitHook hook) { hook_ = std::move(hook); }
 
  private:
   friend class CaseFileWriter;
@@ -179,9 +204,15 @@ class CaseFileSet {
     std::string leaf;
     std::string name;
   };
-  // Takes over a finished temporary (and the folder descriptor).
+  // Takes over a finished temporary (and the folder descriptor); `root` is
+  // the real path of the writer's case folder, where the marker goes.
   void Hold(int directory, std::string temporary, std::string path, std::string leaf,
-            std::string name);
+            std::string name, const std::string& root);
+  // Writes the marker listing the held files; "" or the reason it failed.
+  std::string PlaceMarker(int rootFd);
+  void Reached(CommitPoint point, size_t renamed) const {
+    if (hook_) hook_(point, renamed);
+  }
   // Forgets an earlier file held under this temporary name, so that a
   // second writer of the same target on the same thread can start.
   void Release(int directory, const std::string& temporary);
@@ -189,6 +220,8 @@ class CaseFileSet {
   mutable std::mutex mutex_;
   std::vector<Held> held_;
   std::vector<Failure> failures_;
+  std::string root_;  // the real case folder of the held files
+  CommitHook hook_;
 };
 
 // Writes `text` as the file `path` anywhere (an exported blade, a sweep's
@@ -260,6 +293,26 @@ class CaseLogConsole final : public Console {
 // no new one start; for a process about to end at a signal. A result set
 // being put in place is finished first, so that it is all old or all new.
 void RemoveLiveTemporaries();
+
+// Finishes the result set a killed run left half put in place: when the
+// commit marker is there, every temporary it lists that is still there is
+// renamed to its file, and the marker is removed. The caller holds the
+// folder's lock (base/folder_lock.h). A marker that does not read as one,
+// or an entry that would lead out of the folder or to anything but a
+// temporary of its file, is not followed. Returns how many files were put
+// in place; 0 without a marker.
+int FinishPendingResultSet(const std::filesystem::path& folder);
+
+// For a reader of a finished run: when a commit marker is there and the
+// folder's lock can be taken at once (no run at work), finishes the result
+// set as FinishPendingResultSet does, so that the reader sees one whole
+// set. A folder at work is read as it is.
+void FinishPendingResultSetIfFree(const std::filesystem::path& folder);
+
+// What a run does first in its folder: finishes a pending result set, then
+// removes the temporaries killed runs left (a set that never reached its
+// marker). The caller holds the folder's lock.
+void RecoverCaseFolder(const CaseFolder& folder);
 
 // Removes the temporaries that runs which have ended left in the case
 // folder and its sub-folders (a run that was killed): names of the form

@@ -477,6 +477,9 @@ bool ReadCaseView(const std::filesystem::path& caseDir, CaseView* out, std::stri
   };
   if (!std::filesystem::is_directory(dir)) return fail("the folder does not exist.");
   const CaseFolder folder(dir);
+  // A result set a killed run left half put in place is finished first
+  // when no run is at work here: the view is of one whole set.
+  FinishPendingResultSetIfFree(dir);
 
   auto view = std::make_unique<CaseView>();
   if (!ReadImprovements(folder, &view->history)) {

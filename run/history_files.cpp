@@ -10,7 +10,12 @@
 
 namespace korvane {
 
+// Every reader of a run's results first finishes a result set a killed run
+// left half put in place, when no run is at work in the folder, so that it
+// reads one whole set (base/case_files.h).
+
 bool CountImprovements(const CaseFolder& folder, int chosen, ImprovementCount* count) {
+  FinishPendingResultSetIfFree(folder.Dir());
   std::FILE* file = OpenRegularFile(folder.Resolve(kHistoryFileName));
   if (file == nullptr) return false;
   ImprovementCount found;
@@ -31,6 +36,7 @@ bool CountImprovements(const CaseFolder& folder, int chosen, ImprovementCount* c
 }
 
 bool ReadImprovements(const CaseFolder& folder, std::vector<std::pair<int, double>>* points) {
+  FinishPendingResultSetIfFree(folder.Dir());
   std::FILE* file = OpenRegularFile(folder.Resolve(kHistoryFileName));
   if (file == nullptr) return false;
   points->clear();
@@ -98,6 +104,7 @@ void ReadParameterHeaderField(const CaseFolder& folder, Console& console, int* l
 }
 
 bool ReadLastRecordedParameters(const CaseFolder& folder, ReplayParameters* parameters) {
+  FinishPendingResultSetIfFree(folder.Dir());
   std::string text;
   if (!ReadRegularFile(folder.Resolve(kParameterHistoryFileName), &text)) return false;
   std::istringstream in(text);
@@ -115,6 +122,7 @@ bool ReadLastRecordedParameters(const CaseFolder& folder, ReplayParameters* para
 
 ReplayHistoryFiles::OpenResult ReplayHistoryFiles::Open(const CaseFolder& folder) {
   Close();
+  FinishPendingResultSetIfFree(folder.Dir());
   history_.reset(OpenRegularFile(folder.Resolve(kHistoryFileName)));
   if (history_ == nullptr) return OpenResult::kNoHistory;
   parameters_.reset(OpenRegularFile(folder.Resolve(kParameterHistoryFileName)));

@@ -432,8 +432,10 @@ RunOutcome RunOptimization(const RunContext& caller, std::string* fatalText,
   // session, a list of folders on one command line).
   caller.generators = SessionGenerators{};
   caller.state.combinedShared = UniformCombinedState{};
-  // Temporaries of a run of this folder that was killed half-way.
-  RemoveStaleTemporaries(caller.folder);
+  // What a run of this folder that was killed half-way left: a result set
+  // whose commit had begun is finished, temporaries of one that had not are
+  // removed.
+  RecoverCaseFolder(caller.folder);
   std::string reason;
   std::FILE* logFile = OpenCaseLog(caller.folder, kConsoleLogName, &reason);
   if (logFile == nullptr) {
