@@ -454,7 +454,9 @@ int RunBatchCommand(const BatchCommandOptions& options, int argc, char** argv) {
     return kExitUsage;
   }
   if (!options.mpi) {
-    InterruptWatcher interrupts;
+    // SIGTERM (a batch system, timeout) stops the batch as Ctrl-C does, so
+    // that the report is written.
+    InterruptWatcher interrupts(TerminateSignal::kStopRequest);
     return RunLocalBatch(options, interrupts);
   }
 #ifdef KORVANE_HAVE_MPI

@@ -1,9 +1,9 @@
 // Turns Ctrl-C into a stop request for the runs of korvane-cli: the first
 // one asks every watched run to stop at its next step (each still writes its
 // files), a second one ends the program with status 130; SIGTERM ends it
-// with status 143, or, for a rank of an MPI batch (mpirun passes Ctrl-C and
-// SIGTERM on to the ranks as SIGTERM), asks for the stop as the first Ctrl-C
-// does. The signals are blocked in every thread and taken by a thread of its
+// with status 143, or, for a batch and each rank of an MPI batch (mpirun
+// passes Ctrl-C and SIGTERM on to the ranks as SIGTERM), asks for the stop
+// as the first Ctrl-C does. The signals are blocked in every thread and taken by a thread of its
 // own, so no signal handler touches a run. SIGUSR1 wakes that thread when
 // the program is done, so that nothing waits at exit.
 //
@@ -27,10 +27,10 @@ inline constexpr int kExitTerminated = 143;   // ended by SIGTERM
 
 // What SIGTERM does.
 enum class TerminateSignal {
-  kEndNow,       // ends the program with status 143 (the program alone)
+  kEndNow,       // ends the program with status 143 (run: its earlier files stay)
   kStopRequest,  // asks for the stop as a first Ctrl-C does; a SIGTERM that
-                 // comes while the stop goes on is ignored (the ranks of
-                 // mpirun: it sends one SIGTERM, and Ctrl-C may reach them too)
+                 // comes while the stop goes on is ignored (a second Ctrl-C
+                 // still ends the program)
 };
 
 class InterruptWatcher {
