@@ -3,9 +3,9 @@
 // files), a second one ends the program with status 130; SIGTERM ends it
 // with status 143, or, for a batch and each rank of an MPI batch (mpirun
 // passes Ctrl-C and SIGTERM on to the ranks as SIGTERM), asks for the stop
-// as the first Ctrl-C does. The signals are blocked in every thread and taken by a thread of its
-// own, so no signal handler touches a run. SIGUSR1 wakes that thread when
-// the program is done, so that nothing waits at exit.
+// as the first Ctrl-C does. The signals are blocked in every thread and
+// taken by a thread of its own, so no signal handler touches a run. SIGUSR1
+// wakes that thread when the program is done, so that nothing waits at exit.
 //
 // Build the watcher before any other thread starts, so that every thread
 // inherits the blocked signals.
