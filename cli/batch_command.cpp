@@ -344,14 +344,22 @@ void RunDealtCases(const BatchCommandOptions& options, InterruptWatcher& interru
     int index = 0;
     MPI_Recv(&index, 1, MPI_INT, 0, MPI_ANY_TAG, MPI_COMM_WORLD, &status);
     if (status.MPI_TAG != kTagCase) return;
-    RunMonitor* watched = nullptr;
-    const BatchCase result = RunBatchCase(
-        options.folders[static_cast<size_t>(index)], caseOptions, AnswerOf(options),
-        [&](RunMonitor* monitor) {
-          if (monitor != nullptr) interrupts.Add(monitor);
-          else interrupts.Remove(watched);
-          watched = monitor;
-        });
+    BatchCase result;
+    if (interrupts.StopRequested()) {
+      // Dealt before the dealer saw the stop: the case does not start.
+      result.folder = options.folders[static_cast<size_t>(index)];
+      result.skipped = true;
+      result.messages = "not run: the batch was stopped\n";
+    } else {
+      RunMonitor* watched = nullptr;
+      result = RunBatchCase(
+          options.folders[static_cast<size_t>(index)], caseOptions, AnswerOf(options),
+          [&](RunMonitor* monitor) {
+            if (monitor != nullptr) interrupts.Add(monitor);
+            else interrupts.Remove(watched);
+            watched = monitor;
+          });
+    }
     const std::array<double, kResultFields> fields = PackResult(index, result);
     MPI_Send(fields.data(), kResultFields, MPI_DOUBLE, 0, kTagResult, MPI_COMM_WORLD);
     MPI_Send(result.messages.data(), static_cast<int>(result.messages.size()), MPI_CHAR, 0,
@@ -360,8 +368,12 @@ void RunDealtCases(const BatchCommandOptions& options, InterruptWatcher& interru
 }
 
 int RunMpiBatch(const BatchCommandOptions& options, int argc, char** argv) {
-  // Before MPI starts its own threads, so that they inherit the blocked signals.
-  InterruptWatcher interrupts;
+  // Before MPI starts its own threads, so that they inherit the blocked
+  // signals. mpirun passes Ctrl-C and SIGTERM on to every rank as SIGTERM
+  // (and ends a rank with SIGKILL soon after): each rank takes it as the stop
+  // request, so that the cases stop at their next step, write their files
+  // and reach the dealer, which writes the report and ends with status 3.
+  InterruptWatcher interrupts(TerminateSignal::kStopRequest);
   int provided = 0;
   MPI_Init_thread(&argc, &argv, MPI_THREAD_FUNNELED, &provided);
   int rank = 0;
@@ -442,7 +454,9 @@ int RunBatchCommand(const BatchCommandOptions& options, int argc, char** argv) {
     return kExitUsage;
   }
   if (!options.mpi) {
-    InterruptWatcher interrupts;
+    // SIGTERM (a batch system, timeout) stops the batch as Ctrl-C does, so
+    // that the report is written.
+    InterruptWatcher interrupts(TerminateSignal::kStopRequest);
     return RunLocalBatch(options, interrupts);
   }
 #ifdef KORVANE_HAVE_MPI

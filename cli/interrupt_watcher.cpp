@@ -10,7 +10,7 @@
 
 namespace korvane::cli {
 
-InterruptWatcher::InterruptWatcher() {
+InterruptWatcher::InterruptWatcher(TerminateSignal terminate) : terminate_(terminate) {
   sigemptyset(&signals_);
   sigaddset(&signals_, SIGINT);
   sigaddset(&signals_, SIGTERM);
@@ -74,16 +74,24 @@ void InterruptWatcher::Loop() {
     int signal = 0;
     if (sigwait(&signals_, &signal) != 0) continue;
     if (signal == SIGTERM) {
-      std::fputs("\nTerminated: ending now.\n", stderr);
-      EndNow(kExitTerminated);
+      if (terminate_ == TerminateSignal::kEndNow) {
+        std::fputs("\nTerminated: ending now.\n", stderr);
+        EndNow(kExitTerminated);
+      }
+      if (interrupts > 0) continue;  // the stop goes on already
+      ++interrupts;
+      std::fputs("\nTerminated: the runs end at their next step and write their files.\n",
+                 stderr);
+    } else if (signal == SIGINT) {
+      if (++interrupts >= 2) {
+        std::fputs("\nInterrupted again: ending now.\n", stderr);
+        EndNow(kExitInterrupted);
+      }
+      std::fputs("\nStop requested: the run ends at its next step "
+                 "(Ctrl-C again ends the program).\n", stderr);
+    } else {
+      continue;
     }
-    if (signal != SIGINT) continue;
-    if (++interrupts >= 2) {
-      std::fputs("\nInterrupted again: ending now.\n", stderr);
-      EndNow(kExitInterrupted);
-    }
-    std::fputs("\nStop requested: the run ends at its next step "
-               "(Ctrl-C again ends the program).\n", stderr);
     std::lock_guard lock(mutex_);
     requested_ = true;
     for (RunMonitor* monitor : monitors_) monitor->RequestStop();

@@ -4,16 +4,25 @@
 // library. The solves and runs give the interpreter lock back while they
 // work; a run's progress callback takes it again for each call.
 //
+// The module keeps the runs and batches it is running, in every thread that
+// called it (ActiveRuns): korvane.stop() asks each to stop at its next
+// step. Python takes Ctrl-C in the main thread alone: a run or batch that
+// waits there sees it and stops every run of the module; a script whose
+// runs go in other threads calls korvane.stop() (at its KeyboardInterrupt,
+// say) to stop them.
+//
 // Results are plain attribute records (types.SimpleNamespace) of numpy
 // arrays and numbers. Errors raise korvane.Error with the program's own
 // message.
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <exception>
@@ -532,6 +541,71 @@ class CaseOptions {
 
 // run, batch --------------------------------------------------------------------------
 
+// The calls of run, fit and batch that go on, in any thread, and the
+// monitors of their running cases. One object for the module, held by the
+// functions that use it.
+class ActiveRuns {
+ public:
+  // One call while it goes on (it enters the module's calls on
+  // construction and leaves them on destruction).
+  class Call {
+   public:
+    explicit Call(ActiveRuns& runs) : runs_(runs) { runs_.Enter(this); }
+    ~Call() { runs_.Leave(this); }
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+
+    // A case of the call starts or has ended; a case that starts after a
+    // stop was asked of the call stops at once.
+    void Add(RunMonitor* monitor) {
+      std::lock_guard lock(mutex_);
+      monitors_.push_back(monitor);
+      if (stop_) monitor->RequestStop();
+    }
+    void Remove(RunMonitor* monitor) {
+      std::lock_guard lock(mutex_);
+      monitors_.erase(std::remove(monitors_.begin(), monitors_.end(), monitor), monitors_.end());
+    }
+    // Asks the running cases to stop at their next step, and a batch to
+    // start no more.
+    void RequestStop() {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+      for (RunMonitor* monitor : monitors_) monitor->RequestStop();
+    }
+    bool StopRequested() {
+      std::lock_guard lock(mutex_);
+      return stop_;
+    }
+
+   private:
+    ActiveRuns& runs_;
+    std::mutex mutex_;
+    std::vector<RunMonitor*> monitors_;
+    bool stop_ = false;
+  };
+
+  // Asks every call that goes on to stop; how many there were.
+  int StopAll() {
+    std::lock_guard lock(mutex_);
+    for (Call* call : calls_) call->RequestStop();
+    return static_cast<int>(calls_.size());
+  }
+
+ private:
+  void Enter(Call* call) {
+    std::lock_guard lock(mutex_);
+    calls_.push_back(call);
+  }
+  void Leave(Call* call) {
+    std::lock_guard lock(mutex_);
+    calls_.erase(std::remove(calls_.begin(), calls_.end(), call), calls_.end());
+  }
+
+  std::mutex mutex_;  // taken before a call's own
+  std::vector<Call*> calls_;
+};
+
 py::object CaseRecord(const BatchCase& c) {
   const CaseRunSummary& s = c.summary;
   py::dict d;
@@ -584,7 +658,7 @@ CaseRunOptions RunOptionsOf(int threads, const std::string& solver) {
 int Cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
 
 // Runs the case (with `optimizer` in place of its own when not empty).
-py::object Run(const std::filesystem::path& caseDir, const std::string& answer,
+py::object Run(ActiveRuns& runs, const std::filesystem::path& caseDir, const std::string& answer,
                std::optional<int> threads, const py::object& progress, const std::string& solver,
                double interval, const std::string& optimizer) {
   if (!std::filesystem::is_directory(caseDir)) throw Error(caseDir.string() + " is not a case folder");
@@ -603,11 +677,14 @@ py::object Run(const std::filesystem::path& caseDir, const std::string& answer,
   BatchCase result;
   std::optional<py::error_already_set> failure;
 
+  ActiveRuns::Call call(runs);
   std::exception_ptr thrown;  // what the run threw, rethrown here
   const auto work = [&] {
     try {
       result = RunBatchCase(caseDir.string(), options, mode, [&](RunMonitor* m) {
         std::lock_guard lock(mutex);
+        if (m != nullptr) call.Add(m);
+        else if (monitor != nullptr) call.Remove(monitor);
         monitor = m;
       });
     } catch (...) {
@@ -623,7 +700,8 @@ py::object Run(const std::filesystem::path& caseDir, const std::string& answer,
     worker = std::thread(work);
   } catch (const std::system_error&) {
     // No thread for the run: it works here, without progress calls (nor a
-    // stop by Ctrl-C, which is seen only once it has ended).
+    // stop by Ctrl-C, which is seen only once it has ended; korvane.stop()
+    // from another thread still reaches it).
     work();
   }
   const auto wait = std::chrono::duration<double>(std::max(0.01, interval));
@@ -642,31 +720,25 @@ py::object Run(const std::filesystem::path& caseDir, const std::string& answer,
       }
     }
     py::gil_scoped_acquire acquire;
-    bool stop = false;
     bool abandon = false;
     if (PyErr_CheckSignals() != 0) {
-      failure.emplace();  // KeyboardInterrupt: the run stops at its next step
-      stop = true;
+      // KeyboardInterrupt: this run and every other run of the module (in
+      // other threads too) stop at their next step.
+      failure.emplace();
+      runs.StopAll();
     } else if (running && !progress.is_none() && !failure) {
       try {
         progress(nfe, best, generation);
       } catch (py::error_already_set& e) {
         failure.emplace(std::move(e));
-        stop = true;
         // A run whose own callback failed keeps nothing of what it found:
         // the earlier result files stay.
         abandon = true;
       }
     }
-    if (stop) {
+    if (abandon) {
       std::lock_guard lock(mutex);
-      if (monitor != nullptr) {
-        if (abandon) {
-          monitor->RequestAbandon();
-        } else {
-          monitor->RequestStop();
-        }
-      }
+      if (monitor != nullptr) monitor->RequestAbandon();
     }
   }
   if (worker.joinable()) worker.join();
@@ -677,7 +749,7 @@ py::object Run(const std::filesystem::path& caseDir, const std::string& answer,
   return CaseRecord(result);
 }
 
-py::list Batch(const std::vector<std::string>& folders, std::optional<int> jobs,
+py::list Batch(ActiveRuns& runs, const std::vector<std::string>& folders, std::optional<int> jobs,
                std::optional<int> threads, std::optional<std::string> report,
                const std::string& answer, const std::string& solver) {
   for (const std::string& folder : folders) {
@@ -690,14 +762,65 @@ py::list Batch(const std::vector<std::string>& folders, std::optional<int> jobs,
   const AnswerMode mode = AnswerOf(answer);
   std::vector<BatchCase> cases;
   std::vector<std::string> notes;
+  std::optional<py::error_already_set> failure;
   {
-    py::gil_scoped_release release;
+    ActiveRuns::Call call(runs);
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::exception_ptr thrown;  // what the batch threw, rethrown here
+    std::vector<RunMonitor*> monitors(folders.size(), nullptr);  // each index by its one job
     BatchHooks hooks;
-    hooks.note = [&notes](const std::string& text) { notes.push_back(text); };
-    cases = RunBatch(folders, jobCount, options, mode, hooks);
+    hooks.note = [&](const std::string& text) {
+      std::lock_guard lock(mutex);
+      notes.push_back(text);
+    };
+    hooks.monitor = [&](int index, RunMonitor* monitor) {
+      RunMonitor*& held = monitors[static_cast<size_t>(index)];
+      if (monitor != nullptr) call.Add(monitor);
+      else if (held != nullptr) call.Remove(held);
+      held = monitor;
+    };
+    hooks.stopRequested = [&call] { return call.StopRequested(); };
+    const auto work = [&] {
+      try {
+        cases = RunBatch(folders, jobCount, options, mode, hooks);
+      } catch (...) {
+        thrown = std::current_exception();
+      }
+      std::lock_guard lock(mutex);
+      done = true;
+      ended.notify_all();
+    };
+    py::gil_scoped_release release;
+    std::thread worker;
+    try {
+      worker = std::thread(work);
+    } catch (const std::system_error&) {
+      work();  // no thread for the batch: it works here, and Ctrl-C is seen once it has ended
+    }
+    // The batch works on its thread; this one waits for it and takes
+    // Ctrl-C, which stops every run of the module.
+    for (;;) {
+      {
+        std::unique_lock lock(mutex);
+        if (ended.wait_for(lock, std::chrono::milliseconds(100), [&] { return done; })) break;
+      }
+      py::gil_scoped_acquire acquire;
+      if (!failure && PyErr_CheckSignals() != 0) {
+        failure.emplace();
+        runs.StopAll();
+      }
+    }
+    if (worker.joinable()) worker.join();
+    if (thrown) {
+      py::gil_scoped_acquire acquire;
+      std::rethrow_exception(thrown);
+    }
   }
   for (const std::string& note : notes) py::module_::import("warnings").attr("warn")(note);
   if (report) Check(WriteBatchReport(*report, cases));
+  if (failure) throw *failure;
   py::list out;
   for (const BatchCase& c : cases) out.append(CaseRecord(c));
   return out;
@@ -800,11 +923,13 @@ PYBIND11_MODULE(korvane, m) {
   m.def("profile", &Profile, py::arg("name"), py::arg("points") = korvane::kDefaultProfilePoints,
         py::arg("stagger") = 0.0, py::arg("camber") = py::none(), py::arg("spacing") = "cosine",
         "A standard blade section (naca0012, naca65-(12)10, c4-10, dca-08...) as x, y.");
+  // The runs and batches the module is running (korvane.stop()).
+  const auto runs = std::make_shared<ActiveRuns>();
   m.def(
       "run",
-      [](const std::filesystem::path& caseDir, const std::string& answer, std::optional<int> threads,
+      [runs](const std::filesystem::path& caseDir, const std::string& answer, std::optional<int> threads,
          const py::object& progress, const std::string& solver, double interval) {
-        return Run(caseDir, answer, threads, progress, solver, interval, "");
+        return Run(*runs, caseDir, answer, threads, progress, solver, interval, "");
       },
       py::arg("case_dir"), py::arg("answer") = "no", py::arg("threads") = py::none(),
       py::arg("progress") = py::none(), py::arg("solver") = "exact", py::arg("interval") = 0.25,
@@ -816,18 +941,32 @@ PYBIND11_MODULE(korvane, m) {
       "with its message.");
   m.def(
       "fit",
-      [](const std::filesystem::path& caseDir, const py::object& progress, double interval) {
-        return Run(caseDir, "no", 1, progress, "exact", interval, korvane::kLeastSquaresFitKeyword);
+      [runs](const std::filesystem::path& caseDir, const py::object& progress, double interval) {
+        return Run(*runs, caseDir, "no", 1, progress, "exact", interval, korvane::kLeastSquaresFitKeyword);
       },
       py::arg("case_dir"), py::arg("progress") = py::none(), py::arg("interval") = 0.25,
       "Fits the blade of a case folder to its target by least squares, as korvane-cli fit does: "
       "the profile of a profile target, the pressure distribution and outlet angle of a pressure "
       "target. For a profile target the summary's .fit holds the remaining distance in chords "
       "(rms, largest, largest_at, points, iterations, evaluations).");
-  m.def("batch", &Batch, py::arg("case_dirs"), py::arg("jobs") = py::none(),
+  m.def(
+      "batch",
+      [runs](const std::vector<std::string>& folders, std::optional<int> jobs,
+             std::optional<int> threads, std::optional<std::string> report,
+             const std::string& answer, const std::string& solver) {
+        return Batch(*runs, folders, jobs, threads, report, answer, solver);
+      },
+      py::arg("case_dirs"), py::arg("jobs") = py::none(),
         py::arg("threads") = py::none(), py::arg("report") = py::none(), py::arg("answer") = "no",
         py::arg("solver") = "exact",
         "Runs many case folders at once as korvane-cli batch does; one summary per case, in order.");
+  m.def(
+      "stop", [runs] { return runs->StopAll(); },
+      "Asks every run and batch of the module that goes on, in any thread, to stop at its next "
+      "step (each returns its summary with status 3; a batch starts no more cases). Returns how "
+      "many calls were asked (0 when none goes on). Ctrl-C reaches a run or batch that waits in "
+      "the main thread (and then every run of the module); for runs in other threads, call "
+      "stop() when the main thread gets KeyboardInterrupt.");
   m.def("sweep", &Sweep, py::arg("source"), py::arg("beta1"), py::arg("pitch_chord") = py::none(),
         py::arg("stagger") = py::none(), py::arg("w1") = 1.0, py::arg("re") = py::none(),
         py::arg("ncrit") = korvane::kDefaultNcrit, py::arg("max_panel_length") = 0.04,

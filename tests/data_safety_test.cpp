@@ -467,6 +467,43 @@ TEST(LiveTemporariesTest, SigtermEndsTheRunWithoutLeftovers) {
   EXPECT_TRUE(attack.EarlierResultsKept());
 }
 
+// 2b. A batch takes SIGTERM as the stop request: the running case stops at
+// its next step and writes its files, the next does not start, the report
+// has status 3 for both and the batch ends with 3.
+TEST(LiveTemporariesTest, SigtermStopsABatchAndWritesItsReport) {
+  Attack attack;
+  Put(attack.Case("InterDE.r"),
+      "7\n100000\n1\n17\n6\n1.000000\n0.000000\n0.700000\n0.900000\n3\n0.000000\n"
+      "0 0.000000 0.000000 0.000000\n");
+  Put(attack.Case("Optimizr.r"), "DE\n2000000000\n");
+  const fs::path second = attack.top.Path("second");
+  fs::copy(attack.caseDir, second, fs::copy_options::recursive);
+  const fs::path report = attack.top.Path("report.csv");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::freopen("/dev/null", "w", stdout);
+    std::freopen("/dev/null", "w", stderr);
+    ::execl(kCli.c_str(), kCli.c_str(), "batch", "--jobs", "1", "--answer", "no", "--report",
+            report.c_str(), attack.caseDir.c_str(), second.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Until the engine has written its first generations.
+  for (int i = 0; i < 500 && ReadWholeFile(attack.Case("DEout.txt")).size() < 100; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  const std::string text = ReadWholeFile(report);
+  EXPECT_NE(text.find("\n" + attack.caseDir.string() + ",3,"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n" + second.string() + ",3,"), std::string::npos) << text;
+  EXPECT_TRUE(attack.NewResultsWritten());
+  EXPECT_TRUE(Temporaries(attack.caseDir).empty());
+  EXPECT_EQ(ReadWholeFile(second / "ConvHistory.prn"), "earlier ConvHistory.prn\n");
+}
+
 // 5. The contour of "korvane-cli analyze" is read only from a regular file.
 TEST(RegularFilesTest, AFifoContourIsRefusedAtOnce) {
   TempCase dir;

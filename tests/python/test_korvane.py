@@ -4,8 +4,10 @@ import fcntl
 import math
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
+import threading
 import unittest
 
 import numpy as np
@@ -302,6 +304,125 @@ class RunTest(TempDir):
             self.assertEqual(results[0].status, 1)
             self.assertIn("is in use by another run", results[0].messages)
         self.assertFalse(os.path.exists(os.path.join(folder, "ConvHistory.prn")))
+
+
+class StopTest(TempDir):
+    # Generous: a stopped run ends within a generation, far sooner.
+    DEADLINE = 120.0
+
+    def endless(self, name):
+        """An example that would run for hours when every question (the stop
+        value or the tolerance is reached: continue?) is answered yes."""
+        folder = self.example("profile-naca-de", name)
+        case = korvane.Case(folder)
+        case.generations = 1000000
+        case.min_value = 0.0
+        case.save()
+        with open(os.path.join(folder, "Optimizr.r"), "w") as f:
+            f.write("DE\n2000000000\n")
+        return folder
+
+    def start(self, call):
+        """call(progress) in a thread; returns the thread, the outcome
+        holder and an event set at the first progress call."""
+        working = threading.Event()
+        outcome = {}
+
+        def progress(nfe, best, generation):
+            working.set()
+
+        def target():
+            try:
+                outcome["result"] = call(progress)
+            except BaseException as e:  # the test reports it
+                outcome["error"] = e
+
+        thread = threading.Thread(target=target, daemon=True)
+        thread.start()
+        return thread, outcome, working
+
+    def test_stop_reaches_runs_in_other_threads(self):
+        # (what stops, the call in the thread, the statuses it gives)
+        cases = [
+            ("run", lambda folders, progress: [korvane.run(folders[0], answer="yes", threads=1,
+                                                           progress=progress, interval=0.01)],
+             1, [3]),
+            ("batch", lambda folders, progress: korvane.batch(folders, jobs=1, threads=1,
+                                                              answer="yes"),
+             2, [3, 3]),
+        ]
+        for name, call, count, statuses in cases:
+            with self.subTest(call=name):
+                folders = [self.endless("%s%d" % (name, i)) for i in range(count)]
+                thread, outcome, working = self.start(lambda progress: call(folders, progress))
+                # Until the (first) run has written its first generations.
+                log = os.path.join(folders[0], "DEout.txt")
+                for _ in range(int(self.DEADLINE * 10)):
+                    if not thread.is_alive() or (os.path.exists(log) and os.path.getsize(log) > 100
+                                                 and (name != "run" or working.is_set())):
+                        break
+                    thread.join(0.1)
+                self.assertTrue(thread.is_alive(), "the %s ended by itself: %s" % (name, outcome))
+                self.assertEqual(korvane.stop(), 1)
+                thread.join(self.DEADLINE)
+                self.assertFalse(thread.is_alive(), "the %s did not stop" % name)
+                self.assertNotIn("error", outcome)
+                self.assertEqual([r.status for r in outcome["result"]], statuses)
+                # The stopped run wrote its files; the case after it did not start.
+                self.assertTrue(os.path.exists(os.path.join(folders[0], "ConvHistory.prn")))
+                if count > 1:
+                    self.assertIn("not run", outcome["result"][1].messages)
+                # Nothing goes on: a second stop is harmless.
+                self.assertEqual(korvane.stop(), 0)
+
+    def working(self, folder):
+        log = os.path.join(folder, "DEout.txt")
+        return os.path.exists(log) and os.path.getsize(log) > 100
+
+    def test_ctrl_c_of_a_call_waiting_in_the_main_thread_stops_every_run(self):
+        # (the call that waits in the main thread, the statuses it gives)
+        cases = [
+            ("run", lambda folder: korvane.run(folder, answer="yes", threads=1, interval=0.01)),
+            ("batch", lambda folder: korvane.batch([folder], jobs=1, threads=1, answer="yes")),
+        ]
+        for name, call in cases:
+            with self.subTest(call=name):
+                other = self.endless(name + "-thread")
+                mine = self.endless(name + "-main")
+                thread, outcome, _ = self.start(
+                    lambda progress: korvane.run(other, answer="yes", threads=1))
+                sent = threading.Event()
+
+                def interrupt():
+                    # Ctrl-C once both runs work, for the main thread's wait.
+                    for _ in range(int(self.DEADLINE * 10)):
+                        if self.working(other) and self.working(mine):
+                            break
+                        sent.wait(0.1)
+                    sent.set()
+                    os.kill(os.getpid(), signal.SIGINT)
+
+                sender = threading.Thread(target=interrupt, daemon=True)
+                sender.start()
+                with self.assertRaises(KeyboardInterrupt):
+                    call(mine)
+                self.assertTrue(sent.is_set())
+                sender.join(self.DEADLINE)
+                thread.join(self.DEADLINE)
+                self.assertFalse(thread.is_alive(), "the run in the other thread did not stop")
+                self.assertNotIn("error", outcome)
+                self.assertEqual(outcome["result"].status, 3)
+                self.assertTrue(os.path.exists(os.path.join(mine, "ConvHistory.prn")))
+
+    def test_stop_with_no_run_is_harmless(self):
+        self.assertEqual(korvane.stop(), 0)
+        self.assertEqual(korvane.stop(), 0)
+        folder = self.example("profile-naca-de")
+        case = korvane.Case(folder)
+        case.generations = 5
+        case.save()
+        # An earlier stop does not reach a run that starts later.
+        self.assertEqual(korvane.run(folder, threads=1).status, 0)
 
 
 class FitTest(TempDir):
