@@ -1,6 +1,7 @@
 #include "cli/analyze_command.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
@@ -71,6 +72,19 @@ std::string BadFlowInput(const AnalyzeOptions& options) {
 }
 
 }  // namespace
+
+CLI::Validator AtLeastZero() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        char* end = nullptr;
+        const double value = std::strtod(text.c_str(), &end);
+        if (end == text.c_str() || *end != '\0' || !(value >= 0.0) || !std::isfinite(value)) {
+          return "takes a number of at least 0, not '" + text + "'";
+        }
+        return {};
+      },
+      "NUMBER >= 0");
+}
 
 void AddSolverOption(CLI::App& command, FlowArithmetic& solver) {
   command

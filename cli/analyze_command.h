@@ -34,6 +34,10 @@ struct AnalyzeOptions {
 // solutions, into solver (left at its value when the option is not given).
 void AddSolverOption(CLI::App& command, FlowArithmetic& solver);
 
+// A check for an option that takes a number of at least 0, with a message
+// that says so.
+CLI::Validator AtLeastZero();
+
 // Registers the analyze subcommand; the parsed values land in options.
 CLI::App* AddAnalyzeCommand(CLI::App& app, AnalyzeOptions& options);
 

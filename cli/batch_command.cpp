@@ -428,7 +428,8 @@ CLI::App* AddBatchCommand(CLI::App& app, BatchCommandOptions& options) {
           ->check(CLI::PositiveNumber);
   CLI::Option* minValue =
       batch->add_option("--min-value", options.minValue,
-                        "Stop value of Differential Evolution (default: each case's Settings.r, else 0.01)");
+                        "Stop value of Differential Evolution (default: each case's Settings.r, else 0.01)")
+          ->check(AtLeastZero());
   batch->callback([&options, maxPanelLength, minValue] {
     options.maxPanelLengthGiven = maxPanelLength->count() > 0;
     options.minValueGiven = minValue->count() > 0;

@@ -185,7 +185,8 @@ int Main(int argc, char** argv) {
   addCaseOptions(fit, &fitNaca, &fitMaxPanelLength);
   CLI::Option* minValue = run->add_option(
       "--min-value", options.minValue,
-      "Stop value of Differential Evolution (default: the case's Settings.r, else 0.01)");
+      "Stop value of Differential Evolution (default: the case's Settings.r, else 0.01)")
+      ->check(korvane::AtLeastZero());
   korvane::AddSolverOption(*run, options.solver);
   korvane::cli::BladeOptions bladeOptions;
   CLI::App* blade = korvane::cli::AddBladeCommand(app, bladeOptions);

@@ -496,6 +496,8 @@ TEST(CliTest, MessagesNameTheBadValueAndItsRange) {
       {"run S --answer no", {"Settings.r", "line 1", "1e400 is out of range", "1 (on) or 0 (off)"}},
       {"run R --answer no", {"Settings.r", "line 2", "'1e400' is out of range", "1.79769e+308"}},
       {"fit P --answer no", {"target.dat, line 3", "'1e300' is out of range", "-1e+06 to 1e+06"}},
+      {"run A --min-value -1", {"--min-value", "at least 0, not '-1'"}},
+      {"batch A --min-value -1", {"--min-value", "at least 0, not '-1'"}},
       {"profile c4-10 --camber-line parabolic --camber-position nan -o x.dat",
        {"--camber-position nan", "position of maximum camber nan", "0.3 to 0.7"}},
   };
