@@ -548,7 +548,10 @@ TEST(CliTest, FewerThreadsThanAskedStillRunEveryCase) {
   for (const int limit : {2, 3, 5}) {
     for (const std::string arguments : {"run c1 --answer no --threads 4", "batch --jobs 3 --threads 6 c1 c2 c3"}) {
       SCOPED_TRACE(std::to_string(limit) + ": " + arguments);
-      const std::string command = "cd " + work.Dir().string() + " && " + drop + "bash -c 'ulimit -u " +
+      // LeakSanitizer needs a thread of its own at the program's end, which
+      // the limit denies it: in a sanitizer build it stays out of this run.
+      const std::string command = "cd " + work.Dir().string() + " && " + drop +
+                                  "env ASAN_OPTIONS=detect_leaks=0 bash -c 'ulimit -u " +
                                   std::to_string(limit) + "; exec " + kCli + " " + arguments +
                                   "' </dev/null >/dev/null 2>" + work.Path("err").string();
       const int raw = std::system(command.c_str());

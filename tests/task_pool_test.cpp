@@ -99,8 +99,10 @@ TEST(TaskPool, FewerThreadsThanAskedStillRunEveryTask) {
     TaskPool::Group urgent;
     TaskPool::Group background;
     const TaskPool::IndexedTask task = [&](int i, int) { ++runs[static_cast<size_t>(i)]; };
+    // A submitted task lives until its group has been waited for.
+    const TaskPool::IndexedTask later = [&](int i, int slot) { task(i + 25, slot); };
     pool.SubmitAll(background, false, 25, task);
-    pool.SubmitAll(urgent, true, 25, [&](int i, int slot) { task(i + 25, slot); });
+    pool.SubmitAll(urgent, true, 25, later);
     pool.Wait(urgent, true);
     pool.Wait(background, false);
     for (const std::atomic<int>& count : runs) EXPECT_EQ(count, 1);

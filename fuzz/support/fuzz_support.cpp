@@ -156,7 +156,7 @@ void CopyCase(const std::filesystem::path& from, const std::filesystem::path& to
   for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
     if (!it->is_regular_file()) continue;
     fs::copy_file(it->path(), to / it->path().filename(), ec);
-    Check(!ec, "cannot copy a case file", it->path().string());
+    Check(!ec, "cannot copy a case file", it->path().string() + ": " + ec.message());
   }
   Check(!ec, "cannot list a case folder", from.string());
 }
