@@ -8,11 +8,15 @@
 #include <gtest/gtest.h>
 
 #include "run/run_driver.h"
+#include "tests/support/example_run.h"
 #include "tests/support/scripted_services.h"
 #include "tests/support/temp_case.h"
 
 namespace korvane {
 namespace {
+
+using testing::ExampleRun;
+using testing::Occurrences;
 
 using testing::ScriptedServices;
 using testing::TempCase;
@@ -73,7 +77,7 @@ TEST(ExamplesTest, DifferentialEvolutionReducesTheErrorTenfold) {
 }
 
 // The polish of a case's settings: the example's Differential Evolution
-// run ends at 0.22 from its target; the least-squares polish takes its best
+// run ends at 0.23 from its target; the least-squares polish takes its best
 // design much closer, and the polished design is the run's: its error is
 // the last of the history and the closing report's, and the closing
 // evaluation writes its files. A case without the setting runs as before.
@@ -81,29 +85,13 @@ TEST(ExamplesTest, PolishTakesTheBestDesignOfTheRunCloser) {
   double errors[2] = {0.0, 0.0};
   for (const bool polish : {false, true}) {
     SCOPED_TRACE(polish);
-    TempCase folder;
-    folder.CopyExample("pd-bezier-de");
-    if (polish) folder.Write("Settings.r", "1\n0.04\n0.01\npolish 1\n");
-    RunState state;
-    RunMonitor monitor;
-    ScriptedServices services;
-    SessionSettings settings;
-    settings.design.polish = polish;
-    SessionGenerators generators;
-    NullConsole copy;
-    const RunContext context{folder.Folder(), state, monitor, services, settings,
-                             generators,      copy,  nullptr, 4};
-    monitor.Update([](MonitorState& m) { m.newRun = true; });
-    ASSERT_EQ(RunOptimization(context), RunOutcome::kCompleted);
-    const std::vector<Improvement> history = ReadHistory(folder);
+    ExampleRun run("pd-bezier-de");
+    run.settings.design.polish = polish;
+    ASSERT_EQ(run.Run(4), RunOutcome::kCompleted);
+    const std::vector<Improvement> history = ReadHistory(run.folder);
     ASSERT_FALSE(history.empty());
-    const std::string log = folder.Read("stdout.out");
-    double reported = 0.0;
-    const size_t at = log.find("L2 error norm: ");
-    ASSERT_NE(at, std::string::npos);
-    std::sscanf(log.c_str() + at, "L2 error norm: %lf", &reported);
-    EXPECT_NEAR(reported, history.back().error, 1e-6);
-    EXPECT_EQ(log.find("Polish ended") != std::string::npos, polish);
+    EXPECT_NEAR(run.ReportedError(), history.back().error, 1e-6);
+    EXPECT_EQ(Occurrences(run.folder.Read("stdout.out"), "Polish ended"), polish ? 1u : 0u);
     errors[polish ? 1 : 0] = history.back().error;
   }
   EXPECT_GT(errors[0], 0.1);
@@ -114,45 +102,20 @@ TEST(ExamplesTest, PolishTakesTheBestDesignOfTheRunCloser) {
 // initial design with a seed of its own and is polished; the log of every
 // round is kept, and the run's design is the best of all rounds.
 TEST(ExamplesTest, FurtherRoundsKeepEveryLogAndTheBestDesign) {
-  TempCase folder;
-  folder.CopyExample("pd-bezier-de");
-  folder.Write("InterDE.r", "6\n5\n10\n17\n20\n1.0\n0.0\n0.7\n0.9\n3\n0.0\n0 0.0 0.0 0.0\n");
-  RunState state;
-  RunMonitor monitor;
-  ScriptedServices services;
-  SessionSettings settings;
-  settings.design.polish = true;
-  settings.design.restarts = 2;
-  SessionGenerators generators;
-  NullConsole copy;
-  const RunContext context{folder.Folder(), state, monitor, services, settings,
-                           generators,      copy,  nullptr, 2};
-  monitor.Update([](MonitorState& m) { m.newRun = true; });
-  ASSERT_EQ(RunOptimization(context), RunOutcome::kCompleted);
-  const std::string log = folder.Read("stdout.out");
-  EXPECT_NE(log.find("round 2 of 3"), std::string::npos);
-  EXPECT_NE(log.find("round 3 of 3"), std::string::npos);
-  size_t polishes = 0;
-  for (size_t at = log.find("Polish ended"); at != std::string::npos;
-       at = log.find("Polish ended", at + 1)) {
-    ++polishes;
-  }
-  EXPECT_EQ(polishes, 3u);
+  ExampleRun run("pd-bezier-de");
+  run.folder.Write("InterDE.r", "6\n5\n10\n17\n20\n1.0\n0.0\n0.7\n0.9\n3\n0.0\n0 0.0 0.0 0.0\n");
+  run.settings.design.polish = true;
+  run.settings.design.restarts = 2;
+  ASSERT_EQ(run.Run(2), RunOutcome::kCompleted);
+  const std::string log = run.folder.Read("stdout.out");
+  EXPECT_EQ(Occurrences(log, "round 2 of 3"), 1u);
+  EXPECT_EQ(Occurrences(log, "round 3 of 3"), 1u);
+  EXPECT_EQ(Occurrences(log, "Polish ended"), 3u);
   // Each round's engine reports its end in the DE log.
-  const std::string deLog = folder.Read("DEout.txt");
-  size_t reports = 0;
-  for (size_t at = deLog.find("Generation="); at != std::string::npos;
-       at = deLog.find("Generation=", at + 1)) {
-    ++reports;
-  }
-  EXPECT_GE(reports, 3u);
-  const std::vector<Improvement> history = ReadHistory(folder);
+  EXPECT_GE(Occurrences(run.folder.Read("DEout.txt"), "Generation="), 3u);
+  const std::vector<Improvement> history = ReadHistory(run.folder);
   ASSERT_FALSE(history.empty());
-  double reported = 0.0;
-  const size_t at = log.find("L2 error norm: ");
-  ASSERT_NE(at, std::string::npos);
-  std::sscanf(log.c_str() + at, "L2 error norm: %lf", &reported);
-  EXPECT_NEAR(reported, history.back().error, 1e-6);
+  EXPECT_NEAR(run.ReportedError(), history.back().error, 1e-6);
 }
 
 }  // namespace

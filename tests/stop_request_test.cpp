@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "run/run_driver.h"
+#include "tests/support/example_run.h"
 #include "tests/support/scripted_services.h"
 #include "tests/support/temp_case.h"
 
@@ -60,27 +61,18 @@ TEST(StopRequest, EndsEveryOptimizerAtItsNextStep) {
 // Differential Evolution ends the run where it stands: no polish, no round
 // after the one it stopped.
 TEST(StopRequestTest, AStopEndsTheRoundsAndSkipsThePolish) {
-  TempCase dir;
-  dir.CopyExample("pd-bezier-de");
-  RunState state;
-  RunMonitor monitor;
-  ScriptedServices services;
-  SessionSettings settings;
-  settings.design.polish = true;
-  settings.design.restarts = 2;
-  SessionGenerators generators;
-  StringConsole console;
+  testing::ExampleRun run("pd-bezier-de");
+  run.settings.design.polish = true;
+  run.settings.design.restarts = 2;
   int repaints = 0;
-  services.OnRepaint([&] {
-    if (++repaints == 3) monitor.RequestStop();
+  run.services.OnRepaint([&] {
+    if (++repaints == 3) run.monitor.RequestStop();
   });
-  const RunContext context{dir.Folder(), state,   monitor, services, settings,
-                           generators,   console, nullptr, 1};
-  ASSERT_EQ(RunOptimization(context), RunOutcome::kCompleted) << console.Text();
-  const std::string log = console.Text();
-  EXPECT_EQ(log.find("round 2 of 3"), std::string::npos) << log;
-  EXPECT_EQ(log.find("Polish"), std::string::npos) << log;
-  EXPECT_NE(log.find("L2 error norm"), std::string::npos);
+  ASSERT_EQ(run.Run(), RunOutcome::kCompleted) << run.console.Text();
+  const std::string log = run.console.Text();
+  EXPECT_EQ(testing::Occurrences(log, "round 2 of 3"), 0u) << log;
+  EXPECT_EQ(testing::Occurrences(log, "Polish"), 0u) << log;
+  EXPECT_GE(run.ReportedError(), 0.0);
 }
 
 }  // namespace
