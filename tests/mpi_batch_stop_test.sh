@@ -37,8 +37,9 @@ done
 export OMPI_MCA_odls_base_sigkill_timeout=5
 
 cd "$work"
+# A minimum of 0 is never reached: the runs go on until the stop.
 "$mpiexec" --oversubscribe --allow-run-as-root -n 3 \
-  "$cli" batch --mpi case1 case2 case3 case4 --min-value -1 --answer yes --report report.csv >out.txt 2>err.txt &
+  "$cli" batch --mpi case1 case2 case3 case4 --min-value 0 --answer yes --report report.csv >out.txt 2>err.txt &
 pid=$!
 
 # Until both case ranks have written their first generations (a deadline
