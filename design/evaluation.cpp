@@ -242,7 +242,7 @@ bool EvaluateDesign(const RunContext& context, const DesignVector& design, Desig
 
 double PressureDeviation(const double* targetX, const double* targetCp, int targetCount,
                          const double* X, const double* Cp, int points, std::FILE* file,
-                         double* residuals, PressureResiduals form) {
+                         double* residuals, PressureResiduals form, bool noseFold) {
   if (residuals != nullptr) std::fill(residuals, residuals + targetCount, 0.0);
   double sum = 0.0;
   if (points < 2) return sum;
@@ -252,13 +252,23 @@ double PressureDeviation(const double* targetX, const double* targetCp, int targ
   for (int i = 1; i <= targetCount; ++i) {
     const double xt = targetX[i];
     if (xt < 0.0) {
-      // Forward round the nose; a point aft of the segment's start lies
-      // behind this forward run and is extrapolated where the walk stands.
-      while (k < points && X[k] < X[k - 1] && Outside(xt, X[k], X[k - 1]) && !(xt > X[k - 1])) ++k;
+      // Forward round the nose. With the fold kept apart, a point aft of
+      // the segment's start lies behind this forward run and is
+      // extrapolated where the walk stands.
+      while (k < points && X[k] < X[k - 1] && Outside(xt, X[k], X[k - 1]) &&
+             !(noseFold && xt > X[k - 1])) {
+        ++k;
+      }
     }
-    if (TakesTheFoldsReturn(targetX, i, X, k, limit)) ++k;
+    if (noseFold && TakesTheFoldsReturn(targetX, i, X, k, limit)) ++k;
     if (!(xt < 0.0 && X[k] < X[k - 1])) {
-      while (Outside(xt, X[k], X[k - 1]) && k < limit && MayLieFurther(xt, X, k, switched)) ++k;
+      // Without the fold kept apart the walk bounds itself as a contour's
+      // does (a negative x runs on while the surface stays ahead of x = 0).
+      while (Outside(xt, X[k], X[k - 1]) && k < limit &&
+             (noseFold ? MayLieFurther(xt, X, k, switched)
+                       : MayLieFurtherOnContour(xt, X, k, switched))) {
+        ++k;
+      }
     }
     const double v = OnSegment(xt, X, Cp, k);
     sum += (targetCp[i] - v) * (targetCp[i] - v);

@@ -130,6 +130,14 @@ bool MarchDesignLayers(const RunContext& context, const DesignVector& design,
 // stations in steps as the shape changes, so their interpolated Cp jumps
 // until the design is close. A target made of a blade's own computed points
 // is matched exactly by that blade in every form.
+// With noseFold the walk keeps the fold of the nose apart (the design
+// setting of a case made by korvane-cli new): round a cambered nose the
+// computed surface runs forward and then aft over the same x, and a target
+// point that lies aft of the one before it is taken on the aft-running
+// return, one ahead of the fold's tip at the tip. Without it a target made
+// of a blade's own computed points can score far from zero on that very
+// blade (0.9 for a NACA 65-(12)10 fitted with Bezier curves).
+//
 // Both deviations find each target point's segment by one forward walk
 // along the computed surface, switching to the second surface where the
 // target turns back. A point that no later segment can hold (ahead of the
@@ -139,7 +147,8 @@ bool MarchDesignLayers(const RunContext& context, const DesignVector& design,
 double PressureDeviation(const double* targetX, const double* targetCp, int targetCount,
                          const double* X, const double* Cp, int points, std::FILE* file,
                          double* residuals = nullptr,
-                         PressureResiduals form = PressureResiduals::kObjective);
+                         PressureResiduals form = PressureResiduals::kObjective,
+                         bool noseFold = false);
 
 // Deviation of a blade contour (x, y)[0..points-1] from the target profile
 // points (x, y)[1..targetCount], summed squares of the interpolated

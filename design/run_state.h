@@ -48,6 +48,9 @@ struct CaseDesignSettings {
   // with the turning a fraction of a degree off, in exchange for Cp
   // differences at a few target points.
   double outletWeight = 1.0;
+  // The target-point walk of a pressure target keeps the fold of the nose
+  // apart (PressureDeviation's noseFold).
+  bool noseFold = false;
 
   bool operator==(const CaseDesignSettings&) const = default;
 };
@@ -98,6 +101,9 @@ struct RunState {
   // Which spacing variables the designs of a pressure-distribution target
   // carry (the case's spacing setting).
   SpacingLayout spacingLayout;
+  // Whether the target-point walk keeps the fold of the nose apart (the
+  // case's nose-fold setting).
+  bool noseFold = false;
 
   std::string optimizerKeyword;
   std::string optimizerName;

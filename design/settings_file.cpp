@@ -113,6 +113,12 @@ Status ReadDesignLines(std::FILE* in, int line, CaseDesignSettings* design) {
         return refuse("the outlet-weight is missing or not above 0");
       }
       design->outletWeight = weight;
+    } else if (key == "nose-fold") {
+      int fold = -1;
+      if (!(words >> fold) || (fold != 0 && fold != 1)) {
+        return refuse("nose-fold is not 1 (on) or 0 (off)");
+      }
+      design->noseFold = fold == 1;
     } else if (key == "restarts") {
       int restarts = -1;
       if (!(words >> restarts) || restarts < 0 || restarts > kMostRestarts) {
@@ -127,7 +133,8 @@ Status ReadDesignLines(std::FILE* in, int line, CaseDesignSettings* design) {
       design->polish = polish == 1;
     } else {
       return refuse("'" + key +
-                    "' is not a setting (spacing, bezier-range, polish, restarts or outlet-weight)");
+                    "' is not a setting (spacing, bezier-range, polish, restarts, outlet-weight or "
+                    "nose-fold)");
     }
     if (words >> rest) return refuse("'" + rest + "' after the " + key + " setting");
   }
@@ -209,6 +216,7 @@ Status WriteCaseSettings(const CaseFolder& folder, const SessionSettings& settin
     if (design.bezierRange > 0.0) std::fprintf(out.get(), "bezier-range %.10g\n", design.bezierRange);
     if (design.polish) std::fputs("polish 1\n", out.get());
     if (design.restarts > 0) std::fprintf(out.get(), "restarts %d\n", design.restarts);
+    if (design.noseFold) std::fputs("nose-fold 1\n", out.get());
     if (design.outletWeight != 1.0) {
       std::fprintf(out.get(), "outlet-weight %.10g\n", design.outletWeight);
     }

@@ -15,6 +15,7 @@
 //   "polish %d\n"                  1: least-squares polish at the end of a run
 //   "restarts %d\n"                further rounds of Differential Evolution
 //   "outlet-weight %.10g\n"        weight of the outlet-angle term of the error
+//   "nose-fold %d\n"               1: the target-point walk keeps the nose's fold apart
 // Only the lines that differ from the classic set-up are written.
 #pragma once
 

@@ -1027,6 +1027,10 @@ PYBIND11_MODULE(korvane, m) {
           [](CaseOptions& c, int v) { c.design.restarts = v; },
           "Further rounds of Differential Evolution, each polished")
       .def_property(
+          "nose_fold", [](const CaseOptions& c) { return c.design.noseFold; },
+          [](CaseOptions& c, bool v) { c.design.noseFold = v; },
+          "The target-point walk keeps the fold of the nose apart (new cases)")
+      .def_property(
           "outlet_weight", [](const CaseOptions& c) { return c.design.outletWeight; },
           [](CaseOptions& c, double v) { c.design.outletWeight = v; },
           "Weight of the outlet-angle term of a pressure target's error (1: classic)")

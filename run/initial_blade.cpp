@@ -88,6 +88,7 @@ bool SetUpDesignVariables(const RunContext& context) {
   DesignVector& design = state.design;
   const CaseDesignSettings& choices = context.settings.design;
   state.spacingLayout = SpacingLayout{choices.spacing, choices.staggerRange, choices.pitchRange};
+  state.noseFold = choices.noseFold;
 
   // For pressure-distribution targets the run has read these files just
   // before; a failure here leaves the spacing as it was.

@@ -814,6 +814,7 @@ int CreateNewCase(const NewCaseRequest& request, Console& out, Console& err) {
     content.design.bezierRange = geometry->leCamberPoints == 0 ? kStartBezierRange : 0.0;
     content.design.polish = true;
     content.design.outletWeight = kDesignOutletWeight;
+    content.design.noseFold = true;
   }
 
   std::filesystem::create_directories(dir, ec);

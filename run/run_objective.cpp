@@ -97,7 +97,7 @@ void RunObjective::Complete(const DesignVector& design, DesignEvaluation& out,
   const PressureDistribution& pd = out.flow.solution.pd;
   double sum = PressureDeviation(target.x.data(), target.y.data(), target.count, pd.xc.data(),
                                  pd.cp.data(), pd.count, output ? output->get() : nullptr,
-                                 out.residuals, out.residualForm);
+                                 out.residuals, out.residualForm, state.noseFold);
   const double d = context_.settings.design.outletWeight *
                    (state.flow.outletAngle - out.flow.solution.beta2) * kDegreesToRadians;
   sum += d * d;

@@ -44,7 +44,8 @@ TargetFigures MeasureBestDesign(const RunState& state, const MonitorState& monit
   if (state.targetKind == TargetKind::kPressureDistribution) {
     if (monitor.pressureCount < 2) return figures;
     PressureDeviation(target.x.data(), target.y.data(), target.count, monitor.pressureX.data(),
-                      monitor.pressureCp.data(), monitor.pressureCount, nullptr, residuals.data());
+                      monitor.pressureCp.data(), monitor.pressureCount, nullptr, residuals.data(),
+                      PressureResiduals::kObjective, state.noseFold);
     const Spread spread = SpreadOf(residuals, kept, &figures.points);
     figures.cpRms = spread.rms;
     figures.cpMax = spread.largest;

@@ -430,8 +430,12 @@ TEST(CliFit, FitsAProfileCaseAndMatchesAPressureCase) {
       << fitted.out;
   EXPECT_TRUE(profile.Exists("Bintr.prn"));
 
+  // With the designer's walk, which keeps the fold of the nose apart (the
+  // classic walk scores some of the target's nose points on the wrong
+  // branch: the same design then scores 0.14).
   TempCase pressure;
   pressure.CopyExample("pd-bezier-de");
+  pressure.Write("Settings.r", "1\n0.04\n0.01\nnose-fold 1\n");
   const CliResult matched = RunCli("fit --answer no " + pressure.Dir().string(), scratch);
   EXPECT_EQ(matched.status, 0) << matched.err;
   const std::string log = pressure.Read("stdout.out");

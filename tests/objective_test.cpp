@@ -143,8 +143,9 @@ TEST(PressureDeviation, WalksBothSurfacesOnce) {
 // and then aft over the same x (as the solver's points do on a cambered
 // nose), and whose second surface ends on the same kind of fold. A target
 // made of the computed points themselves, each moved by a rounding error
-// either way along x, scores (nearly) zero: every point finds the branch of
-// the fold it came from, however its rounding falls.
+// either way along x, scores (nearly) zero when the walk keeps the fold
+// apart: every point finds the branch of the fold it came from, however its
+// rounding falls.
 TEST(PressureDeviation, ATargetOfTheComputedPointsFindsTheirBranchOfTheNoseFold) {
   const std::vector<double> x = {-0.00026, -0.00075, -0.00027, 0.0046, 0.2, 0.6, 0.99,
                                  0.985,    0.6,      0.2,      0.004,  -0.0003, -0.0006, -0.0001};
@@ -160,10 +161,15 @@ TEST(PressureDeviation, ATargetOfTheComputedPointsFindsTheirBranchOfTheNoseFold)
     for (int j = 1; j <= points; ++j) targetX.push_back(X[j] + (j % 2 == 0 ? rounding : -rounding));
     targetX.push_back(-100.0);
     std::vector<double> residuals(static_cast<size_t>(points), 99.0);
-    const double sum = PressureDeviation(targetX.data(), Cp.data(), points, X.data(), Cp.data(),
-                                         points, nullptr, residuals.data());
+    const double sum =
+        PressureDeviation(targetX.data(), Cp.data(), points, X.data(), Cp.data(), points, nullptr,
+                          residuals.data(), PressureResiduals::kObjective, /*noseFold=*/true);
     EXPECT_LT(sum, 1e-12);
     for (int j = 0; j < points; ++j) EXPECT_NEAR(residuals[static_cast<size_t>(j)], 0.0, 1e-6) << j;
+    // The walk that does not keep the fold apart loses one of its points.
+    EXPECT_GT(PressureDeviation(targetX.data(), Cp.data(), points, X.data(), Cp.data(), points,
+                                nullptr),
+              0.01);
   }
 }
 

@@ -49,13 +49,14 @@ TEST(CaseSettingsTest, DesignChoicesRoundTrip) {
   free.bezierRange = 0.04;
   free.polish = true;
   free.restarts = 3;
+  free.noseFold = true;
   CaseDesignSettings pitchFixed;
   pitchFixed.spacing = SpacingMode::kPitchFixed;
   pitchFixed.staggerRange = 12.0;
   CaseDesignSettings fixed;
   fixed.spacing = SpacingMode::kFixed;
   const Case cases[] = {
-      {free, "spacing free 8 0.25\nbezier-range 0.04\npolish 1\nrestarts 3\n"},
+      {free, "spacing free 8 0.25\nbezier-range 0.04\npolish 1\nrestarts 3\nnose-fold 1\n"},
       {pitchFixed, "spacing pitch-fixed 12\n"},
       {fixed, "spacing fixed\n"},
       {CaseDesignSettings{}, ""},

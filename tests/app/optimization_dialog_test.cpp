@@ -965,10 +965,11 @@ TEST_F(OptimizationTest, DesignSearchShowsSettingsAndOkWritesWhatTheDialogHolds)
   });
   EXPECT_TRUE(services.Messages().empty());
 
-  // Settings.r whole, with the window's other session settings.
+  // Settings.r whole, with the window's other session settings; the
+  // case's nose-fold walk, which the dialog does not show, stays.
   EXPECT_EQ(folder.Read("Settings.r"),
             "1\n0.04\n0.005\nspacing pitch-fixed 5\nbezier-range 0.2\nrestarts 3\n"
-            "outlet-weight 2.5\n");
+            "nose-fold 1\noutlet-weight 2.5\n");
   CaseDesignSettings want;
   want.spacing = SpacingMode::kPitchFixed;
   want.staggerRange = 5.0;
@@ -976,6 +977,7 @@ TEST_F(OptimizationTest, DesignSearchShowsSettingsAndOkWritesWhatTheDialogHolds)
   want.bezierRange = 0.2;
   want.restarts = 3;
   want.outletWeight = 2.5;
+  want.noseFold = true;
   EXPECT_EQ(state.settings.design, want);
   SessionSettings reread;
   bool found = false;

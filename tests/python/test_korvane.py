@@ -445,8 +445,12 @@ class FitTest(TempDir):
         self.assertEqual(read(os.path.join(folder, "Bintr.prn")),
                          read(os.path.join(again, "Bintr.prn")))
         # A pressure-distribution case is matched by least squares: no
-        # profile distances, an error far below its initial design's 2.43.
-        matched = korvane.fit(self.example("pd-bezier-de"))
+        # profile distances, an error far below its initial design's 2.43
+        # (with the walk that keeps the nose's fold apart).
+        pressure = korvane.Case(self.example("pd-bezier-de"))
+        pressure.nose_fold = True
+        pressure.save()
+        matched = korvane.fit(pressure.path)
         self.assertTrue(matched.completed)
         self.assertIsNone(matched.fit)
         self.assertLess(matched.final_error, 0.05)
