@@ -348,8 +348,9 @@ COptimizationDlg::COptimizationDlg(WindowServices& services, QWidget* parent)
            "At the end of every run of a pressure-distribution target the best design is "
            "improved by a least-squares fit to the target.");
   Describe(rounds, roundsLabel, "Further rounds",
-           "Further rounds of Differential Evolution, each from the best design so far with a "
-           "seed of its own, until a design comes close to the target; 0 to 100.");
+           "Further rounds of Differential Evolution, each from the initial design with a seed "
+           "of its own and polished, until a design comes close to the target; the best of all "
+           "rounds is the run's. 0 to 100.");
   // The spin box's own edit is what a screen reader reaches first.
   if (auto* roundsEdit = rounds->findChild<QLineEdit*>()) {
     DescribeField(roundsEdit, rounds->accessibleName(), rounds->toolTip());

@@ -102,29 +102,44 @@ bool TakesTheFoldsReturn(const double* targetX, int i, const double* X, int k, i
 // design.
 constexpr double kPolishAftLimit = 0.98;
 
-// Whether target point i lies on the fold of the target's nose: where a
-// surface of the target runs forward before it turns aft (or, at the end of
-// the second surface, aft after running forward), each x up to the fold's
-// furthest aft point stands for two places on the surface, and which one a
-// design's surface offers it depends on the design's nose.
-bool OnNoseFold(const double* targetX, int targetCount, int i) {
-  int last = 1;  // the last point of the first surface
-  while (last < targetCount && !TurnsBack(targetX, targetCount, last)) ++last;
-  const auto foldOf = [&](int from, int to, int step) {
-    // The foremost point of the surface's run from its nose end, and the
-    // furthest aft x before it: the fold, when the run starts forward.
-    int foremost = from;
-    for (int j = from; j != to + step; j += step) {
-      if (targetX[j] < targetX[foremost]) foremost = j;
-      if (targetX[j] > 0.0) break;
+// The folds of the target's nose: where a surface of the target runs
+// forward before it turns aft (or, at the end of the second surface, aft
+// after running forward), each x up to the fold's furthest aft point stands
+// for two places on the surface, and which one a design's surface offers it
+// depends on the design's nose. The target is the same for every point, so
+// its folds are found once per deviation.
+struct NoseFolds {
+  int lastOfFirst = 0;  // the last point of the first surface
+  double firstAft = -std::numeric_limits<double>::infinity();
+  double secondAft = -std::numeric_limits<double>::infinity();
+
+  NoseFolds(const double* targetX, int targetCount) {
+    lastOfFirst = 1;
+    while (lastOfFirst < targetCount && !TurnsBack(targetX, targetCount, lastOfFirst)) {
+      ++lastOfFirst;
     }
-    double aft = -std::numeric_limits<double>::infinity();
-    for (int j = from; j != foremost; j += step) aft = std::max(aft, targetX[j]);
-    return aft;
-  };
-  if (i <= last) return targetX[i] <= foldOf(1, last, 1);
-  return targetX[i] <= foldOf(targetCount, last + 1, -1);
-}
+    const auto foldOf = [&](int from, int to, int step) {
+      // The foremost point of the surface's run from its nose end, and the
+      // furthest aft x before it: the fold, when the run starts forward.
+      int foremost = from;
+      for (int j = from; j != to + step; j += step) {
+        if (targetX[j] < targetX[foremost]) foremost = j;
+        if (targetX[j] > 0.0) break;
+      }
+      double aft = -std::numeric_limits<double>::infinity();
+      for (int j = from; j != foremost; j += step) aft = std::max(aft, targetX[j]);
+      return aft;
+    };
+    if (targetCount < 1) return;
+    firstAft = foldOf(1, lastOfFirst, 1);
+    if (lastOfFirst < targetCount) secondAft = foldOf(targetCount, lastOfFirst + 1, -1);
+  }
+
+  // Whether target point i lies on a fold.
+  bool Holds(const double* targetX, int i) const {
+    return targetX[i] <= (i <= lastOfFirst ? firstAft : secondAft);
+  }
+};
 
 }  // namespace
 
@@ -249,6 +264,9 @@ double PressureDeviation(const double* targetX, const double* targetCp, int targ
   int k = 2;
   int limit = points / 2;
   bool switched = false;
+  // Only the polish's residuals leave the folds out.
+  const bool polish = residuals != nullptr && form != PressureResiduals::kObjective;
+  const NoseFolds folds = polish ? NoseFolds(targetX, targetCount) : NoseFolds(targetX, 0);
   for (int i = 1; i <= targetCount; ++i) {
     const double xt = targetX[i];
     if (xt < 0.0) {
@@ -276,7 +294,7 @@ double PressureDeviation(const double* targetX, const double* targetCp, int targ
       if (form == PressureResiduals::kObjective) {
         residuals[i - 1] = targetCp[i] - v;
       } else if (!(form == PressureResiduals::kWithoutTrailingEdge && xt > kPolishAftLimit) &&
-                 !OnNoseFold(targetX, targetCount, i)) {
+                 !folds.Holds(targetX, i)) {
         residuals[i - 1] = targetCp[i] - SmoothOnSegment(xt, X, Cp, points, k);
       }
     }
