@@ -3,18 +3,37 @@
 #include <algorithm>
 #include <cmath>
 
+#include "geometry/shape_parameter_table.h"
+
 namespace korvane {
 namespace {
 
 // Constraint index of each data-file row 2..22 (position 0 = row 2);
 // 0 = the row is read and discarded.
 using RowIndices = std::array<int, kConstraintFileRows>;
-constexpr RowIndices kParsec4Rows = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
-                                              12, 13, 14, 15, 16, 17, 18, 19, 20, 21};
-constexpr RowIndices kParsec3Rows = {1, 0,  2,  3,  0,  4,  5,  6,  7,  8, 9,
-                                              10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
-constexpr RowIndices kBP3333Rows = {1, 0, 0, 0, 0, 0, 2, 3,  4,  5,  6,
-                                             7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+
+// The first rows of the data file bound the parameters of data-file rows
+// 1..15 (row r + 1 bounds parameter row r), the last six the shape measures.
+constexpr int kParameterConstraintRows = kConstraintFileRows - kShapeMeasureConstraints;
+
+// A parameter row lands at the parameter's index, a row of a parameter the
+// geometry does not have is discarded, and the shape measures follow the
+// last index the parameter rows reach. BP3333's kc and kt have no rows of
+// their own, so its shape measures start at index 11.
+RowIndices ConstraintRowIndices(const ShapeParameterization& parameterization) {
+  const auto parameterIndex = RowIndexMap(parameterization);
+  RowIndices rows{};
+  int last = 0;
+  for (int r = 0; r < kParameterConstraintRows; ++r) {
+    const int i = parameterIndex[static_cast<size_t>(r + 1)];
+    rows[static_cast<size_t>(r)] = i;
+    last = std::max(last, i);
+  }
+  for (int k = 0; k < kShapeMeasureConstraints; ++k) {
+    rows[static_cast<size_t>(kParameterConstraintRows + k)] = last + 1 + k;
+  }
+  return rows;
+}
 
 constexpr double kPercent = 0.01;
 
@@ -57,10 +76,11 @@ ConstraintTable ConstraintTableFromFile(const ConstraintFile& file, GeometryKind
   table.PB = file.pb * kPercent;
   table.PE = file.pe * kPercent;
   table.PG = file.pg * kPercent;
-  const RowIndices& rows = geometry == GeometryKind::kBP3333 ? kBP3333Rows
-                           : geometry == GeometryKind::kParsec && leCamberPoints == 3
-                               ? kParsec3Rows
-                               : kParsec4Rows;
+  // Bezier geometries are never penalised; their rows are read as PARSEC's
+  // with 4 leading-edge camber points.
+  const ShapeParameterization* parameterization = ShapeParameterizationOf(geometry, leCamberPoints);
+  if (parameterization == nullptr) parameterization = &Parsec4Parameterization();
+  const RowIndices rows = ConstraintRowIndices(*parameterization);
   for (size_t r = 0; r < rows.size(); ++r) {
     const int i = rows[r];
     if (i == 0) continue;

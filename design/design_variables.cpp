@@ -2,23 +2,12 @@
 
 #include <algorithm>
 
+#include "geometry/shape_parameter_table.h"
+
 namespace korvane {
 namespace {
 
 constexpr int kNotUsed = 0;
-
-// Table index of each parameter-file row (1..17), per geometry; 0 = the row
-// is read and discarded.
-constexpr std::array<int, kParameterRows + 1> kParsec3Index = {
-    kNotUsed, 1, kNotUsed, 2, 3, kNotUsed, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-constexpr std::array<int, kParameterRows + 1> kParsec4Index = {
-    kNotUsed, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, kNotUsed, kNotUsed};
-constexpr std::array<int, kParameterRows + 1> kBP3333Index = {
-    kNotUsed, 1, kNotUsed, kNotUsed, kNotUsed, kNotUsed, kNotUsed, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-
-constexpr int kParsec3Size = 13;
-constexpr int kParsec4Size = 15;
-constexpr int kBP3333Size = 12;
 
 // Bounds of the spacing variables.
 constexpr double kScaledStaggerUpper = 1.0;
@@ -26,15 +15,11 @@ constexpr double kScaledStaggerLower = 0.0;
 constexpr double kPitchChordUpper = 2.0;
 constexpr double kPitchChordLower = 0.1;
 
-// The row-to-index table and the size of a geometry.
-const std::array<int, kParameterRows + 1>& RowIndices(const ParameterFile& file, bool bp3333) {
-  if (bp3333) return kBP3333Index;
-  return file.leCamberPoints == 3 ? kParsec3Index : kParsec4Index;
-}
-
-int TableSize(const ParameterFile& file, bool bp3333) {
-  if (bp3333) return kBP3333Size;
-  return file.leCamberPoints == 3 ? kParsec3Size : kParsec4Size;
+// The parameterization of a parameter data file: BP3333, or PARSEC with as
+// many leading-edge camber points as its header gives.
+const ShapeParameterization& ParameterizationOf(const ParameterFile& file, bool bp3333) {
+  return *ShapeParameterizationOf(bp3333 ? GeometryKind::kBP3333 : GeometryKind::kParsec,
+                                  file.leCamberPoints);
 }
 
 }  // namespace
@@ -43,8 +28,9 @@ void FillShapeParameterTable(const ParameterFile& file, bool bp3333, ShapeParame
   table->leCamberPoints = file.leCamberPoints;
   table->freeLeadingParameter = file.freeLeadingParameter;
   table->scaleFlag = file.scaleFlag;
-  table->size = TableSize(file, bp3333);
-  const auto& index = RowIndices(file, bp3333);
+  const ShapeParameterization& parameterization = ParameterizationOf(file, bp3333);
+  table->size = parameterization.size;
+  const auto index = RowIndexMap(parameterization);
   for (int row = 1; row <= kParameterRows; ++row) {
     const int i = index[static_cast<size_t>(row)];
     if (i == kNotUsed) continue;
@@ -59,8 +45,9 @@ void FillShapeParameterTable(const ParameterFile& file, bool bp3333, ShapeParame
 int CountParameterVariables(const ParameterFile& file, bool bp3333) {
   // With 3 leading-edge camber points the kc and kt rows land on the
   // spacing slots, beyond the shape parameters: they count as nothing.
-  const auto& index = RowIndices(file, bp3333);
-  const int size = TableSize(file, bp3333);
+  const ShapeParameterization& parameterization = ParameterizationOf(file, bp3333);
+  const auto index = RowIndexMap(parameterization);
+  const int size = parameterization.size;
   int n = 0;
   for (int row = 1; row <= kParameterRows; ++row) {
     const int i = index[static_cast<size_t>(row)];

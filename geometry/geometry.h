@@ -19,10 +19,8 @@ namespace korvane {
 
 // Shape parameters are 1-based; the largest index a parameter can land on.
 inline constexpr int kMaxShapeParameterIndex = 17;
-// Number of shape parameters per parameterization.
-inline constexpr int kParsec3ParameterCount = 13;  // PARSEC, 3 leading-edge camber points
-inline constexpr int kParsec4ParameterCount = 15;  // PARSEC, 4 leading-edge camber points
-inline constexpr int kBP3333ParameterCount = 12;
+// The number of shape parameters of each parameterization is its size in
+// geometry/shape_parameter_table.h.
 
 // Stations of both parts of a curve together, as the display lists hold them.
 inline constexpr int kMaxDisplayStations = 2 * kMaxStations;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "geometry/shape_parameter_table.h"
+
 namespace korvane {
 namespace {
 
@@ -27,6 +29,50 @@ bool AllFinite(const ShapeParameters& shape, int count) {
     if (!std::isfinite(shape[i])) return false;
   }
   return true;
+}
+
+// The member of the named parameters that a quantity of the table fills;
+// nullptr for a quantity the parameterization has no member for.
+double ParsecParameters::*ParsecField(ShapeName id) {
+  switch (id) {
+    case ShapeName::kAlphaTe: return &ParsecParameters::alphaTe;
+    case ShapeName::kB0: return &ParsecParameters::b0;
+    case ShapeName::kB1: return &ParsecParameters::b1;
+    case ShapeName::kB2: return &ParsecParameters::b2;
+    case ShapeName::kB8: return &ParsecParameters::b8;
+    case ShapeName::kB15: return &ParsecParameters::b15;
+    case ShapeName::kB17: return &ParsecParameters::b17;
+    case ShapeName::kBetaTe: return &ParsecParameters::betaTe;
+    case ShapeName::kDzte: return &ParsecParameters::dzte;
+    case ShapeName::kGammaLe: return &ParsecParameters::gammaLe;
+    case ShapeName::kRle: return &ParsecParameters::rle;
+    case ShapeName::kXc: return &ParsecParameters::xc;
+    case ShapeName::kYc: return &ParsecParameters::yc;
+    case ShapeName::kXt: return &ParsecParameters::xt;
+    case ShapeName::kYt: return &ParsecParameters::yt;
+    case ShapeName::kZte: return &ParsecParameters::zte;
+    case ShapeName::kKc:
+    case ShapeName::kKt: return nullptr;
+  }
+  return nullptr;
+}
+
+double BP3333Parameters::*Bp3333Field(ShapeName id) {
+  switch (id) {
+    case ShapeName::kAlphaTe: return &BP3333Parameters::alphaTe;
+    case ShapeName::kBetaTe: return &BP3333Parameters::betaTe;
+    case ShapeName::kDzte: return &BP3333Parameters::dzte;
+    case ShapeName::kGammaLe: return &BP3333Parameters::gammaLe;
+    case ShapeName::kRle: return &BP3333Parameters::rle;
+    case ShapeName::kXc: return &BP3333Parameters::xc;
+    case ShapeName::kYc: return &BP3333Parameters::yc;
+    case ShapeName::kXt: return &BP3333Parameters::xt;
+    case ShapeName::kYt: return &BP3333Parameters::yt;
+    case ShapeName::kZte: return &BP3333Parameters::zte;
+    case ShapeName::kKc: return &BP3333Parameters::kc;
+    case ShapeName::kKt: return &BP3333Parameters::kt;
+    default: return nullptr;
+  }
 }
 
 bool InUnitInterval(double v) { return v >= 0.0 && v <= 1.0; }
@@ -94,64 +140,24 @@ bool MapParsecParameters(const ShapeParameters& shape, int leCamberPoints,
   p = ParsecParameters{};
   p.leCamberPoints = leCamberPoints;
   p.b1Free = freeLeadingParameter != 0;
-  if (leCamberPoints == 3) {
-    if (!AllFinite(shape, kParsec3ParameterCount)) return 0;
-    p.alphaTe = shape[1];
-    p.b15 = shape[2];
-    p.b17 = shape[3];
-    p.b8 = shape[4];
-    p.betaTe = shape[5];
-    p.dzte = shape[6];
-    p.gammaLe = shape[7];
-    p.rle = shape[8];
-    p.xc = shape[9];
-    p.xt = shape[10];
-    p.yc = shape[11];
-    p.yt = shape[12];
-    p.zte = shape[13];
-    return 1;
+  if (leCamberPoints != 3 && leCamberPoints != 4) return 0;
+  const ShapeParameterization& table = *ShapeParameterizationOf(GeometryKind::kParsec, leCamberPoints);
+  if (!AllFinite(shape, table.size)) return 0;
+  for (const ShapeParameter& parameter : table.parameters) {
+    double ParsecParameters::*field = ParsecField(parameter.Shown(freeLeadingParameter).id);
+    if (field != nullptr) p.*field = shape[parameter.index];
   }
-  if (leCamberPoints == 4) {
-    if (!AllFinite(shape, kParsec4ParameterCount)) return 0;
-    p.alphaTe = shape[1];
-    if (p.b1Free) {
-      p.b1 = shape[2];
-    } else {
-      p.b0 = shape[2];
-    }
-    p.b15 = shape[3];
-    p.b17 = shape[4];
-    p.b2 = shape[5];
-    p.b8 = shape[6];
-    p.betaTe = shape[7];
-    p.dzte = shape[8];
-    p.gammaLe = shape[9];
-    p.rle = shape[10];
-    p.xc = shape[11];
-    p.xt = shape[12];
-    p.yc = shape[13];
-    p.yt = shape[14];
-    p.zte = shape[15];
-    return 1;
-  }
-  return 0;
+  return 1;
 }
 
 int MapBP3333Parameters(const ShapeParameters& shape, BP3333Parameters& p) {
   p = BP3333Parameters{};
-  if (!AllFinite(shape, kBP3333ParameterCount)) return 0;
-  p.alphaTe = shape[1];
-  p.betaTe = shape[2];
-  p.dzte = shape[3];
-  p.gammaLe = shape[4];
-  p.rle = shape[5];
-  p.xc = shape[6];
-  p.xt = shape[7];
-  p.yc = shape[8];
-  p.yt = shape[9];
-  p.zte = shape[10];
-  p.kc = shape[11];
-  p.kt = shape[12];
+  const ShapeParameterization& table = Bp3333Parameterization();
+  if (!AllFinite(shape, table.size)) return 0;
+  for (const ShapeParameter& parameter : table.parameters) {
+    double BP3333Parameters::*field = Bp3333Field(parameter.quantity.id);
+    if (field != nullptr) p.*field = shape[parameter.index];
+  }
   return 1;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "flow/pressure_target_file.h"
 #include "geometry/blade_export.h"
 #include "geometry/profiles.h"
+#include "geometry/shape_parameter_table.h"
 #include "optim/de_settings.h"
 #include "run/classic_drivers.h"
 #include "run/initial_blade.h"
@@ -85,61 +87,41 @@ constexpr OptimizerChoice kOptimizers[] = {
     {"fit", "LeastSq", "a least-squares fit"},
 };
 
+// The parameterization choices: the keyword of "GeomType.r"; the shape
+// parameters of PARSEC and BP3333 are those of their table.
 struct ParameterizationChoice {
   const char* word;
   const char* geometryKeyword;
-  int leCamberPoints;  // PARSEC and BP3333; 0 for Bezier
+  // PARSEC and BP3333 (nullptr for Bezier): the table of the word.
+  const ShapeParameterization* Shape() const { return ShapeParameterizationNamed(word); }
+  bool Bezier() const { return Shape() == nullptr; }
 };
 constexpr ParameterizationChoice kParameterizations[] = {
-    {"bezier", "BEZIER", 0},
-    {"parsec3", "PARSEC", 3},
-    {"parsec4", "PARSEC", 4},
-    {"bp3333", "BP3333", 4},
+    {"bezier", "BEZIER"},
+    {"parsec3", "PARSEC"},
+    {"parsec4", "PARSEC"},
+    {"bp3333", "BP3333"},
 };
 
 // The initial Bezier camber (c0..c7) and thickness (t0..t6) values of the
-// example cases: a moderately cambered blade of about 7 % thickness that
-// every target family can be matched from.
-constexpr double kInitialCamber[8] = {0.1, 0.05, 0.3, 0.08, 0.45, 0.6, 0.8, 0.03};
-constexpr double kInitialThickness[7] = {0.02, 0.15, 0.05, 0.35, 0.6, 0.85, 0.02};
+// example cases, from the table of the Bezier variables.
+template <size_t N>
+std::array<double, N> ExampleValues(std::span<const BezierVariable> variables) {
+  std::array<double, N> values{};
+  for (size_t i = 0; i < N && i < variables.size(); ++i) values[i] = variables[i].example;
+  return values;
+}
+std::array<double, kBezierCamberVariables> InitialCamber() {
+  return ExampleValues<kBezierCamberVariables>(BezierCamberVariables());
+}
+std::array<double, kBezierThicknessVariables> InitialThickness() {
+  return ExampleValues<kBezierThicknessVariables>(BezierThicknessVariables());
+}
 
-// The parameter rows (flag, initial, upper, lower) of the example PARSEC
-// and BP3333 cases, row 1 (alpha_te) first.
-using ParameterRows = std::array<ParameterFileRow, kParameterFileRows>;
-constexpr ParameterRows kParsec3Rows = {{
-    {1, 0.25, 0.35, 0.15}, {0, 0.0, 0.0, 0.0},    {0, 0.8, 0.9, 0.7},     {0, 0.85, 0.95, 0.75},
-    {0, 0.0, 0.0, 0.0},    {1, 0.03, 0.035, 0.02}, {0, 0.12, 0.2, 0.05},  {0, 0.0, 0.0, 0.0},
-    {1, 0.3, 0.4, 0.2},    {1, 0.008, 0.012, 0.005}, {1, 0.45, 0.55, 0.35}, {1, 0.35, 0.45, 0.3},
-    {1, 0.06, 0.08, 0.04}, {1, 0.035, 0.045, 0.03}, {0, 0.0, 0.0, 0.0},   {0, 0.0, 0.0, 0.0},
-    {0, 0.0, 0.0, 0.0},
-}};
-constexpr ParameterRows kParsec4Rows = {{
-    {1, 0.25, 0.35, 0.15}, {0, 0.25, 0.5, 0.1},   {0, 0.6, 0.8, 0.4},     {1, 0.7, 0.9, 0.5},
-    {0, 0.5, 0.7, 0.3},    {1, 0.7, 0.9, 0.5},    {0, 0.12, 0.2, 0.05},   {0, 0.0, 0.0, 0.0},
-    {1, 0.3, 0.4, 0.2},    {1, 0.008, 0.012, 0.005}, {1, 0.45, 0.55, 0.35}, {1, 0.35, 0.45, 0.3},
-    {1, 0.06, 0.08, 0.04}, {1, 0.035, 0.045, 0.03}, {0, 0.0, 0.0, 0.0},   {0, 0.0, 0.0, 0.0},
-    {0, 0.0, 0.0, 0.0},
-}};
-constexpr ParameterRows kBp3333Rows = {{
-    {1, 0.25, 0.35, 0.15}, {0, 0.0, 0.0, 0.0},    {0, 0.0, 0.0, 0.0},     {0, 0.0, 0.0, 0.0},
-    {0, 0.0, 0.0, 0.0},    {0, 0.0, 0.0, 0.0},    {0, 0.12, 0.2, 0.05},   {0, 0.0, 0.0, 0.0},
-    {1, 0.3, 0.4, 0.2},    {1, 0.004, 0.005, 0.003}, {1, 0.45, 0.55, 0.35}, {1, 0.35, 0.45, 0.3},
-    {1, 0.06, 0.08, 0.04}, {1, 0.035, 0.045, 0.03}, {0, 0.0, 0.0, 0.0},   {1, -0.5, -0.3, -0.8},
-    {1, -0.5, -0.3, -0.8},
-}};
-
-// The rows of a case made for a least-squares fit: every shape parameter
-// the geometry uses is free between bounds wide enough for the standard
-// sections, the trailing-edge thickness and camber height (dzte, zte) stay
-// 0, as the sections close on the chord line, and the bi are fractions
-// between their bounds.
-constexpr ParameterRows kFitRows = {{
-    {1, 0.25, 0.8, 0.0},      {1, 0.25, 0.8, 0.05},  {1, 0.6, 0.95, 0.05},   {1, 0.7, 0.95, 0.05},
-    {1, 0.5, 0.95, 0.05},     {1, 0.7, 0.95, 0.05},  {1, 0.12, 0.4, 0.01},   {0, 0.0, 0.0, 0.0},
-    {1, 0.3, 1.0, 0.05},      {1, 0.008, 0.05, 0.001}, {1, 0.45, 0.8, 0.2},  {1, 0.35, 0.7, 0.15},
-    {1, 0.06, 0.15, 0.0},     {1, 0.035, 0.1, 0.01}, {0, 0.0, 0.0, 0.0},     {1, -0.5, -0.05, -3.0},
-    {1, -0.5, -0.05, -3.0},
-}};
+// The row (0-based) of a case made for a least-squares fit: every shape
+// parameter the geometry uses is free between bounds wide enough for the
+// standard sections (the fit rows of the parameter table).
+const ParameterFileRow& FitRow(size_t row) { return QuantityOfRow(static_cast<int>(row) + 1).fit; }
 
 // The least camber height a fit starts from: a camber line must rise to
 // its crest and fall after it, so a symmetric section starts slightly
@@ -187,61 +169,54 @@ BezierStart FitStartOfBezier(const SectionCrests& crests) {
   BezierStart start;
   const double xc = std::clamp(crests.camberX, 0.25, 0.75);
   const double yc = std::max(crests.camber, kLeastCamber);
-  const double cs = yc / kInitialCamber[3];
-  start.camber = {xc * 0.22,      kInitialCamber[1] * cs, xc - 0.15, yc,
+  const auto camber = InitialCamber();
+  const auto thickness = InitialThickness();
+  const double cs = yc / camber[3];
+  start.camber = {xc * 0.22,      camber[1] * cs, xc - 0.15, yc,
                   xc,             xc + 0.15,              xc + 0.64 * (1.0 - xc),
-                  kInitialCamber[7] * cs};
+                  camber[7] * cs};
   const double xt = std::clamp(crests.thicknessX, 0.25, 0.6);
   const double yt = crests.halfThickness;
-  const double ts = yt / kInitialThickness[2];
-  start.thickness = {kInitialThickness[0] * ts, xt * 0.43, yt, xt,
-                     xt + 0.385 * (1.0 - xt),   xt + 0.77 * (1.0 - xt), kInitialThickness[6] * ts};
+  const double ts = yt / thickness[2];
+  start.thickness = {thickness[0] * ts, xt * 0.43, yt, xt,
+                     xt + 0.385 * (1.0 - xt),   xt + 0.77 * (1.0 - xt), thickness[6] * ts};
   return start;
 }
 
 // Whether the geometry takes row (0-based) of the data file as a shape
 // parameter.
 bool UsesRow(const ParameterizationChoice& choice, size_t row) {
-  constexpr size_t kB0 = 1, kB15 = 2, kB17 = 3, kB2 = 4, kB8 = 5, kKc = 15, kKt = 16;
-  if (std::string_view(choice.geometryKeyword) == "BP3333") {
-    return row != kB0 && row != kB15 && row != kB17 && row != kB2 && row != kB8;
-  }
-  if (row == kKc || row == kKt) return false;
-  return choice.leCamberPoints == 4 || (row != kB0 && row != kB2);
+  return ParameterOnRow(*choice.Shape(), static_cast<int>(row) + 1) != nullptr;
 }
 
 ParameterFile InitialParameters(const ParameterizationChoice& choice, const SectionCrests* fit) {
+  const ShapeParameterization& shape = *choice.Shape();
   ParameterFile file;
-  file.leCamberPoints = choice.leCamberPoints;
+  file.leCamberPoints = shape.leCamberPoints;
   file.freeLeadingParameter = 0;
-  if (std::string_view(choice.geometryKeyword) == "BP3333") {
-    file.rows = kBp3333Rows;
-  } else if (choice.leCamberPoints == 3) {
-    file.rows = kParsec3Rows;
-  } else {
-    file.rows = kParsec4Rows;
-    file.scaleFlag = 1;  // as the example: the bi between their bounds
-  }
+  file.rows = ExampleRows(shape);
+  // As the example: with 4 leading-edge camber points the bi lie between
+  // their bounds.
+  if (&shape == &Parsec4Parameterization()) file.scaleFlag = 1;
   if (fit != nullptr) {
     for (size_t row = 0; row < file.rows.size(); ++row) {
-      if (UsesRow(choice, row)) file.rows[row] = kFitRows[row];
+      if (UsesRow(choice, row)) file.rows[row] = FitRow(row);
     }
     file.scaleFlag = 1;
     // The crests where the section has them.
-    constexpr size_t kXc = 10, kXt = 11, kYc = 12, kYt = 13;
-    const auto place = [&](size_t row, double value) {
-      ParameterFileRow& r = file.rows[row];
+    const auto place = [&](ShapeName name, double value) {
+      ParameterFileRow& r = file.rows[static_cast<size_t>(QuantityOf(name).row - 1)];
       r.initial = std::clamp(value, r.lower, r.upper);
     };
-    place(kXc, fit->camberX);
-    place(kXt, fit->thicknessX);
-    place(kYc, std::max(fit->camber, kLeastCamber));
-    place(kYt, fit->halfThickness);
+    place(ShapeName::kXc, fit->camberX);
+    place(ShapeName::kXt, fit->thicknessX);
+    place(ShapeName::kYc, std::max(fit->camber, kLeastCamber));
+    place(ShapeName::kYt, fit->halfThickness);
     // BP3333 solves its control points from the leading-edge radius and
     // the crest curvatures; the example's radius keeps those solvable.
-    constexpr size_t kRle = 9;
-    if (std::string_view(choice.geometryKeyword) == "BP3333") {
-      file.rows[kRle].initial = kBp3333Rows[kRle].initial;
+    if (&shape == &Bp3333Parameterization()) {
+      const ShapeParameter& rle = *ParameterNamed(shape, ShapeName::kRle);
+      file.rows[static_cast<size_t>(rle.quantity.row - 1)].initial = rle.example.initial;
     }
   }
   return file;
@@ -282,7 +257,7 @@ DeSettings InitialDeSettings(const NewCaseRequest& options, std::string_view opt
 // another section in one Bezier case of four, 0.2 in three.
 constexpr double kStartBezierRange = 0.2;
 // The PARSEC and BP3333 bounds of a started case: the fitted value plus and
-// minus this fraction of the fit's own range (kFitRows), clamped to that
+// minus this fraction of the fit's own range (the fit rows), clamped to that
 // range. The trailing-edge angles and the camber height differ most across
 // the family: from the 65-(12)10 to the 65-(24)10 by up to 0.34 of their
 // range, to the 65-(6)10 by less; across families (a C4 or DCA section from
@@ -298,8 +273,8 @@ constexpr double kStartParameterFraction = 0.75;
 ParameterFile StartParameters(const ParameterizationChoice& choice, const ParameterFile& fitted) {
   ParameterFile file = fitted;
   for (size_t row = 0; row < file.rows.size(); ++row) {
-    if (!UsesRow(choice, row) || kFitRows[row].flag == 0) continue;
-    const ParameterFileRow& wide = kFitRows[row];
+    if (!UsesRow(choice, row) || FitRow(row).flag == 0) continue;
+    const ParameterFileRow& wide = FitRow(row);
     ParameterFileRow& r = file.rows[row];
     const double half = kStartParameterFraction * (wide.upper - wide.lower);
     r.flag = 1;
@@ -514,8 +489,10 @@ Status WriteCase(const CaseFolder& folder, const NewCaseRequest& options,
   SectionCrests crests;
   if (content.section != nullptr) crests = MeasureCrests(content.section->definition);
   const BezierStart fitStart = FitStartOfBezier(crests);
-  const double* camber = kInitialCamber;
-  const double* thickness = kInitialThickness;
+  const auto exampleCamber = InitialCamber();
+  const auto exampleThickness = InitialThickness();
+  const double* camber = exampleCamber.data();
+  const double* thickness = exampleThickness.data();
   if (content.start != nullptr) {
     camber = content.start->camber.data();
     thickness = content.start->thickness.data();
@@ -527,7 +504,7 @@ Status WriteCase(const CaseFolder& folder, const NewCaseRequest& options,
   step(WriteValueColumn(folder, "thick.dat", thickness, 7, console));
   step(WriteNameAndFlag(folder, "InitFan.r", "InterInF.r", 0, console));
   step(WriteThreeValues(folder, "InterInF.r", options.pitchChord, options.staggerDeg, 0.0, console));
-  if (geometry.leCamberPoints != 0) {
+  if (!geometry.Bezier()) {
     step(WriteNameAndFlag(folder, "PARSInfo.r", "InterPAR.r", 0, console));
     const ParameterFile rows = content.start != nullptr
                                    ? StartParameters(geometry, content.start->parameters)
@@ -538,9 +515,9 @@ Status WriteCase(const CaseFolder& folder, const NewCaseRequest& options,
   // build a blade there, else from the example's values.
   BladeProfile blade;
   if (status && fit && !BuildInitialContour(folder, SessionSettings{}.maxPanelLength, &blade)) {
-    step(WriteValueColumn(folder, "camber.dat", kInitialCamber, 8, console));
-    step(WriteValueColumn(folder, "thick.dat", kInitialThickness, 7, console));
-    if (geometry.leCamberPoints != 0) {
+    step(WriteValueColumn(folder, "camber.dat", exampleCamber.data(), 8, console));
+    step(WriteValueColumn(folder, "thick.dat", exampleThickness.data(), 7, console));
+    if (!geometry.Bezier()) {
       ParameterFile rows = InitialParameters(geometry, &crests);
       const ParameterFile example = InitialParameters(geometry, nullptr);
       for (size_t row = 0; row < rows.rows.size(); ++row) {
@@ -641,7 +618,7 @@ Status FitStartSection(const NewCaseRequest& options, const Section& section,
   for (double& value : fitted->camber) value = std::min(value, kHighestAbscissa);
   for (double& value : fitted->thickness) value = std::min(value, kHighestAbscissa);
   // The fitted design as the case will hold it must build a blade.
-  if (geometry.leCamberPoints == 0) {
+  if (geometry.Bezier()) {
     step(WriteValueColumn(folder, "camber.dat", fitted->camber.data(), 8, messages));
     step(WriteValueColumn(folder, "thick.dat", fitted->thickness.data(), 7, messages));
   } else {
@@ -811,7 +788,7 @@ int CreateNewCase(const NewCaseRequest& request, Console& out, Console& err) {
       notes.push_back("Note: " + fit.message + "; the case starts from the example design.");
     }
     content.design.spacing = spacing;
-    content.design.bezierRange = geometry->leCamberPoints == 0 ? kStartBezierRange : 0.0;
+    content.design.bezierRange = geometry->Bezier() ? kStartBezierRange : 0.0;
     content.design.polish = true;
     content.design.outletWeight = kDesignOutletWeight;
     content.design.noseFold = true;

@@ -6,6 +6,7 @@
 #include "base/case_files.h"
 #include "base/text_format.h"
 #include "design/run_state.h"
+#include "geometry/shape_parameter_table.h"
 
 namespace korvane {
 namespace {
@@ -53,25 +54,21 @@ void AppendInflections(std::string& text, int count, const std::array<double, kM
   text += '\n';
 }
 
-// Table indices of the named parameters of one parameterization; 0 = the
-// parameterization has no such parameter.
-struct ParameterIndices {
-  int alphaTe, leadingB, b15, b17, b2, b8, betaTe, dzte, gammaLe, rle, xc, xt, yc, yt, zte, kc, kt;
-};
-
-constexpr ParameterIndices kParsec3Indices{1, 0, 2, 3, 0, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 0, 0};
-constexpr ParameterIndices kParsec4Indices{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 0};
-constexpr ParameterIndices kBP3333Indices{1, 0, 0, 0, 0, 0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-
-// "PARxcel.prn": the final best design as one column.
+// "PARxcel.prn": the final best design as one column. Each curve's block
+// lists its parameters in the display order of the parameter table, the
+// leading-edge radius after a minus sign.
 std::string ParameterSummaryText(const MonitorState& best, GeometryKind geometry, int leCamberPoints) {
+  const ShapeParameterization& table = *ShapeParameterizationOf(geometry, leCamberPoints);
   const bool bp3333 = geometry == GeometryKind::kBP3333;
-  const bool parsec3 = !bp3333 && leCamberPoints == 3;
-  const ParameterIndices& at = bp3333 ? kBP3333Indices : parsec3 ? kParsec3Indices : kParsec4Indices;
   const ShapeMeasures& measures = best.shapeMeasures;
   std::string text;
-  const auto value = [&](int index) {
-    StringAppendF(text, "%8.6f\n", best.bestShapeParameters[static_cast<size_t>(index)]);
+  const auto values = [&](ShapeCurve curve) {
+    for (const ShapeParameter& parameter : table.parameters) {
+      if (parameter.quantity.curve != curve) continue;
+      const double value = best.bestShapeParameters[static_cast<size_t>(parameter.index)];
+      if (parameter.quantity.id == ShapeName::kRle) text += '-';
+      StringAppendF(text, "%8.6f\n", value);
+    }
   };
 
   StringAppendF(text, "%d\n", best.nfe);
@@ -83,25 +80,12 @@ std::string ParameterSummaryText(const MonitorState& best, GeometryKind geometry
 
   if (!bp3333) StringAppendF(text, "%8.6f\n", measures.thicknessCurvature);
   AppendInflections(text, measures.thicknessInflections, measures.thicknessInflectionX);
-  StringAppendF(text, "-%8.6f\n", best.bestShapeParameters[static_cast<size_t>(at.rle)]);
-  if (bp3333) {
-    for (int index : {at.xt, at.yt, at.kt, at.dzte, at.betaTe}) value(index);
-  } else {
-    for (int index : {at.b8, at.xt, at.yt, at.b15, at.dzte, at.betaTe}) value(index);
-  }
+  values(ShapeCurve::kThickness);
   text += '\n';
 
   if (!bp3333) StringAppendF(text, "%8.6f\n", measures.camberCurvature);
   AppendInflections(text, measures.camberInflections, measures.camberInflectionX);
-  if (bp3333) {
-    for (int index : {at.gammaLe, at.xc, at.yc, at.kc, at.zte, at.alphaTe}) value(index);
-  } else if (parsec3) {
-    for (int index : {at.gammaLe, at.xc, at.yc, at.b17, at.zte, at.alphaTe}) value(index);
-  } else {
-    for (int index : {at.gammaLe, at.leadingB, at.b2, at.xc, at.yc, at.b17, at.zte, at.alphaTe}) {
-      value(index);
-    }
-  }
+  values(ShapeCurve::kCamber);
   return text;
 }
 

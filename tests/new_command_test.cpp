@@ -403,7 +403,7 @@ TEST(NewCommandTest, TheStartBoundsReachTheNeighboursOfTheFamily) {
     }
   }
   for (const ParameterizationChoice& geometry : kParameterizations) {
-    if (geometry.leCamberPoints == 0) continue;
+    if (geometry.Bezier()) continue;
     const ParameterFile bounds =
         StartParameters(geometry, fit("naca65-(12)10", geometry).parameters);
     for (const char* name : {"naca65-(6)10", "naca65-(24)10"}) {
