@@ -15,7 +15,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cctype>
 #include <initializer_list>
+#include <string>
 #include <iterator>
 #include <utility>
 #include <vector>
@@ -23,6 +26,7 @@
 #include "app/dialog_fields.h"
 #include "app/dialog_layout.h"
 #include "app/preview_pane.h"
+#include "geometry/shape_parameter_table.h"
 
 namespace korvane {
 namespace {
@@ -40,61 +44,102 @@ class NumberEdit final : public QLineEdit {
   }
 };
 
-// Row indices (0-based, file order) of the rows the rules name.
-constexpr int kLeadingRow = 1;  // b0 or b1
-constexpr int kB15Row = 2;
-constexpr int kB17Row = 3;
-constexpr int kB2Row = 4;
-constexpr int kB8Row = 5;
-constexpr int kKcRow = 15;
-constexpr int kKtRow = 16;
+// The controls of each shape-parameter row and the ranges it accepts, in
+// the order of the data file.
+struct RowControls {
+  int initialId;
+  int optimizeId;
+  int lowerId;
+  int upperId;
+  double valueLowest;
+  double valueHighest;
+  double boundLowest;
+  double boundHighest;
+};
+constexpr std::array<RowControls, kParameterFileRows> kRowControls = {{
+    {1083, 1122, 1096, 1106, -0.5, 1.507, -0.5, 1.507},  // alpha_te
+    {1078, 1116, 1086, 1087, 0.0, 1.0, 0.0, 1.0},        // b0 / b1
+    {1057, 1112, 1068, 1069, 0.0, 1.0, 0.0, 1.0},        // b15
+    {1081, 1120, 1092, 1093, 0.0, 1000.0, 0.0, 1.0},     // b17
+    {1098, 1117, 1099, 1100, 0.0, 1.0, 0.0, 1.0},        // b2
+    {1054, 1109, 1062, 1063, 0.0, 1.0, 0.0, 1.0},        // b8
+    {1059, 1114, 1072, 1073, 0.0, 1.507, 0.0, 1.507},    // beta_te
+    {1058, 1113, 1070, 1071, 0.0, 1.0, 0.0, 1.0},        // dzte
+    {1077, 1115, 1084, 1085, -0.5, 1.507, 0.0, 1.507},   // gamma_le
+    {1053, 1108, 1060, 1061, 0.0, 1.0, 0.0, 1.0},        // rle
+    {1079, 1118, 1088, 1089, 0.0, 1.0, 0.0, 1.0},        // xc
+    {1055, 1110, 1064, 1065, 0.0, 1.0, 0.0, 1.0},        // xt
+    {1080, 1119, 1090, 1091, 0.0, 1.0, 0.0, 1.0},        // yc
+    {1056, 1111, 1066, 1067, 0.0, 1.0, 0.0, 1.0},        // yt
+    {1082, 1121, 1094, 1095, 0.0, 1.0, 0.0, 1.0},        // zte
+    {1097, 1125, 1102, 1105, -10.0, 0.0, -10.0, 0.0},    // kc
+    {1107, 1126, 1127, 1128, -10.0, 0.0, -10.0, 0.0},    // kt
+}};
 
-// Display order of the rows in the two groups.
-constexpr int kThicknessRows[] = {9, 5, 11, 13, 16, 2, 7, 6};      // rle b8 xt yt kt b15 dzte beta_te
-constexpr int kCamberRows[] = {8, 1, 4, 10, 12, 15, 3, 14, 0};     // gamma_le b0/b1 b2 xc yc kc b17 zte alpha_te
+// What one quantity is: "description, unit", and with the scale flag the
+// range its value is a fraction of.
+std::string QuantityPhrase(const ShapeQuantity& q) {
+  std::string text(q.description);
+  text += ", ";
+  text += q.unit;
+  if (!q.scaledRange.empty()) {
+    text += "; scaled, a fraction of the range ";
+    text += q.scaledRange;
+  }
+  return text;
+}
+
+// The label and meaning of a data-file row, from the parameter table: the
+// names of its quantities ("b0: / b1:"), and what they are, after the
+// parameterizations that use the row when not all do.
+CGeometryDlg::RowSpec RowOfTable(int row) {
+  const RowControls& c = kRowControls[static_cast<size_t>(row - 1)];
+  CGeometryDlg::RowSpec spec{{}, c.initialId, c.optimizeId, c.lowerId, c.upperId,
+                             c.valueLowest, c.valueHighest, c.boundLowest, c.boundHighest, {}};
+  std::vector<const ShapeQuantity*> quantities;
+  for (const ShapeQuantity& q : ShapeQuantities()) {
+    if (q.row == row) quantities.push_back(&q);
+  }
+  std::string meaning;
+  for (const ShapeQuantity* q : quantities) {
+    if (!spec.label.empty()) spec.label += " / ";
+    spec.label += std::string(q->name) + ":";
+    if (!meaning.empty()) meaning += " / ";
+    meaning += quantities.size() > 1 ? std::string(q->name) + ": " + QuantityPhrase(*q)
+                                     : QuantityPhrase(*q);
+  }
+  const std::string users = RowUsers(row);
+  if (users.empty()) {
+    if (!meaning.empty()) meaning[0] = static_cast<char>(std::toupper(meaning[0]));
+    spec.meaning = meaning + ".";
+  } else {
+    spec.meaning = users + ": " + meaning + ".";
+  }
+  return spec;
+}
+
+std::array<CGeometryDlg::RowSpec, kParameterFileRows> RowsOfTable() {
+  std::array<CGeometryDlg::RowSpec, kParameterFileRows> rows;
+  for (int row = 1; row <= kParameterFileRows; ++row) rows[static_cast<size_t>(row - 1)] = RowOfTable(row);
+  return rows;
+}
+
+// The rows (0-based, file order) of one curve in display order, each once.
+std::vector<int> DisplayRows(ShapeCurve curve) {
+  std::vector<int> rows;
+  for (const ShapeQuantity& q : ShapeQuantities()) {
+    if (q.curve != curve) continue;
+    if (std::find(rows.begin(), rows.end(), q.row - 1) == rows.end()) rows.push_back(q.row - 1);
+  }
+  return rows;
+}
+
+// The row (0-based) of the b0 / b1 choice.
+int LeadingRow() { return QuantityOf(ShapeName::kB0).row - 1; }
 
 }  // namespace
 
-const std::array<CGeometryDlg::RowSpec, kParameterFileRows> CGeometryDlg::kRows = {{
-    {"alpha_te:", 1083, 1122, 1096, 1106, -0.5, 1.507, -0.5, 1.507,
-     "Trailing-edge camber angle, radians."},
-    {"b0: / b1:", 1078, 1116, 1086, 1087, 0.0, 1.0, 0.0, 1.0,
-     "PARSEC with 4 leading-edge camber points: x (b0) or y (b1) of the second control point of "
-     "the camber leading-edge curve, chord fractions; scaled, a fraction of xc (b0) or yc (b1)."},
-    {"b15:", 1057, 1112, 1068, 1069, 0.0, 1.0, 0.0, 1.0,
-     "x of the fourth control point of the thickness trailing-edge curve, chord fractions; "
-     "scaled, the fraction of the way from xt to the trailing edge."},
-    {"b17:", 1081, 1120, 1092, 1093, 0.0, 1000.0, 0.0, 1.0,
-     "x of the fourth control point of the camber trailing-edge curve, chord fractions; scaled, "
-     "the fraction of the way from xc to the trailing edge."},
-    {"b2:", 1098, 1117, 1099, 1100, 0.0, 1.0, 0.0, 1.0,
-     "PARSEC with 4 leading-edge camber points: x of the third control point of the camber "
-     "leading-edge curve, chord fractions; scaled, a fraction of xc."},
-    {"b8:", 1054, 1109, 1062, 1063, 0.0, 1.0, 0.0, 1.0,
-     "Height of the second control point of the thickness leading-edge curve, chord fractions; "
-     "scaled, a fraction of its limit sqrt(2 rle xt / 3)."},
-    {"beta_te:", 1059, 1114, 1072, 1073, 0.0, 1.507, 0.0, 1.507,
-     "Trailing-edge thickness angle, radians."},
-    {"dzte:", 1058, 1113, 1070, 1071, 0.0, 1.0, 0.0, 1.0,
-     "Trailing-edge half-thickness, chord fractions."},
-    {"gamma_le:", 1077, 1115, 1084, 1085, -0.5, 1.507, 0.0, 1.507,
-     "Leading-edge camber angle, radians."},
-    {"rle:", 1053, 1108, 1060, 1061, 0.0, 1.0, 0.0, 1.0, "Leading-edge radius, chord fractions."},
-    {"xc:", 1079, 1118, 1088, 1089, 0.0, 1.0, 0.0, 1.0,
-     "Chordwise position of the camber crest, chord fractions."},
-    {"xt:", 1055, 1110, 1064, 1065, 0.0, 1.0, 0.0, 1.0,
-     "Chordwise position of the thickness crest, chord fractions."},
-    {"yc:", 1080, 1119, 1090, 1091, 0.0, 1.0, 0.0, 1.0,
-     "Height of the camber crest, chord fractions."},
-    {"yt:", 1056, 1111, 1066, 1067, 0.0, 1.0, 0.0, 1.0,
-     "Half-thickness at the thickness crest, chord fractions."},
-    {"zte:", 1082, 1121, 1094, 1095, 0.0, 1.0, 0.0, 1.0,
-     "Height of the camber line at the trailing edge, chord fractions."},
-    {"kc:", 1097, 1125, 1102, 1105, -10.0, 0.0, -10.0, 0.0,
-     "BP3333: curvature of the camber line at its crest, per chord."},
-    {"kt:", 1107, 1126, 1127, 1128, -10.0, 0.0, -10.0, 0.0,
-     "BP3333: curvature of the thickness curve at its crest, per chord."},
-}};
+const std::array<CGeometryDlg::RowSpec, kParameterFileRows> CGeometryDlg::kRows = RowsOfTable();
 
 CGeometryDlg::CGeometryDlg(AppState& state, WindowServices& services, QWidget* parent)
     : QDialog(parent),
@@ -276,7 +321,9 @@ void CGeometryDlg::BuildControls() {
   spacingRow->addStretch(1);
 
   // The two shape-parameter tables.
-  auto makeGroup = [&](const char* title, const int* rows, int rowCount) {
+  auto makeGroup = [&](const char* title, ShapeCurve curve) {
+    const std::vector<int> rows = DisplayRows(curve);
+    const int rowCount = static_cast<int>(rows.size());
     auto* group = new QGroupBox(QString::fromLatin1(title), content);
     auto* grid = new QGridLayout(group);
     grid->addWidget(new QLabel(QStringLiteral("Initial value"), group), 0, 1, Qt::AlignCenter);
@@ -287,9 +334,9 @@ void CGeometryDlg::BuildControls() {
     grid->addWidget(new QLabel(QStringLiteral("Lower bound"), group), 1, 3, Qt::AlignCenter);
     grid->addWidget(new QLabel(QStringLiteral("Upper bound"), group), 1, 4, Qt::AlignCenter);
     for (int k = 0; k < rowCount; ++k) {
-      const RowSpec& spec = kRows[static_cast<size_t>(rows[k])];
+      const RowSpec& spec = kRows[static_cast<size_t>(rows[static_cast<size_t>(k)])];
       const int line = k + 2;
-      if (rows[k] == kLeadingRow) {
+      if (rows[static_cast<size_t>(k)] == LeadingRow()) {
         auto* b0 = new QRadioButton(QStringLiteral("b&0:"), group);
         auto* b1 = new QRadioButton(QStringLiteral("b&1:"), group);
         Register(kB0Id, b0);
@@ -307,8 +354,8 @@ void CGeometryDlg::BuildControls() {
         b1->setToolTip(QStringLiteral("The parameter of this row is b1, the y of the control "
                                       "point; b0 follows from gamma_le."));
       } else {
-        auto* label = new QLabel(QString::fromLatin1(spec.label), group);
-        label->setToolTip(QString::fromLatin1(spec.meaning));
+        auto* label = new QLabel(QString::fromStdString(spec.label), group);
+        label->setToolTip(QString::fromStdString(spec.meaning));
         grid->addWidget(label, line, 0);
       }
       QLineEdit* initial = MakeNumberEdit(spec.initialId, group);
@@ -317,9 +364,9 @@ void CGeometryDlg::BuildControls() {
       QLineEdit* lower = MakeNumberEdit(spec.lowerId, group);
       QLineEdit* upper = MakeNumberEdit(spec.upperId, group);
       // "alpha_te:" names the fields "alpha_te initial value" and so on.
-      const QString name = QString::fromLatin1(spec.label).remove(QLatin1Char(':')).remove(
+      const QString name = QString::fromStdString(spec.label).remove(QLatin1Char(':')).remove(
           QLatin1Char(' '));
-      const QString meaning = QString::fromLatin1(spec.meaning);
+      const QString meaning = QString::fromStdString(spec.meaning);
       DescribeField(initial, name + QStringLiteral(" initial value"),
                     meaning + QStringLiteral(" Initial value of the design."));
       DescribeField(optimize, name + QStringLiteral(" optimize parameter"),
@@ -339,10 +386,8 @@ void CGeometryDlg::BuildControls() {
     return group;
   };
   auto* tables = new QHBoxLayout;
-  tables->addWidget(makeGroup(" Thickness curve parameters:", kThicknessRows,
-                              static_cast<int>(std::size(kThicknessRows))));
-  tables->addWidget(
-      makeGroup(" Camber curve parameters:", kCamberRows, static_cast<int>(std::size(kCamberRows))));
+  tables->addWidget(makeGroup(" Thickness curve parameters:", ShapeCurve::kThickness));
+  tables->addWidget(makeGroup(" Camber curve parameters:", ShapeCurve::kCamber));
 
   auto* fields = new QVBoxLayout(content);
   fields->setContentsMargins(0, 0, 0, 0);
@@ -460,25 +505,32 @@ void CGeometryDlg::ApplyEnabling() {
   bool degreeButtons = true;
   bool leadingButtons = true;
   bool scaleBox = true;
+  // The rows of the parameterization chosen; with no choice every row but
+  // those of the 4-point camber leading edge when 3 points are chosen.
+  const ShapeParameterization* table = nullptr;
+  if (type == kParsecType) table = threePoints ? &Parsec3Parameterization() : &Parsec4Parameterization();
+  if (type == kBp3333Type) table = &Bp3333Parameterization();
   std::array<bool, kParameterFileRows> rows{};
-  rows.fill(true);
+  for (int row = 1; row <= kParameterFileRows; ++row) {
+    bool used = true;
+    if (type == kBezierType) {
+      used = false;
+    } else if (table != nullptr) {
+      used = ParameterOnRow(*table, row) != nullptr;
+    } else if (threePoints) {
+      used = ParameterOnRow(Parsec3Parameterization(), row) != nullptr ||
+             ParameterOnRow(Parsec4Parameterization(), row) == nullptr;
+    }
+    rows[static_cast<size_t>(row - 1)] = used;
+  }
 
   if (type == kBezierType) {
     degreeButtons = leadingButtons = scaleBox = false;
-    rows.fill(false);
   } else if (type == kParsecType) {
     bezierControls = false;
-    rows[kKcRow] = rows[kKtRow] = false;
   }
-  if (threePoints) {
-    leadingButtons = false;
-    rows[kLeadingRow] = rows[kB2Row] = false;
-  }
-  if (type == kBp3333Type) {
-    bezierControls = degreeButtons = leadingButtons = scaleBox = false;
-    rows.fill(true);
-    for (int row : {kLeadingRow, kB2Row, kB8Row, kB15Row, kB17Row}) rows[static_cast<size_t>(row)] = false;
-  }
+  if (threePoints) leadingButtons = false;
+  if (type == kBp3333Type) bezierControls = degreeButtons = leadingButtons = scaleBox = false;
 
   for (int id : {kCamberFileId, kThicknessFileId, kOptimizeCamberId, kOptimizeThicknessId}) {
     Control(id)->setEnabled(bezierControls);

@@ -66,8 +66,9 @@ class CGeometryDlg : public QDialog {
 
   // One shape-parameter row, in the order of the data file, with the
   // accepted ranges of its value and of its two bounds.
+  // The label and meaning come from the parameter table.
   struct RowSpec {
-    const char* label;
+    std::string label;
     int initialId;
     int optimizeId;
     int lowerId;
@@ -76,7 +77,7 @@ class CGeometryDlg : public QDialog {
     double valueHighest;
     double boundLowest;
     double boundHighest;
-    const char* meaning;  // what the parameter is, with its unit
+    std::string meaning;  // what the parameter is, with its unit
   };
   static const std::array<RowSpec, kParameterFileRows> kRows;
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/text_format.h"
+#include "geometry/shape_parameter_table.h"
 
 namespace korvane {
 
@@ -241,84 +242,41 @@ class ParameterLines {
   const ViewInputs& in_;
 };
 
-void Bp3333Listing(ParameterLines& p, const ViewInputs& in) {
+// The listing of a parameterization: per curve its heading, the crest
+// curvature (PARSEC), the inflection points (PARSEC with 3 leading-edge
+// camber points, BP3333), and its parameters in the table's display order;
+// then the spacing of pressure-distribution designs, which PARSEC with 4
+// points shows for every target that is not a profile.
+void ShapeListing(ParameterLines& p, const ViewInputs& in, const ShapeParameterization& table) {
   const ShapeMeasures& shape = in.monitor.shapeMeasures;
+  const bool parsec = table.kind == GeometryKind::kParsec;
+  const bool inflections = !parsec || table.leCamberPoints == 3;
+  const auto parameters = [&](ShapeCurve curve) {
+    for (const ShapeParameter& parameter : table.parameters) {
+      if (parameter.quantity.curve != curve) continue;
+      const ShapeQuantity& shown = parameter.Shown(in.options.freeLeadingParameter);
+      const std::string label =
+          "    " + std::string(shown.name) + (parameter.minusInListing ? " = -" : " = ");
+      if (shown.scaledRange.empty()) {
+        p.Value(label.c_str(), parameter.index);
+      } else {
+        p.Percent(label.c_str(), parameter.index);
+      }
+    }
+  };
   p.Text("   Thickness:");
-  p.Inflections(shape.thicknessInflections, shape.thicknessInflectionX);
-  p.Value("    rle = -", 5);
-  p.Value("    xt = ", 7);
-  p.Value("    yt = ", 9);
-  p.Value("    kt = ", 12);
-  p.Value("    dzte = ", 3);
-  p.Value("    beta_te = ", 2);
+  if (parsec) p.Curvature("  curvature at xt = ", shape.thicknessCurvature);
+  if (inflections) p.Inflections(shape.thicknessInflections, shape.thicknessInflectionX);
+  parameters(ShapeCurve::kThickness);
   p.Text("   Camber:");
-  p.Inflections(shape.camberInflections, shape.camberInflectionX);
-  p.Value("    gamma_le = ", 4);
-  p.Value("    xc = ", 6);
-  p.Value("    yc = ", 8);
-  p.Value("    kc = ", 11);
-  p.Value("    zte = ", 10);
-  p.Value("    alpha_te = ", 1);
-  if (PressureTarget(in)) {
+  if (parsec) p.Curvature("  curvature at xc = ", shape.camberCurvature);
+  if (inflections) p.Inflections(shape.camberInflections, shape.camberInflectionX);
+  parameters(ShapeCurve::kCamber);
+  const bool spacing = parsec && table.leCamberPoints == 4 ? !ProfileTarget(in) : PressureTarget(in);
+  if (spacing) {
     p.Text("   Spacing:");
-    p.Stagger(13);
-    p.Value("    p/c = ", 14);
-  }
-}
-
-void Parsec3Listing(ParameterLines& p, const ViewInputs& in) {
-  const ShapeMeasures& shape = in.monitor.shapeMeasures;
-  p.Text("   Thickness:");
-  p.Curvature("  curvature at xt = ", shape.thicknessCurvature);
-  p.Inflections(shape.thicknessInflections, shape.thicknessInflectionX);
-  p.Value("    rle = ", 8);
-  p.Percent("    b8 = ", 4);
-  p.Value("    xt = ", 10);
-  p.Value("    yt = ", 12);
-  p.Percent("    b15 = ", 2);
-  p.Value("    dzte = ", 6);
-  p.Value("    beta_te = ", 5);
-  p.Text("   Camber:");
-  p.Curvature("  curvature at xc = ", shape.camberCurvature);
-  p.Inflections(shape.camberInflections, shape.camberInflectionX);
-  p.Value("    gamma_le = ", 7);
-  p.Value("    xc = ", 9);
-  p.Value("    yc = ", 11);
-  p.Percent("    b17 = ", 3);
-  p.Value("    zte = ", 13);
-  p.Value("    alpha_te = ", 1);
-  if (PressureTarget(in)) {
-    p.Text("   Spacing:");
-    p.Stagger(14);
-    p.Value("    p/c = ", 15);
-  }
-}
-
-void Parsec4Listing(ParameterLines& p, const ViewInputs& in) {
-  const ShapeMeasures& shape = in.monitor.shapeMeasures;
-  p.Text("   Thickness:");
-  p.Curvature("  curvature at xt = ", shape.thicknessCurvature);
-  p.Value("    rle = ", 10);
-  p.Percent("    b8 = ", 6);
-  p.Value("    xt = ", 12);
-  p.Value("    yt = ", 14);
-  p.Percent("    b15 = ", 3);
-  p.Value("    dzte = ", 8);
-  p.Value("    beta_te = ", 7);
-  p.Text("   Camber:");
-  p.Curvature("  curvature at xc = ", shape.camberCurvature);
-  p.Value("    gamma_le = ", 9);
-  p.Percent(in.options.freeLeadingParameter == 0 ? "    b0 = " : "    b1 = ", 2);
-  p.Percent("    b2 = ", 5);
-  p.Value("    xc = ", 11);
-  p.Value("    yc = ", 13);
-  p.Percent("    b17 = ", 4);
-  p.Value("    zte = ", 15);
-  p.Value("    alpha_te = ", 1);
-  if (!ProfileTarget(in)) {
-    p.Text("   Spacing:");
-    p.Stagger(16);
-    p.Value("    p/c = ", 17);
+    p.Stagger(table.size + 1);
+    p.Value("    p/c = ", table.size + 2);
   }
 }
 
@@ -332,15 +290,9 @@ std::vector<std::string> StatusLines(const ViewInputs& in) {
   }
   if (m.bladeCount == 0) return column.Take();
   ParameterLines lines(column, in);
-  if (in.geometryKind == GeometryKind::kBP3333) {
-    Bp3333Listing(lines, in);
-  } else if (in.geometryKind == GeometryKind::kParsec) {
-    if (in.options.leCamberPoints == 3) {
-      Parsec3Listing(lines, in);
-    } else {
-      Parsec4Listing(lines, in);
-    }
-  }
+  const ShapeParameterization* table =
+      in.geometryKind ? ShapeParameterizationOf(*in.geometryKind, in.options.leCamberPoints) : nullptr;
+  if (table != nullptr) ShapeListing(lines, in, *table);
   return column.Take();
 }
 

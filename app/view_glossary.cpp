@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <string_view>
+
+#include "geometry/shape_parameter_table.h"
 
 namespace korvane {
 namespace {
@@ -23,33 +26,32 @@ std::string LineKey(const std::string& line) {
   return text;
 }
 
+// The glossary line of a table entry: "name: description, unit".
+template <class Entry>
+QString Meaning(const Entry& entry) {
+  QString text = QString::fromLatin1(entry.name.data(), static_cast<qsizetype>(entry.name.size())) +
+                 QStringLiteral(": ") +
+                 QString::fromLatin1(entry.description.data(),
+                                     static_cast<qsizetype>(entry.description.size()));
+  if (!entry.unit.empty()) {
+    text += QStringLiteral(", ") +
+            QString::fromLatin1(entry.unit.data(), static_cast<qsizetype>(entry.unit.size()));
+  }
+  return text;
+}
+
+QString Latin1(std::string_view text) {
+  return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 // The Bezier design variables in the order of the design vector.
 std::vector<QString> BezierVariableNames(const ViewInputs& in) {
-  static const char* const kCamber[] = {
-      "c0: x of the camber line's second control point (leading-edge part)",
-      "c1: height of the camber line's second control point (leading-edge part)",
-      "c2: x of the camber line's third control point (leading-edge part)",
-      "c3: maximum camber, the height of the camber crest",
-      "c4: x of the camber crest (maximum camber)",
-      "c5: x of the camber line's second control point of the trailing-edge part",
-      "c6: x of the camber line's third control point of the trailing-edge part",
-      "c7: height of the camber line's third control point of the trailing-edge part",
-  };
-  static const char* const kThickness[] = {
-      "t0: height of the thickness curve's second control point, which rounds the leading edge",
-      "t1: x of the thickness curve's third control point (leading-edge part)",
-      "t2: maximum half-thickness, the height of the thickness crest",
-      "t3: x of the thickness crest (maximum thickness)",
-      "t4: x of the thickness curve's second control point of the trailing-edge part",
-      "t5: x of the thickness curve's third control point of the trailing-edge part",
-      "t6: height of that control point, the half-thickness near the trailing edge",
-  };
   std::vector<QString> names;
   if (in.options.optimizeCamber != 0) {
-    for (const char* name : kCamber) names.push_back(QString::fromLatin1(name));
+    for (const BezierVariable& v : BezierCamberVariables()) names.push_back(Meaning(v));
   }
   if (in.options.optimizeThickness != 0) {
-    for (const char* name : kThickness) names.push_back(QString::fromLatin1(name));
+    for (const BezierVariable& v : BezierThicknessVariables()) names.push_back(Meaning(v));
   }
   if (PressureTarget(in)) {
     names.push_back(QStringLiteral("scaled stagger s of the cascade: stagger = 30 s - 15 degrees"));
@@ -58,68 +60,43 @@ std::vector<QString> BezierVariableNames(const ViewInputs& in) {
   return names;
 }
 
-QString ParameterMeaning(const std::string& key, const std::string& section, const ViewInputs& in) {
-  const bool scaled = in.options.scaleFlag != 0;
-  auto percent = [&](const char* text, const char* range) {
-    QString meaning = QString::fromLatin1(text);
-    if (scaled)
-      meaning += QStringLiteral(" (shown as a percentage of its range, %1)").arg(QString::fromLatin1(range));
+// A shape parameter of the listing, from the parameter table: its meaning,
+// with the range of its percentage when the scale flag is set, and the
+// sign of its label where the listing puts a minus sign before the value.
+QString ShapeParameterMeaning(const std::string& key, const ViewInputs& in) {
+  for (const ShapeQuantity& q : ShapeQuantities()) {
+    if (q.name != key) continue;
+    QString meaning = Meaning(q);
+    if (in.options.scaleFlag != 0 && !q.scaledRange.empty()) {
+      meaning += QStringLiteral(" (shown as a percentage of its range, %1)").arg(Latin1(q.scaledRange));
+    }
+    const ShapeParameterization* table =
+        in.geometryKind ? ShapeParameterizationOf(*in.geometryKind, in.options.leCamberPoints) : nullptr;
+    const ShapeParameter* parameter = table != nullptr ? ParameterNamed(*table, q.id) : nullptr;
+    if (parameter != nullptr && parameter->minusInListing) {
+      meaning += QStringLiteral(" (the stored value follows the label's minus sign)");
+    }
     return meaning;
-  };
-  static const std::map<std::string, const char*> kPlain = {
-      {"xt", "xt: chordwise position of the thickness crest (maximum thickness)"},
-      {"yt", "yt: half-thickness at the thickness crest, chord fractions"},
-      {"kt", "kt: curvature of the thickness curve at its crest"},
-      {"dzte", "dzte: trailing-edge half-thickness, chord fractions"},
-      {"beta_te", "beta_te: trailing-edge thickness angle, radians"},
-      {"gamma_le", "gamma_le: leading-edge camber angle, radians"},
-      {"xc", "xc: chordwise position of the camber crest (maximum camber)"},
-      {"yc", "yc: camber at the crest (maximum camber), chord fractions"},
-      {"kc", "kc: curvature of the camber line at its crest"},
-      {"zte", "zte: trailing-edge camber height, chord fractions"},
-      {"alpha_te", "alpha_te: trailing-edge camber angle, radians"},
+  }
+  return {};
+}
+
+QString ParameterMeaning(const std::string& key, const std::string& section, const ViewInputs& in) {
+  const QString shape = ShapeParameterMeaning(key, in);
+  if (!shape.isEmpty()) return shape;
+  static const std::map<std::string, const char*> kSpacing = {
       {"stagger", "Stagger angle of the cascade, degrees"},
       {"p/c", "Pitch-to-chord ratio of the cascade"},
       {"curvature at xt", "Curvature of the thickness curve at its crest xt"},
       {"curvature at xc", "Curvature of the camber line at its crest xc"},
   };
-  if (key == "rle") {
-    QString meaning = QStringLiteral("rle: leading-edge radius, chord fractions");
-    if (in.geometryKind == GeometryKind::kBP3333) {
-      meaning += QStringLiteral(" (the stored value follows the label's minus sign)");
-    }
-    return meaning;
-  }
-  if (key == "b8") {
-    return percent("b8: height of the thickness curve's second control point, which shapes the leading edge",
-                   "0 to sqrt(2 rle xt / 3)");
-  }
-  if (key == "b15") {
-    return percent("b15: x of the fourth control point of the thickness curve's trailing-edge part",
-                   "xt to 1");
-  }
-  if (key == "b17") {
-    return percent("b17: x of the fourth control point of the camber line's trailing-edge part", "xc to 1");
-  }
-  if (key == "b0") {
-    return percent("b0: x of the camber line's second control point, on the leading-edge camber direction",
-                   "0 to xc");
-  }
-  if (key == "b1") {
-    return percent(
-        "b1: height of the camber line's second control point, on the leading-edge camber direction",
-        "0 to yc");
-  }
-  if (key == "b2") {
-    return percent("b2: x of the camber line's third control point (leading-edge part)", "0 to xc");
-  }
   if (key == "inflection pts") {
     return section == "Camber"
                ? QStringLiteral("Inflection points of the camber line's trailing-edge part (x/c)")
                : QStringLiteral("Inflection points of the thickness curve's trailing-edge part (x/c)");
   }
-  const auto it = kPlain.find(key);
-  return it == kPlain.end() ? QString() : QString::fromLatin1(it->second);
+  const auto it = kSpacing.find(key);
+  return it == kSpacing.end() ? QString() : QString::fromLatin1(it->second);
 }
 
 QString StatusOrOptionMeaning(const std::string& key) {

@@ -44,6 +44,7 @@
 #include "design/settings_file.h"
 #include "flow/contour_file.h"
 #include "geometry/profiles.h"
+#include "geometry/shape_parameter_table.h"
 #include "optim/de_settings.h"
 #include "run/case_batch.h"
 #include "run/case_run.h"
@@ -903,6 +904,80 @@ py::object Sweep(const py::object& source, const py::object& beta1, std::optiona
   return Record(d);
 }
 
+// Shape parameters -----------------------------------------------------------
+// The description of each parameterization's parameters, from the parameter
+// table: what a script needs to read or write a case's parameter file or
+// Bezier value columns by name.
+
+std::string CurveWord(korvane::ShapeCurve curve) {
+  return curve == korvane::ShapeCurve::kThickness ? "thickness" : "camber";
+}
+
+py::dict ExampleRow(const korvane::ParameterFileRow& row) {
+  py::dict d;
+  d["flag"] = row.flag;
+  d["initial"] = row.initial;
+  d["upper"] = row.upper;
+  d["lower"] = row.lower;
+  return d;
+}
+
+py::dict QuantityDict(const korvane::ShapeQuantity& q) {
+  py::dict d;
+  d["name"] = std::string(q.name);
+  d["curve"] = CurveWord(q.curve);
+  d["row"] = q.row;
+  d["unit"] = std::string(q.unit);
+  d["description"] = std::string(q.description);
+  d["scaled_range"] = q.scaledRange.empty() ? py::object(py::none()) : py::str(std::string(q.scaledRange));
+  return d;
+}
+
+py::list ShapeParameters(const std::string& geometry) {
+  py::list list;
+  if (geometry == "bezier") {
+    // The design vector with both curves optimized: c0..c7, then t0..t6;
+    // row is the line of the value in its curve's column file.
+    int index = 0;
+    for (const auto variables : {korvane::BezierCamberVariables(), korvane::BezierThicknessVariables()}) {
+      for (const korvane::BezierVariable& v : variables) {
+        py::dict d;
+        d["name"] = std::string(v.name);
+        d["curve"] = CurveWord(v.curve);
+        d["row"] = v.index + 1;
+        d["index"] = ++index;
+        d["unit"] = std::string(v.unit);
+        d["description"] = std::string(v.description);
+        d["example"] = v.example;
+        list.append(d);
+      }
+    }
+    return list;
+  }
+  const korvane::ShapeParameterization* table = korvane::ShapeParameterizationNamed(geometry);
+  if (table == nullptr) {
+    throw Error("geometry is bezier, parsec3, parsec4 or bp3333, not '" + geometry + "'");
+  }
+  for (const korvane::ShapeParameter& parameter : table->parameters) {
+    py::dict d = QuantityDict(parameter.quantity);
+    d["index"] = parameter.index;
+    d["example"] = ExampleRow(parameter.example);
+    d["alternate"] = parameter.HasAlternate() ? py::object(QuantityDict(parameter.alternate))
+                                              : py::object(py::none());
+    list.append(d);
+  }
+  return list;
+}
+
+void BindShapeParameters(py::module_& m) {
+  m.def("shape_parameters", &ShapeParameters, py::arg("geometry"),
+        "The shape parameters of a parameterization (bezier, parsec3, parsec4 or bp3333, as new "
+        "spells it) in display order: per parameter a dict of name, curve, row (of the parameter "
+        "file, or the line of a Bezier value column), index (in the design vector), unit, "
+        "description and the example a new case starts from; PARSEC and BP3333 add scaled_range "
+        "and alternate (b1 for the b0 row).");
+}
+
 }  // namespace
 }  // namespace korvane::python
 
@@ -911,6 +986,7 @@ PYBIND11_MODULE(korvane, m) {
   using korvane::DeSettings;
   m.doc() = "Korvane: inverse design of 2-D compressor cascade blades";
   py::register_exception<Error>(m, "Error", PyExc_RuntimeError);
+  BindShapeParameters(m);
 
   m.def("analyze", &Analyze, py::arg("x"), py::arg("y"), py::arg("pitch_chord"), py::arg("stagger"),
         py::arg("beta1"), py::arg("w1") = 1.0, py::arg("re") = py::none(),
