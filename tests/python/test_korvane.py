@@ -498,5 +498,34 @@ class BatchAndSweepTest(TempDir):
             korvane.sweep((blade.x, blade.y), [45.0])
 
 
+class ShapeParametersTest(TempDir):
+    def test_each_parameterization_describes_the_rows_new_writes(self):
+        # Every parameter's row and example are those of the parameter file
+        # that new writes for a profile case; the rows no parameter names are zeros.
+        for geometry, size in (("parsec3", 13), ("parsec4", 15), ("bp3333", 12)):
+            with self.subTest(geometry=geometry):
+                case = self.path(geometry)
+                status, _, stderr = cli("new", case, "--from", "naca65-(12)10", "--pitch-chord", "1",
+                                        "--stagger", "20", "--beta1", "40", "--target", "profile",
+                                        "--parameterization", geometry)
+                self.assertEqual(status, 0, stderr)
+                with open(os.path.join(case, "InterPAR.r")) as f:
+                    rows = [line.split() for line in f.read().splitlines()[1:]]
+                parameters = korvane.shape_parameters(geometry)
+                self.assertEqual(sorted(p["index"] for p in parameters), list(range(1, size + 1)))
+                by_row = {p["row"]: p for p in parameters}
+                for row, fields in enumerate(rows, start=1):
+                    example = by_row[row]["example"] if row in by_row else None
+                    flag = example["flag"] if example else 0
+                    values = [example[k] for k in ("initial", "upper", "lower")] if example else [0.0] * 3
+                    self.assertEqual(int(fields[0]), flag, row)
+                    for written, value in zip(fields[1:], values):
+                        self.assertAlmostEqual(float(written), value, places=6, msg=row)
+        names = [p["name"] for p in korvane.shape_parameters("bezier")]
+        self.assertEqual(names, [f"c{i}" for i in range(8)] + [f"t{i}" for i in range(7)])
+        with self.assertRaises(korvane.Error):
+            korvane.shape_parameters("PARSEC")
+
+
 if __name__ == "__main__":
     unittest.main()
