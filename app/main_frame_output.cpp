@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "app/shown_folder.h"
 #include "app/view_stack.h"
 #include "geometry/blade_export.h"
+#include "run/case_blade_text.h"
+#include "run/case_view.h"
 #include "run/initial_blade.h"
 
 namespace korvane {
@@ -63,9 +66,14 @@ bool CMainFrame::ExportBlade(const QString& path) {
     services_.ShowMessage("Export blade: end the file name in .dat (Selig), .csv or .dxf.");
     return false;
   }
-  // The blade the window shows: the run's best (or the replayed) design,
-  // else the case's initial blade, built without writing into the case.
+  // The blade: a recorded design the replay shows, the best so far of a
+  // working run, the best blade of the finished run the case holds, the
+  // blade the view shows, else the case's initial blade, built without
+  // writing into the case. The status bar names the one written.
   BladeProfile blade;
+  std::string which;
+  const bool running = state_.runActive.load();
+  const size_t replayed = views_->Model().ReplayPoints().size();
   state_.monitor.Read([&](const MonitorState& m) {
     blade.count = std::clamp(m.bladeCount, 0, kMaxContourPoints);
     for (int j = 0; j < blade.count; ++j) {
@@ -74,12 +82,32 @@ bool CMainFrame::ExportBlade(const QString& path) {
     }
     return 0;
   });
-  if (blade.count == 0) {
+  if (blade.count > 0 && replayed > 0) {
+    which = "the recorded design " + std::to_string(replayed) + " of the last run";
+  } else if (blade.count > 0 && running) {
+    which = "the best blade so far of the working run";
+  } else if (auto finished = std::make_unique<CaseView>();
+             !running && ReadCaseView(state_.folder.Dir(), finished.get(), nullptr) &&
+             !finished->blade.empty() &&
+             finished->blade.size() <= static_cast<size_t>(kMaxContourPoints)) {
+    blade.count = static_cast<int>(finished->blade.size());
+    for (size_t j = 0; j < finished->blade.size(); ++j) {
+      blade.x[j] = finished->blade[j].x;
+      blade.y[j] = finished->blade[j].y;
+    }
+    which = FinishedRunBladeName(*finished);
+    if (finished->finalSpacing) {
+      which += "," + SpacingPhrase(finished->finalSpacing->pitchChord, finished->finalSpacing->staggerDeg);
+    }
+  } else if (blade.count > 0) {
+    which = "the blade shown";
+  } else {
     if (const Status built = BuildInitialContour(state_.folder, state_.settings.maxPanelLength, &blade);
         !built) {
       services_.ShowMessage("There is no blade to export: " + built.message + ".");
       return false;
     }
+    which = "the initial blade";
   }
   const std::string name = QFileInfo(ShownFolder(state_.folder)).fileName().toStdString();
   if (const Status written =
@@ -88,7 +116,8 @@ bool CMainFrame::ExportBlade(const QString& path) {
     services_.ShowMessage("The blade could not be written: " + written.message + ".");
     return false;
   }
-  statusBar()->showMessage(QStringLiteral("Blade written to %1").arg(path), 5000);
+  statusBar()->showMessage(
+      QStringLiteral("Blade written to %1: %2").arg(path, QString::fromStdString(which)), 5000);
   return true;
 }
 
