@@ -154,8 +154,10 @@ class CMainFrame : public QMainWindow {
   // Save: writes the session settings into the case's "Settings.r" when
   // they differ from the defaults or the case has the file already.
   bool SaveCaseSettings();
-  // Export blade: the blade shown (the best or replayed design, else the
-  // case's initial blade) as a Selig (.dat), CSV (.csv) or DXF (.dxf) file.
+  // Export blade: the replayed design, a working run's best so far, the
+  // best blade of the case's finished run, else the case's initial blade,
+  // as a Selig (.dat), CSV (.csv) or DXF (.dxf) file; the status bar names
+  // the blade and, for a finished run, its final spacing.
   bool ExportBlade(const QString& path);
   // The recent case folders, newest first.
   QStringList RecentCases() const;

@@ -33,6 +33,9 @@ bool WriteFile(const QString& path, const std::string& text, QString* error) {
   return true;
 }
 
+// A spacing value as its field shows it.
+QString SpacingText(double value) { return QString::number(value, 'g', 10); }
+
 }  // namespace
 
 CSweepWindow::CSweepWindow(const CaseFolder& folder, double maxPanelLength,
@@ -50,10 +53,10 @@ CSweepWindow::CSweepWindow(const CaseFolder& folder, double maxPanelLength,
   range_ = DescribedEdit(this, QStringLiteral("-10:10:1"), QStringLiteral("Inlet angles"),
                          QStringLiteral("Inlet angles FROM:TO:STEP, degrees"));
   pitchChord_ = DescribedEdit(
-      this, QString::number(blade_->pitchChord.value_or(1.0), 'g', 10),
+      this, SpacingText(blade_->pitchChord.value_or(1.0)),
       QStringLiteral("Pitch/chord ratio"),
       QStringLiteral("Blade spacing over chord (no unit); the case's own by default"));
-  stagger_ = DescribedEdit(this, QString::number(blade_->staggerDeg.value_or(0.0), 'g', 10),
+  stagger_ = DescribedEdit(this, SpacingText(blade_->staggerDeg.value_or(0.0)),
                            QStringLiteral("Stagger angle"),
                            QStringLiteral("Stagger angle, degrees; the case's own by default"));
   layers_ = new QCheckBox(QStringLiteral("&Boundary layers at Re ="), this);
@@ -140,10 +143,7 @@ CSweepWindow::CSweepWindow(const CaseFolder& folder, double maxPanelLength,
 
 CSweepWindow::~CSweepWindow() = default;
 
-QString CSweepWindow::Title() const {
-  return QStringLiteral("Off-design sweep: pitch/chord %1, stagger %2 degrees")
-      .arg(pitchChord_->text(), stagger_->text());
-}
+QString CSweepWindow::Title() const { return QStringLiteral("Off-design sweep of ") + swept_; }
 
 bool CSweepWindow::Sweep() {
   if (!haveBlade_) {
@@ -168,15 +168,28 @@ bool CSweepWindow::Sweep() {
     RefuseField(services_, problem);
     return false;
   }
+  // A field left as it opened is the blade's own spacing to its last digit.
+  if (blade_->pitchChord && pitchChord_->text() == SpacingText(*blade_->pitchChord)) {
+    input.pitchChord = *blade_->pitchChord;
+  }
+  if (blade_->staggerDeg && stagger_->text() == SpacingText(*blade_->staggerDeg)) {
+    input.staggerDeg = *blade_->staggerDeg;
+  }
   input.contour = &blade_->contour;
   if (const Status swept = SweepInletAngles(input, result_.get()); !swept) {
     services_.ShowMessage("No sweep: " + swept.message + ".");
     return false;
   }
-  summary_->setText(QStringLiteral("Blade: %1; inlet metal angle %2, outlet metal angle %3 degrees")
-                        .arg(QString::fromStdString(blade_->origin))
+  // The blade and the spacing of the figures shown, for the summary and
+  // the title of their drawing.
+  swept_ = QString::fromStdString(SweepBladeText(*blade_, input.pitchChord, input.staggerDeg));
+  summary_->setText(QStringLiteral("Swept %1; inlet metal angle %2, outlet metal angle %3 degrees")
+                        .arg(swept_)
                         .arg(result_->inletMetalDeg, 0, 'f', 2)
-                        .arg(result_->outletMetalDeg, 0, 'f', 2));
+                        .arg(result_->outletMetalDeg, 0, 'f', 2) +
+                    (blade_->note.empty() ? QString()
+                                          : QStringLiteral("\nNote: ") +
+                                                QString::fromStdString(blade_->note)));
   Draw();
   return true;
 }

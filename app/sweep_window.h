@@ -35,6 +35,10 @@ class CSweepWindow : public QDialog {
   bool ExportSvg(const QString& path);
 
   const SweepResult& Result() const { return *result_; }
+  // The blade and spacing of the figures shown, as the summary and the
+  // exported drawing's title name them.
+  const QString& SweptBlade() const { return swept_; }
+  QLabel* Summary() const { return summary_; }
   QLineEdit* RangeEdit() const { return range_; }
   QLineEdit* PitchChordEdit() const { return pitchChord_; }
   QLineEdit* StaggerEdit() const { return stagger_; }
@@ -51,6 +55,7 @@ class CSweepWindow : public QDialog {
   std::unique_ptr<SweepBlade> blade_;
   std::unique_ptr<SweepResult> result_;
   bool haveBlade_ = false;
+  QString swept_;
   QLineEdit* range_ = nullptr;
   QLineEdit* pitchChord_ = nullptr;
   QLineEdit* stagger_ = nullptr;

@@ -9,6 +9,7 @@
 #include "base/case_folder.h"
 #include "geometry/blade_export.h"
 #include "geometry/geometry.h"
+#include "run/case_blade_text.h"
 #include "run/case_view.h"
 #include "run/initial_blade.h"
 
@@ -51,11 +52,12 @@ bool FinishedRunBlade(const std::filesystem::path& dir, CaseBlade* out, std::str
     out->blade.x[i] = view->blade[i].x;
     out->blade.y[i] = view->blade[i].y;
   }
-  GeometryRequest geometry;
-  geometry.kind = view->geometryKind;
-  geometry.leCamberPoints = view->options.leCamberPoints;
-  out->origin = "the best blade of the finished run (" + std::string(GeometryFilePrefix(geometry)) +
-                "data.prn)";
+  out->origin = FinishedRunBladeName(*view);
+  // The blade belongs to the spacing the run ended at (a pressure-
+  // distribution run optimizes it with the blade).
+  if (view->finalSpacing) {
+    out->origin += "," + SpacingPhrase(view->finalSpacing->pitchChord, view->finalSpacing->staggerDeg);
+  }
   out->kind = "best";
   return true;
 }

@@ -102,13 +102,17 @@ int RunSweepCommand(const SweepCommandOptions& options, Console& out, Console& e
     }
     blade->origin = options.input;
   }
-  if (options.pitchChordGiven) blade->pitchChord = options.pitchChord;
-  if (options.staggerGiven) blade->staggerDeg = options.staggerDeg;
-  if (!blade->pitchChord || !blade->staggerDeg) {
+  // The spacing given on the command line replaces the blade's own, which
+  // the summary still names.
+  const std::optional<double> givenPitchChord =
+      options.pitchChordGiven ? std::optional<double>(options.pitchChord) : blade->pitchChord;
+  const std::optional<double> givenStagger =
+      options.staggerGiven ? std::optional<double>(options.staggerDeg) : blade->staggerDeg;
+  if (!givenPitchChord || !givenStagger) {
     return usage(options.input + " gives no spacing (InitFan.r): give --pitch-chord and --stagger");
   }
-  const double pitchChord = *blade->pitchChord;
-  const double stagger = *blade->staggerDeg;
+  const double pitchChord = *givenPitchChord;
+  const double stagger = *givenStagger;
   if (const Status checked = CheckPitchChord(pitchChord); !checked) return usage(checked.message);
   if (const Status checked = CheckInletVelocity(options.W1); !checked) return usage(checked.message);
 
@@ -131,9 +135,8 @@ int RunSweepCommand(const SweepCommandOptions& options, Console& out, Console& e
   const double inletMetal = result->inletMetalDeg;
   const double outletMetal = result->outletMetalDeg;
 
-  char title[200];
-  std::snprintf(title, sizeof title, "Off-design sweep: pitch/chord %g, stagger %g degrees", pitchChord,
-                stagger);
+  const std::string used = SweepBladeText(*blade, pitchChord, stagger);
+  const std::string title = "Off-design sweep of " + used;
   if (const Status written = WriteWholeFile(options.outputFile, SweepCsv(*result));
       !written) {
     err.Print("korvane-cli sweep: %s\n", written.message.c_str());
@@ -152,10 +155,10 @@ int RunSweepCommand(const SweepCommandOptions& options, Console& out, Console& e
     err.Print("korvane-cli sweep: the boundary layers of %d inlet angles cannot be marched\n",
               unmarched);
   }
-  out.Print("Swept %s at pitch/chord %g, stagger %g degrees over %zu inlet angles: inlet metal "
-            "angle %.4f, outlet metal angle %.4f degrees; %s and %s\n",
-            blade->origin.c_str(), *blade->pitchChord, *blade->staggerDeg, angles.size(), inletMetal,
-            outletMetal, options.outputFile.c_str(), plotFile.c_str());
+  out.Print("Swept %s over %zu inlet angles: inlet metal angle %.4f, outlet metal angle %.4f "
+            "degrees; %s and %s\n",
+            used.c_str(), angles.size(), inletMetal, outletMetal, options.outputFile.c_str(),
+            plotFile.c_str());
   return kExitWritten;
 }
 

@@ -843,20 +843,23 @@ py::object Sweep(const py::object& source, const py::object& beta1, std::optiona
     } else {
       const Status read = ReadContourFile(path.string(), &blade.contour);
       if (!read) throw Error(path.string() + ": " + read.message);
+      blade.origin = path.string();
     }
   } else {
     const auto points = source.cast<std::pair<std::vector<double>, std::vector<double>>>();
     blade.contour = ContourOf(points.first, points.second);
+    blade.origin = "the contour given";
   }
-  if (pitchChord) blade.pitchChord = pitchChord;
-  if (stagger) blade.staggerDeg = stagger;
-  if (!blade.pitchChord || !blade.staggerDeg) {
+  // A spacing given replaces the blade's own, which the origin still names.
+  if (!pitchChord) pitchChord = blade.pitchChord;
+  if (!stagger) stagger = blade.staggerDeg;
+  if (!pitchChord || !stagger) {
     throw Error("a contour needs pitch_chord and stagger (a case folder has them in InitFan.r)");
   }
   SweepInput input;
   input.contour = &blade.contour;
-  input.pitchChord = *blade.pitchChord;
-  input.staggerDeg = *blade.staggerDeg;
+  input.pitchChord = *pitchChord;
+  input.staggerDeg = *stagger;
   input.W1 = w1;
   input.arithmetic = ArithmeticOf(solver);
   if (py::isinstance<py::str>(beta1)) {
@@ -901,6 +904,9 @@ py::object Sweep(const py::object& source, const py::object& beta1, std::optiona
   d["outlet_metal"] = result.outletMetalDeg;
   d["unsolved"] = result.unsolved;
   d["csv"] = SweepCsv(result);
+  d["origin"] = SweepBladeText(blade, input.pitchChord, input.staggerDeg);
+  d["pitch_chord"] = input.pitchChord;
+  d["stagger"] = input.staggerDeg;
   return Record(d);
 }
 

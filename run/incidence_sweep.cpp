@@ -11,6 +11,7 @@
 
 #include "base/case_folder.h"
 #include "base/option_files.h"
+#include "run/case_blade_text.h"
 #include "run/case_view.h"
 #include "run/initial_blade.h"
 
@@ -153,7 +154,7 @@ Status CaseSweepBlade(const std::filesystem::path& dir, double maxPanelLength, S
       blade->x[i] = view->blade[i].x;
       blade->y[i] = view->blade[i].y;
     }
-    out->origin = "the best blade of the finished run";
+    out->origin = FinishedRunBladeName(*view);
     for (const std::string& file : view->unreadable) {
       out->note += (out->note.empty() ? "" : "; ") + file;
     }
@@ -161,6 +162,12 @@ Status CaseSweepBlade(const std::filesystem::path& dir, double maxPanelLength, S
     if (view->finalSpacing) {
       out->pitchChord = view->finalSpacing->pitchChord;
       out->staggerDeg = view->finalSpacing->staggerDeg;
+      out->spacingOrigin = "the run's final spacing";
+    } else {
+      // Without it the blade would be swept at a spacing it was not
+      // optimized at: worth saying.
+      out->note += std::string(out->note.empty() ? "" : "; ") +
+                   "the run's final spacing cannot be recomputed, the case's initial spacing is used";
     }
   } else {
     const Status built = BuildInitialContour(folder, maxPanelLength, blade.get());
@@ -175,8 +182,24 @@ Status CaseSweepBlade(const std::filesystem::path& dir, double maxPanelLength, S
       if (noRun.find(unreadable) != std::string::npos) out->note = noRun;
     }
   }
-  if (!out->pitchChord) ReadCaseSpacing(folder, out);
+  if (!out->pitchChord) {
+    ReadCaseSpacing(folder, out);
+    if (out->pitchChord) out->spacingOrigin = "the case's initial spacing, InitFan.r";
+  }
   return ContourFromBlade(*blade, &out->contour);
+}
+
+std::string SweepBladeText(const SweepBlade& blade, double pitchChord, double staggerDeg) {
+  std::string text = blade.origin + SpacingPhrase(pitchChord, staggerDeg);
+  const bool own = blade.pitchChord == pitchChord && blade.staggerDeg == staggerDeg;
+  if (own && !blade.spacingOrigin.empty()) {
+    text += " (" + blade.spacingOrigin + ")";
+  } else if (!own && blade.pitchChord && blade.staggerDeg) {
+    // SpacingPhrase begins with " at ".
+    text += " (chosen for this sweep; the blade's own is" +
+            SpacingPhrase(*blade.pitchChord, *blade.staggerDeg).substr(3) + ")";
+  }
+  return text;
 }
 
 Status ParseSweepRange(const std::string& text, std::vector<double>* angles) {
@@ -295,8 +318,21 @@ std::string SweepSvg(const SweepResult& result, const std::string& title) {
   svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width << "\" height=\"" << height
       << "\" viewBox=\"0 0 " << width << ' ' << height << "\" font-family=\"sans-serif\" font-size=\"11\">\n";
   svg << "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  svg << "<text x=\"" << width / 2 << "\" y=\"22\" text-anchor=\"middle\" font-size=\"14\">" << title
-      << "</text>\n";
+  // The title names the blade and its spacing: a long one is set smaller
+  // (a sans-serif letter is about 0.55 of the font size wide) to stay inside.
+  std::string escaped;
+  for (char c : title) {
+    switch (c) {
+      case '&': escaped += "&amp;"; break;
+      case '<': escaped += "&lt;"; break;
+      case '>': escaped += "&gt;"; break;
+      default: escaped += c;
+    }
+  }
+  const double titleSize =
+      std::clamp((width - 20.0) / (0.55 * std::max<size_t>(title.size(), 1)), 8.0, 14.0);
+  svg << "<text x=\"" << width / 2 << "\" y=\"22\" text-anchor=\"middle\" font-size=\""
+      << std::floor(titleSize * 10.0) / 10.0 << "\">" << escaped << "</text>\n";
   NiceRange(&xLow, &xHigh);
   auto px = [&](double x) { return left + (x - xLow) / (xHigh - xLow) * plotWidth; };
   for (size_t p = 0; p < panels.size(); ++p) {

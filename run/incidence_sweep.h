@@ -65,15 +65,24 @@ struct SweepBlade {
   std::string note;
   std::optional<double> pitchChord;
   std::optional<double> staggerDeg;
+  // Where the spacing comes from, for the output: the finished run's final
+  // spacing or the case's initial one ("" when the blade brought none).
+  std::string spacingOrigin;
 };
+
+// What a sweep's output says of the blade and the spacing it was swept at:
+// "the best blade of the finished run (Bdata.prn) at pitch/chord 0.918,
+// stagger 3.62 degrees (the run's final spacing)". A spacing other than the
+// blade's own is said to be chosen for the sweep.
+std::string SweepBladeText(const SweepBlade& blade, double pitchChord, double staggerDeg);
 
 // A blade (the builder's layout) as a contour.
 Status ContourFromBlade(const BladeProfile& blade, ContourPoints* out);
 
-// A case folder's best blade of a finished run, with the spacing it was
-// optimized at when the run was a pressure-distribution one, else its
-// initial blade (built without writing anything) with the spacing of
-// "InitFan.r".
+// A case folder's best blade of a finished run, with the spacing of the
+// run's final design (which a pressure-distribution run optimizes with the
+// blade), else its initial blade (built without writing anything) with the
+// spacing of "InitFan.r". The origin names the blade's data file.
 Status CaseSweepBlade(const std::filesystem::path& dir, double maxPanelLength, SweepBlade* out);
 
 struct SweepInput {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -17,11 +18,14 @@
 
 #include "flow/contour_file.h"
 #include "geometry/profiles.h"
+#include "run/case_blade_text.h"
+#include "tests/support/example_run.h"
 #include "tests/support/temp_case.h"
 
 namespace korvane::cli {
 namespace {
 
+using korvane::testing::ExampleRun;
 using korvane::testing::TempCase;
 
 struct Outcome {
@@ -159,6 +163,45 @@ TEST(ExportCommandTest, BestBladeOfAFinishedRunAndItsFlow) {
   const std::string direct = scratch.Read("direct.prn");
   EXPECT_EQ(std::count(direct.begin(), direct.end(), '\n'), best.count - 1);
   EXPECT_EQ(scratch.Read("exported.prn"), direct);
+}
+
+// A real finished run, whose best blade and final spacing differ from the
+// case's initial ones: the run's best blade is written, and the summary
+// names it and the spacing the run ended at.
+TEST(ExportCommandTest, FinishedRunGivesItsBestBladeAndNamesItsSpacing) {
+  ExampleRun run("pd-bezier-de");
+  ASSERT_EQ(run.Run(2), RunOutcome::kCompleted);
+  const TempCase& folder = run.folder;
+  CaseView view;
+  std::string why;
+  ASSERT_TRUE(ReadCaseView(folder.Dir(), &view, &why)) << why;
+  ASSERT_TRUE(view.finalSpacing.has_value());
+  EXPECT_GT(std::abs(view.finalSpacing->pitchChord - view.initialPitchChord), 1e-4);
+  BladeProfile initial;
+  ASSERT_TRUE(BuildInitialContour(folder.Folder(), 0.04, &initial));
+  double moved = initial.count == static_cast<int>(view.blade.size()) ? 0.0 : 1.0;
+  for (int i = 0; moved < 1.0 && i < initial.count; ++i) {
+    moved = std::max(moved, std::abs(initial.y[i] - view.blade[static_cast<size_t>(i)].y));
+  }
+  ASSERT_GT(moved, 1e-4);
+
+  TempCase scratch;
+  const std::string csv = scratch.Path("best.csv").string();
+  const Outcome outcome = RunExport(Options(folder, "csv", csv));
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(outcome.out.rfind("Exported the best blade of the finished run (Bdata.prn)," +
+                                  SpacingPhrase(view.finalSpacing->pitchChord,
+                                                view.finalSpacing->staggerDeg) +
+                                  ": " + std::to_string(view.blade.size()) + " points",
+                              0),
+            0u)
+      << outcome.out;
+  const auto points = CsvPoints(scratch.Read("best.csv"));
+  ASSERT_EQ(points.size(), view.blade.size());
+  for (size_t i = 0; i < points.size(); ++i) {
+    EXPECT_NEAR(points[i].first, view.blade[i].x, 1e-6);
+    EXPECT_NEAR(points[i].second, view.blade[i].y, 1e-6);
+  }
 }
 
 TEST(ExportCommandTest, NoBladeAndBadOptions) {

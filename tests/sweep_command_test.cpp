@@ -25,6 +25,7 @@
 #include "base/text_format.h"
 #include "design/run_state.h"
 #include "geometry/profiles.h"
+#include "run/case_blade_text.h"
 #include "run/case_view.h"
 #include "run/run_driver.h"
 #include "tests/support/scripted_services.h"
@@ -196,6 +197,26 @@ TEST(SweepCommand, FinishedRunIsSweptAtItsOptimizedSpacing) {
   ASSERT_EQ(rows.size(), 2u);
   // The best blade comes back from its data file with six digits.
   EXPECT_NEAR(std::stod(rows[1][2]), *view.outletAngle, 5e-3);
+
+  // The summary and the drawing's title name the blade and the spacing.
+  const std::string used = "the best blade of the finished run (Bdata.prn)" +
+                           SpacingPhrase(view.finalSpacing->pitchChord, view.finalSpacing->staggerDeg) +
+                           " (the run's final spacing)";
+  EXPECT_EQ(out.Text().rfind("Swept " + used + " over 1 inlet angles", 0), 0u) << out.Text();
+  EXPECT_NE(dir.Read("sweep.svg").find(">Off-design sweep of " + used + "</text>"), std::string::npos);
+  EXPECT_EQ(err.Text(), "");
+
+  // A spacing given on the command line is swept, and said to be chosen.
+  options.pitchChordGiven = true;
+  options.pitchChord = 1.25;
+  StringConsole given, givenErr;
+  ASSERT_EQ(RunSweepCommand(options, given, givenErr), 0) << givenErr.Text();
+  EXPECT_NE(given.Text().find("(Bdata.prn) at pitch/chord 1.25, stagger " +
+                              StringPrintf("%g", view.finalSpacing->staggerDeg) +
+                              " degrees (chosen for this sweep; the blade's own is pitch/chord " +
+                              StringPrintf("%g", view.finalSpacing->pitchChord)),
+            std::string::npos)
+      << given.Text();
 }
 
 TEST(SweepCommand, BadInputWritesNothing) {

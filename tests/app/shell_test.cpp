@@ -877,6 +877,41 @@ TEST_F(ShellTest, OpeningAFinishedCaseShowsItsBestDesignAndFinalStatus) {
   EXPECT_EQ(window.Views()->Model().Plot().count, 0);
 }
 
+// Export blade of a finished case writes the run's best blade, also once
+// File > New has cleared the view, and the status bar names it and the
+// spacing the run ended at.
+TEST_F(ShellTest, ExportBladeOfAFinishedCaseWritesItsBestBladeAndSaysSo) {
+  TempCase finished;
+  CopyExample(finished, "pd-bezier-de");
+  SetDeLimits(finished, 7, 5);
+  RunHeadless(finished);
+  CaseView disk;
+  std::string why;
+  ASSERT_TRUE(ReadCaseView(finished.Dir(), &disk, &why)) << why;
+  ASSERT_TRUE(disk.finalSpacing.has_value());
+  ASSERT_GT(std::abs(disk.finalSpacing->pitchChord - disk.initialPitchChord), 1e-4);
+
+  CMainFrame& window = Frame();
+  ASSERT_TRUE(window.SwitchCaseFolder(Shown(finished)));
+  TempCase out;
+  for (bool cleared : {false, true}) {
+    SCOPED_TRACE(cleared);
+    if (cleared) window.Action(command::kFileNew)->trigger();
+    const std::string path = out.Path(cleared ? "cleared.csv" : "best.csv").string();
+    ASSERT_TRUE(window.ExportBlade(QString::fromStdString(path)));
+    const std::vector<std::string> lines = Lines(out.Read(cleared ? "cleared.csv" : "best.csv"));
+    ASSERT_EQ(lines.size(), disk.blade.size() + 1);  // the header and the points
+    const std::string second = lines[1];
+    EXPECT_NEAR(std::stod(second.substr(0, second.find(','))), disk.blade[0].x, 1e-6);
+    EXPECT_NEAR(std::stod(second.substr(second.find(',') + 1)), disk.blade[0].y, 1e-6);
+    const std::string said = window.statusBar()->currentMessage().toStdString();
+    EXPECT_NE(said.find(": the best blade of the finished run (Bdata.prn), at pitch/chord " +
+                        StringPrintf("%g", disk.finalSpacing->pitchChord)),
+              std::string::npos)
+        << said;
+  }
+}
+
 // The replay slider of a Bezier run shows each improvement's blade and Cp
 // as the run recorded them in its frames.
 TEST_F(ShellTest, ReplaySliderOfABezierRunShowsTheRecordedFrames) {

@@ -497,6 +497,25 @@ class BatchAndSweepTest(TempDir):
         with self.assertRaises(korvane.Error):
             korvane.sweep((blade.x, blade.y), [45.0])
 
+    def test_sweep_of_a_finished_case_names_its_best_blade_and_final_spacing(self):
+        folder = self.example("pd-bezier-de")
+        status, _, stderr = cli("run", folder, "--answer", "no", "--threads", "1")
+        self.assertEqual(status, 0, stderr)
+        out = self.path("sweep.csv")
+        status, stdout, stderr = cli("sweep", folder, "--beta1", "30:40:5", "-o", out)
+        self.assertEqual(status, 0, stderr)
+        result = korvane.sweep(folder, "30:40:5")
+        self.assertEqual(result.csv, read(out))
+        self.assertTrue(result.origin.startswith("the best blade of the finished run (Bdata.prn) at "
+                                                 "pitch/chord "), result.origin)
+        self.assertTrue(result.origin.endswith("(the run's final spacing)"), result.origin)
+        self.assertIn("Swept " + result.origin + " over 3 inlet angles", stdout)
+        # The run moved the spacing away from the case's initial one.
+        self.assertNotEqual(result.pitch_chord, 0.8)
+        chosen = korvane.sweep(folder, [35.0], pitch_chord=1.1)
+        self.assertIn("at pitch/chord 1.1, stagger", chosen.origin)
+        self.assertIn("chosen for this sweep", chosen.origin)
+
 
 class ShapeParametersTest(TempDir):
     def test_each_parameterization_describes_the_rows_new_writes(self):
