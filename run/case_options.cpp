@@ -255,11 +255,21 @@ Status CheckCaseField(const CaseField& field, double value) {
 
 Status ReadSpacingFiles(const CaseFolder& folder, SpacingValues* spacing, Console& console,
                         std::string* dataFile) {
-  const std::optional<WordAndFlag> pointer = ReadWord(folder, kSpacingPointerFile);
-  if (!pointer) return Status::Error(std::string("Error reading ") + kSpacingPointerFile);
-  if (dataFile != nullptr) *dataFile = pointer->word;
-  return ReadThreeValues(folder, pointer->word, &spacing->pitchChord, &spacing->stagger,
-                         &spacing->third, console);
+  WordAndFlag pointer;
+  if (Status read = ReadNameAndFlag(folder, kSpacingPointerFile, &pointer.word, &pointer.flag,
+                                    console);
+      !read) {
+    return read;
+  }
+  if (dataFile != nullptr) *dataFile = pointer.word;
+  SpacingValues values;
+  if (Status read = ReadThreeValues(folder, pointer.word, &values.pitchChord, &values.stagger,
+                                    &values.third, console);
+      !read) {
+    return read;
+  }
+  *spacing = values;
+  return Status::Ok();
 }
 
 Status CaseOptions::Read(const CaseFolder& folder, Console& console, unsigned groups) {

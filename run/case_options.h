@@ -154,10 +154,10 @@ class CaseOptions : public CaseOptionValues {
 };
 
 // Reads "InitFan.r" and the spacing data file it names: the one reader of
-// the case's initial spacing. A missing or unreadable pointer file fails
-// quietly with "Error reading InitFan.r"; a data file that cannot be read
-// is reported on the console by ReadThreeValues. *dataFile (may be null)
-// receives the data file's name once the pointer file was read.
+// the case's initial spacing. Either file that cannot be read fails with
+// its reader's message (and report on the console); *spacing changes only
+// on success. *dataFile (may be null) receives the data file's name once
+// the pointer file was read.
 Status ReadSpacingFiles(const CaseFolder& folder, SpacingValues* spacing, Console& console,
                         std::string* dataFile = nullptr);
 
