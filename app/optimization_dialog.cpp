@@ -347,6 +347,7 @@ COptimizationDlg::COptimizationDlg(WindowServices& services, QWidget* parent)
   Describe(bezierRange, bezierLabel, "Bezier range",
            "Half-width of Differential Evolution's first population around each initial Bezier "
            "control value, chords; 0 keeps the classic range (+0.05 / -0.02).");
+  Describe(smooth, nullptr, "Smooth", "Throw-away smoothing switch.");
   Describe(polish, nullptr, "Polish the best design by least squares",
            "At the end of every run of a pressure-distribution target the best design is "
            "improved by a least-squares fit to the target.");
