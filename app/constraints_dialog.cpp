@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/constraints_command.h"
+#include "run/constraint_options.h"
 #include "app/dialog_fields.h"
 #include "app/dialog_layout.h"
 

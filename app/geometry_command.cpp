@@ -9,6 +9,7 @@
 #include "run/design_preview.h"
 #include "run/scratch_case.h"
 #include "design/run_state.h"
+#include "run/case_options.h"
 #include "run/headless_services.h"
 
 namespace korvane {
@@ -16,8 +17,6 @@ namespace {
 
 constexpr const char* kParameterPointer = "PARSInfo.r";
 constexpr const char* kParameterData = "InterPAR.r";
-constexpr const char* kSpacingPointer = "InitFan.r";
-constexpr const char* kSpacingData = "InterInF.r";
 
 bool IsLeCamberCount(int points) { return points == 3 || points == 4; }
 
@@ -55,14 +54,13 @@ GeometryOptions ReadGeometryOptions(const CaseFolder& folder, int defaultLeCambe
     options.optimizeThickness = flag == 1;
   }
 
-  std::string spacingFile;
-  double pitchChord = 0.0;
-  double stagger = 0.0;
-  double unused = 0.0;
-  if (ReadNameAndFlag(folder, kSpacingPointer, &spacingFile, &flag, quiet) &&
-      ReadThreeValues(folder, spacingFile, &pitchChord, &stagger, &unused, console)) {
-    options.pitchChord = pitchChord;
-    options.stagger = stagger;
+  // A case without a spacing file yet keeps the defaults without a message.
+  std::error_code error;
+  SpacingValues spacing;
+  if (std::filesystem::exists(folder.Resolve(kSpacingPointerFile), error) &&
+      ReadSpacingFiles(folder, &spacing, console)) {
+    options.pitchChord = spacing.pitchChord;
+    options.stagger = spacing.stagger;
   }
 
   // The radio groups always show a choice: the program's count and b0
@@ -129,11 +127,11 @@ Status WriteGeometryDesignFiles(const CaseFolder& folder, const GeometryOptions&
 
 Status WriteSpacingFiles(const CaseFolder& folder, const GeometryOptions& options,
                          Console& console) {
-  if (Status written = WriteNameAndFlag(folder, kSpacingPointer, kSpacingData, 0, console);
+  if (Status written = WriteNameAndFlag(folder, kSpacingPointerFile, kSpacingDataFile, 0, console);
       !written) {
     return written;
   }
-  return WriteThreeValues(folder, kSpacingData, options.pitchChord, options.stagger, 0.0, console);
+  return WriteThreeValues(folder, kSpacingDataFile, options.pitchChord, options.stagger, 0.0, console);
 }
 
 Status AcceptGeometryOptions(AppState& state, const GeometryOptions& options, Console& console,

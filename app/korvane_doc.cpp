@@ -10,7 +10,7 @@
 #include "app/view_stack.h"
 #include "app/optimization_dialog.h"
 #include "app/target_dialog.h"
-#include "app/constraints_command.h"
+#include "run/constraint_options.h"
 #include "app/geometry_command.h"
 #include "app/optimization_command.h"
 #include "app/target_command.h"

@@ -52,30 +52,10 @@ int DigitOfItem(const std::array<const char*, N>& items, std::string_view name) 
   return 0;
 }
 
-// Keyword and pointer files that are missing leave the dialog's defaults
-// without a message.
-bool ReadPointer(const CaseFolder& folder, std::string_view fileName, std::string* word,
-                 int* flag) {
-  NullConsole quiet;
-  return ReadNameAndFlag(folder, fileName, word, flag, quiet) == 1;
-}
-
-bool FileExists(const CaseFolder& folder, const std::string& name) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(folder.Resolve(name), error);
-}
-
-void ReadDeItems(const AppState& state, Console& console, OptimizationOptions* options) {
+void TakeDeItems(OptimizationOptions* options) {
   OptimizationDialogValues& v = options->values;
-  std::string dataFile;
-  int flag = 0;
-  if (!ReadPointer(state.folder, "DEin.r", &dataFile, &flag)) return;
-  DeSettings s;
-  if (const Status read = ReadDeDataFile(state.folder, dataFile, &s); !read) {
-    // A NaN or a count beyond int is refused; the dialog keeps its defaults.
-    console.Print(read.cannotOpen ? "\n%s" : "%s\n", read.message.c_str());
-    return;
-  }
+  if (!options->read.record.de) return;
+  const DeSettings& s = options->read.record.de->values;
   options->read.strategy = s.strategy;
   v.strategyName = StrategyNameOf(s.strategy);
   v.genmax = s.genmax;
@@ -93,17 +73,10 @@ void ReadDeItems(const AppState& state, Console& console, OptimizationOptions* o
   v.PGA = s.PGA * kFractionToPercent;
 }
 
-void ReadDsItems(const AppState& state, Console& console, OptimizationOptions* options) {
+void TakeDsItems(OptimizationOptions* options) {
   OptimizationDialogValues& v = options->values;
-  std::string dataFile;
-  int flag = 0;
-  if (!ReadPointer(state.folder, "DSin.r", &dataFile, &flag)) return;
-  DeSettings s;
-  if (const Status read = ReadDsDataFile(state.folder, dataFile, &s); !read) {
-    // A NaN or a count beyond int is refused; the dialog keeps its defaults.
-    console.Print(read.cannotOpen ? "\n%s" : "%s\n", read.message.c_str());
-    return;
-  }
+  if (!options->read.record.ds) return;
+  const DeSettings& s = options->read.record.ds->values;
   options->read.hybridization = s.hybridization;
   v.hybridize = s.hybridization != 0;
   // The frequency and the iteration limit are kept with hybridization off
@@ -116,18 +89,10 @@ void ReadDsItems(const AppState& state, Console& console, OptimizationOptions* o
   }
 }
 
-void ReadAnnealingItems(const AppState& state, Console& console, OptimizationOptions* options) {
+void TakeAnnealingItems(OptimizationOptions* options) {
   OptimizationDialogValues& v = options->values;
-  std::string dataFile;
-  int flag = 0;
-  if (!ReadPointer(state.folder, "SimAnnIn.r", &dataFile, &flag)) return;
-  if (!FileExists(state.folder, dataFile)) {
-    console.Print("\nError opening %s", dataFile.c_str());
-    return;
-  }
-  AnnealingSchedule schedule;
-  // Items that did not convert stay 0, as the other data files do.
-  static_cast<void>(ReadAnnealingDataFile(state.folder, dataFile, &schedule));
+  if (!options->read.record.annealing) return;
+  const AnnealingSchedule& schedule = options->read.record.annealing->values;
   v.annealingStageEvaluations = schedule.m;
   v.annealingCooling = schedule.epsilon;
   v.annealingStartFactor = schedule.k;
@@ -140,40 +105,6 @@ Status WriteOptimizerFile(const CaseFolder& folder, const char* keyword, int n, 
   if (!out) return Status::Error("Error opening Optimizr.r");
   std::fprintf(out.get(), "%d", n);
   return out.Commit() ? Status::Ok() : Status::Error("Error writing Optimizr.r");
-}
-
-// A data file written by a writer that says only whether it worked.
-Status Written(bool ok, const char* name) {
-  return ok ? Status::Ok() : Status::Error(std::string("Error writing ") + name);
-}
-
-Status WriteDeFiles(const CaseFolder& folder, const OptimizationFilesRead& read,
-                    const OptimizationDialogValues& v, Console& console) {
-  if (Status pointer = WriteNameAndFlag(folder, "DEin.r", "InterDE.r", 0, console); !pointer) {
-    return pointer;
-  }
-  return Written(WriteDeDataFile(folder, "InterDE.r", DeSettingsToWrite(read, v), console),
-                 "InterDE.r");
-}
-
-Status WriteDsFiles(const CaseFolder& folder, const OptimizationFilesRead& read,
-                    const OptimizationDialogValues& v, Console& console) {
-  if (Status pointer = WriteNameAndFlag(folder, "DSin.r", "InterHDE.r", 0, console); !pointer) {
-    return pointer;
-  }
-  return Written(WriteDsDataFile(folder, "InterHDE.r", DeSettingsToWrite(read, v), console),
-                 "InterHDE.r");
-}
-
-Status WriteAnnealingFiles(const CaseFolder& folder, const OptimizationDialogValues& v,
-                           Console& console) {
-  if (Status pointer = WriteNameAndFlag(folder, "SimAnnIn.r", kAnnealingDataFile, 0, console);
-      !pointer) {
-    return pointer;
-  }
-  const AnnealingSchedule schedule{v.annealingStageEvaluations, v.annealingCooling,
-                                   v.annealingStartFactor};
-  return WriteAnnealingDataFile(folder, kAnnealingDataFile, schedule, console);
 }
 
 }  // namespace
@@ -273,19 +204,22 @@ DeSettings DeSettingsToWrite(const OptimizationFilesRead& read, const Optimizati
 OptimizationOptions ReadOptimizationOptions(const AppState& state, Console& console) {
   OptimizationOptions options;
   OptimizationDialogValues& v = options.values;
+  CaseOptions& record = options.read.record;
 
-  std::string keyword;
-  int n = 0;
-  if (ReadPointer(state.folder, "Optimizr.r", &keyword, &n)) {
-    options.read.optimizerKeyword = keyword;
-    v.optimizerName = OptimizerNameOf(keyword);
-    v.toleranceInverse = n;
+  // Keyword and pointer files that are missing leave the dialog's defaults
+  // without a message; data files that cannot be read are reported on the
+  // console and leave them too.
+  static_cast<void>(record.Read(state.folder, console, kOptimizerGroup | kDeGroup | kSettingsGroup));
+  if (record.optimizer) {
+    options.read.optimizerKeyword = record.optimizer->word;
+    v.optimizerName = OptimizerNameOf(record.optimizer->word);
+    v.toleranceInverse = record.optimizer->flag;
   }
   v.minimumValue = state.settings.minimumValue;
   v.design = state.settings.design;
   v.designLocked = state.runActive.load();
 
-  ReadDeItems(state, console, &options);
+  TakeDeItems(&options);
   // D is what the current options give, not what the DE data file says.
   v.D = CountDesignVariables(state.folder, state.settings.design.spacing, console);
   v.variablesBySpacing.assign(kSpacingListOrder.size(), 0);
@@ -293,29 +227,28 @@ OptimizationOptions ReadOptimizationOptions(const AppState& state, Console& cons
     v.variablesBySpacing[static_cast<size_t>(mode)] =
         CountDesignVariables(state.folder, mode, console);
   }
-  ReadDsItems(state, console, &options);
-  ReadAnnealingItems(state, console, &options);
+  static_cast<void>(record.Read(state.folder, console, kDsGroup | kAnnealingGroup));
+  TakeDsItems(&options);
+  TakeAnnealingItems(&options);
   return options;
 }
 
 Status WriteOptimizationOptions(AppState& state, const OptimizationFilesRead& read,
                                 const OptimizationDialogValues& values, Console& console) {
+  CaseOptions record = read.record;
   if (state.runActive.load()) {
     // The working run reads the minimum value as it goes; the file waits
     // for File > Save settings once the run has ended.
     state.settings.minimumValue = values.minimumValue;
   } else {
-    SessionSettings settings = state.settings;
-    settings.minimumValue = values.minimumValue;
-    settings.design = values.design;
-    std::error_code error;
-    const bool present = std::filesystem::exists(state.folder.Resolve(kCaseSettingsFile), error);
-    if (present || !IsDefaultSettings(settings)) {
-      if (const Status written = WriteCaseSettings(state.folder, settings, console); !written) {
-        return written;
-      }
+    record.settings = state.settings;
+    record.settings.minimumValue = values.minimumValue;
+    record.settings.design = values.design;
+    // When "Settings.r" cannot be written, nothing else changes.
+    if (const Status written = record.Write(state.folder, console, kSettingsGroup); !written) {
+      return written;
     }
-    state.settings = settings;
+    state.settings = record.settings;
   }
 
   const char* keyword = OptimizerKeyword(values.optimizerName);
@@ -324,17 +257,31 @@ Status WriteOptimizationOptions(AppState& state, const OptimizationFilesRead& re
   if (keyword == nullptr && values.optimizerName.empty() && !read.optimizerKeyword.empty()) {
     keyword = read.optimizerKeyword.c_str();
   }
-  // Every file is written; the first failure is the one reported.
-  Status result = WriteOptimizerFile(state.folder, keyword, values.toleranceInverse, console);
-  const auto keep = [&result](Status next) {
-    if (result) result = std::move(next);
-  };
-  if (values.optimizerName == kDeOptimizerName) keep(WriteDeFiles(state.folder, read, values, console));
-  keep(WriteDsFiles(state.folder, read, values, console));
-  if (values.optimizerName == kAnnealingOptimizerName) {
-    keep(WriteAnnealingFiles(state.folder, values, console));
+  // Every file is written; every failure is reported.
+  Status result = Status::Ok();
+  if (keyword != nullptr) {
+    record.optimizer = WordAndFlag{keyword, values.toleranceInverse};
+  } else {
+    result = WriteOptimizerFile(state.folder, keyword, values.toleranceInverse, console);
   }
-  return result;
+  const DeSettings settings = DeSettingsToWrite(read, values);
+  if (values.optimizerName == kDeOptimizerName) {
+    record.de = Pointed<DeSettings>{kDeDataFile, 0, settings};
+  }
+  DeSettings hybrid;
+  hybrid.hybridization = settings.hybridization;
+  hybrid.frequency = settings.frequency;
+  hybrid.simplexIterations = settings.simplexIterations;
+  record.ds = Pointed<DeSettings>{kDsDataFile, 0, hybrid};
+  if (values.optimizerName == kAnnealingOptimizerName) {
+    record.annealing = Pointed<AnnealingSchedule>{
+        kAnnealingDataFile, 0,
+        AnnealingSchedule{values.annealingStageEvaluations, values.annealingCooling,
+                          values.annealingStartFactor}};
+  }
+  const Status written = record.Write(state.folder, console,
+                                      kOptimizerGroup | kDeGroup | kDsGroup | kAnnealingGroup);
+  return result ? written : result;
 }
 
 }  // namespace korvane

@@ -15,6 +15,7 @@
 #include "base/records.h"
 #include "design/run_state.h"
 #include "optim/de_settings.h"
+#include "run/case_options.h"
 
 namespace korvane {
 
@@ -121,15 +122,14 @@ struct OptimizationFilesRead {
   int strategy = 0;       // DE item 1 as read (0 when no DE data file was read)
   int hybridization = 0;  // DS item 1 as read (0 when no DS data file was read)
   std::string optimizerKeyword;  // the word of "Optimizr.r" ("" when unread)
+  // The case's option groups as read, which OK changes and writes.
+  CaseOptions record;
 };
 
 struct OptimizationOptions {
   OptimizationDialogValues values;
   OptimizationFilesRead read;
 };
-
-// The annealing data file the command writes and "SimAnnIn.r" points to.
-inline constexpr const char* kAnnealingDataFile = "InterSA.r";
 
 // Before the dialog opens. Missing keyword and pointer files leave their
 // values at 0 or empty without a message; a missing data file named by a

@@ -99,6 +99,8 @@ struct ParameterFileRow {
   double initial = 0.0;
   double upper = 0.0;
   double lower = 0.0;
+
+  bool operator==(const ParameterFileRow&) const = default;
 };
 
 struct ParameterFile {
@@ -106,6 +108,8 @@ struct ParameterFile {
   int freeLeadingParameter = 0;  // 0 = b0 is free, 1 = b1
   int scaleFlag = 0;             // 1 = the bi are percentages between their bounds
   std::array<ParameterFileRow, kParameterFileRows> rows{};  // row 1 at index 0
+
+  bool operator==(const ParameterFile&) const = default;
 };
 
 // Header and 17 rows; any missing, unreadable or non-finite number fails
@@ -130,6 +134,8 @@ struct ConstraintFileRow {
   double upper = 0.0;
   double lower = 0.0;
   double weight = 0.0;
+
+  bool operator==(const ConstraintFileRow&) const = default;
 };
 
 struct ConstraintFile {
@@ -138,6 +144,8 @@ struct ConstraintFile {
   double pe = 0.0;  // percent of exposure
   double pg = 0.0;  // percent of antigens
   std::array<ConstraintFileRow, kConstraintFileRows> rows{};
+
+  bool operator==(const ConstraintFile&) const = default;
 };
 
 // Reads every row as an integer and three numbers; any missing, unreadable

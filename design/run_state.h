@@ -63,6 +63,8 @@ struct SessionSettings {
   double maxPanelLength = 0.04;  // longest blade surface panel, chord fractions
   double minimumValue = 0.01;    // stop value of Differential Evolution
   CaseDesignSettings design;     // the case's own design choices ("Settings.r")
+
+  bool operator==(const SessionSettings&) const = default;
 };
 
 // Generator state of a run: the annealing sequence and the objective's

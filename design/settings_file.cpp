@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <filesystem>
 #include <sstream>
 #include <system_error>
@@ -13,7 +14,26 @@ namespace korvane {
 namespace {
 
 // The most further rounds of Differential Evolution a case may ask for.
-constexpr int kMostRestarts = 100;
+constexpr double kMostRestarts = 100;
+constexpr double kNoLimit = std::numeric_limits<double>::infinity();
+
+// In the order the lines are written.
+constexpr DesignSettingLine kDesignSettingLines[] = {
+    {"bezier-range", "bezier_range", DesignValueKind::kPositive, 0.0, kNoLimit,
+     "Half-width around each initial Bezier control value, chords (0: classic)",
+     &CaseDesignSettings::bezierRange},
+    {"polish", "polish", DesignValueKind::kSwitch, 0.0, 1.0,
+     "A least-squares polish at the end of a run", nullptr, nullptr, &CaseDesignSettings::polish},
+    {"restarts", "restarts", DesignValueKind::kCount, 0.0, kMostRestarts,
+     "Further rounds of Differential Evolution, each polished", nullptr,
+     &CaseDesignSettings::restarts},
+    {"nose-fold", "nose_fold", DesignValueKind::kSwitch, 0.0, 1.0,
+     "The target-point walk keeps the fold of the nose apart (new cases)", nullptr, nullptr,
+     &CaseDesignSettings::noseFold},
+    {"outlet-weight", "outlet_weight", DesignValueKind::kPositive, 0.0, kNoLimit,
+     "Weight of the outlet-angle term of a pressure target's error (1: classic)",
+     &CaseDesignSettings::outletWeight},
+};
 
 // The longest panel a blade may be built with: a chord.
 constexpr double kLongestPanel = 1.0;
@@ -24,6 +44,34 @@ Status Refused(Console& console, Status status) {
 }
 
 }  // namespace
+
+std::span<const DesignSettingLine> DesignSettingLines() { return kDesignSettingLines; }
+
+double DesignSettingValue(const DesignSettingLine& line, const CaseDesignSettings& design) {
+  switch (line.kind) {
+    case DesignValueKind::kPositive:
+      return design.*line.number;
+    case DesignValueKind::kCount:
+      return design.*line.count;
+    case DesignValueKind::kSwitch:
+      return design.*line.on ? 1.0 : 0.0;
+  }
+  return 0.0;
+}
+
+void SetDesignSettingValue(const DesignSettingLine& line, double value, CaseDesignSettings* design) {
+  switch (line.kind) {
+    case DesignValueKind::kPositive:
+      design->*line.number = value;
+      break;
+    case DesignValueKind::kCount:
+      design->*line.count = static_cast<int>(value);
+      break;
+    case DesignValueKind::kSwitch:
+      design->*line.on = value != 0.0;
+      break;
+  }
+}
 
 bool IsDefaultSettings(const SessionSettings& settings) {
   const SessionSettings defaults;
@@ -58,6 +106,59 @@ bool SpacingModeOfWord(std::string_view word, SpacingMode* mode) {
 }
 
 namespace {
+
+const DesignSettingLine* LineOfKeyword(std::string_view keyword) {
+  for (const DesignSettingLine& line : kDesignSettingLines) {
+    if (keyword == line.keyword) return &line;
+  }
+  return nullptr;
+}
+
+// The value of a single-value keyword line; the error names what is wrong.
+Status ReadDesignValue(const DesignSettingLine& line, std::istringstream& words,
+                       CaseDesignSettings* design) {
+  const std::string keyword = line.keyword;
+  switch (line.kind) {
+    case DesignValueKind::kPositive: {
+      double value = 0.0;
+      if (!(words >> value) || !std::isfinite(value) || !(value > 0.0)) {
+        return Status::Error("the " + keyword + " is missing or not above 0");
+      }
+      design->*line.number = value;
+      return Status::Ok();
+    }
+    case DesignValueKind::kCount: {
+      int value = -1;
+      if (!(words >> value) || value < line.min || value > line.max) {
+        return Status::Error(keyword + " is not a count from " +
+                             std::to_string(static_cast<int>(line.min)) + " to " +
+                             std::to_string(static_cast<int>(line.max)));
+      }
+      design->*line.count = value;
+      return Status::Ok();
+    }
+    case DesignValueKind::kSwitch: {
+      int value = -1;
+      if (!(words >> value) || (value != 0 && value != 1)) {
+        return Status::Error(keyword + " is not 1 (on) or 0 (off)");
+      }
+      design->*line.on = value == 1;
+      return Status::Ok();
+    }
+  }
+  return Status::Ok();
+}
+
+// The list of keywords for the message on an unknown one.
+std::string KeywordList() {
+  std::string list = "spacing";
+  const size_t n = std::size(kDesignSettingLines);
+  for (size_t i = 0; i < n; ++i) {
+    list += i + 1 == n ? " or " : ", ";
+    list += kDesignSettingLines[i].keyword;
+  }
+  return list;
+}
 
 // The keyword lines after the three classic values, from the stream's
 // position; line is the number of the line the stream stands on.
@@ -101,40 +202,12 @@ Status ReadDesignLines(std::FILE* in, int line, CaseDesignSettings* design) {
         }
         design->pitchRange = pitch;
       }
-    } else if (key == "bezier-range") {
-      double range = 0.0;
-      if (!(words >> range) || !positive(range)) {
-        return refuse("the bezier-range is missing or not above 0");
+    } else if (const DesignSettingLine* row = LineOfKeyword(key)) {
+      if (const Status read = ReadDesignValue(*row, words, design); !read) {
+        return refuse(read.message);
       }
-      design->bezierRange = range;
-    } else if (key == "outlet-weight") {
-      double weight = 0.0;
-      if (!(words >> weight) || !positive(weight)) {
-        return refuse("the outlet-weight is missing or not above 0");
-      }
-      design->outletWeight = weight;
-    } else if (key == "nose-fold") {
-      int fold = -1;
-      if (!(words >> fold) || (fold != 0 && fold != 1)) {
-        return refuse("nose-fold is not 1 (on) or 0 (off)");
-      }
-      design->noseFold = fold == 1;
-    } else if (key == "restarts") {
-      int restarts = -1;
-      if (!(words >> restarts) || restarts < 0 || restarts > kMostRestarts) {
-        return refuse("restarts is not a count from 0 to " + std::to_string(kMostRestarts));
-      }
-      design->restarts = restarts;
-    } else if (key == "polish") {
-      int polish = -1;
-      if (!(words >> polish) || (polish != 0 && polish != 1)) {
-        return refuse("polish is not 1 (on) or 0 (off)");
-      }
-      design->polish = polish == 1;
     } else {
-      return refuse("'" + key +
-                    "' is not a setting (spacing, bezier-range, polish, restarts, outlet-weight or "
-                    "nose-fold)");
+      return refuse("'" + key + "' is not a setting (" + KeywordList() + ")");
     }
     if (words >> rest) return refuse("'" + rest + "' after the " + key + " setting");
   }
@@ -213,12 +286,15 @@ Status WriteCaseSettings(const CaseFolder& folder, const SessionSettings& settin
         std::fputs("spacing fixed\n", out.get());
         break;
     }
-    if (design.bezierRange > 0.0) std::fprintf(out.get(), "bezier-range %.10g\n", design.bezierRange);
-    if (design.polish) std::fputs("polish 1\n", out.get());
-    if (design.restarts > 0) std::fprintf(out.get(), "restarts %d\n", design.restarts);
-    if (design.noseFold) std::fputs("nose-fold 1\n", out.get());
-    if (design.outletWeight != 1.0) {
-      std::fprintf(out.get(), "outlet-weight %.10g\n", design.outletWeight);
+    const CaseDesignSettings classic;
+    for (const DesignSettingLine& line : kDesignSettingLines) {
+      const double value = DesignSettingValue(line, design);
+      if (value == DesignSettingValue(line, classic)) continue;
+      if (line.kind == DesignValueKind::kPositive) {
+        std::fprintf(out.get(), "%s %.10g\n", line.keyword, value);
+      } else {
+        std::fprintf(out.get(), "%s %d\n", line.keyword, static_cast<int>(value));
+      }
     }
   }
   const bool opened = static_cast<bool>(out);

@@ -19,6 +19,7 @@
 // Only the lines that differ from the classic set-up are written.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "base/case_folder.h"
@@ -34,6 +35,35 @@ inline constexpr const char* kCaseSettingsFile = "Settings.r";
 // "free", "pitch-fixed", "fixed"), and back; false for another word.
 const char* SpacingModeWord(SpacingMode mode);
 bool SpacingModeOfWord(std::string_view word, SpacingMode* mode);
+
+// The single-value keyword lines of the design choices (all but the
+// spacing line), in the order they are written. Each line is written only
+// when its value differs from the classic set-up's (the default of its
+// member), as "keyword %.10g\n" for a number and "keyword %d\n" for a count
+// or a switch. Reading, writing, the case record's check and every listing
+// of these settings go through this table, so a new keyword line is one row
+// here and one member of CaseDesignSettings.
+enum class DesignValueKind {
+  kPositive,  // a finite number above 0 (0 in the record: the line is left out)
+  kCount,     // a whole number from min to max
+  kSwitch,    // 1 (on) or 0 (off)
+};
+struct DesignSettingLine {
+  const char* keyword;      // as the file spells it
+  const char* key;          // as scripts spell it (the Python attribute)
+  DesignValueKind kind;
+  double min;               // the smallest value the record accepts
+  double max;               // the largest (kCount); +inf for no limit
+  const char* description;  // one line, for listings and docstrings
+  double CaseDesignSettings::* number = nullptr;  // kPositive
+  int CaseDesignSettings::* count = nullptr;      // kCount
+  bool CaseDesignSettings::* on = nullptr;        // kSwitch
+};
+std::span<const DesignSettingLine> DesignSettingLines();
+
+// The value of a keyword line's member, as a number (a switch as 0 or 1).
+double DesignSettingValue(const DesignSettingLine& line, const CaseDesignSettings& design);
+void SetDesignSettingValue(const DesignSettingLine& line, double value, CaseDesignSettings* design);
 
 // True when the settings are the program's defaults (a case needs no file).
 bool IsDefaultSettings(const SessionSettings& settings);

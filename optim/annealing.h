@@ -78,6 +78,8 @@ struct AnnealingSchedule {
   int m = 0;             // evaluation budget of one temperature stage
   double epsilon = 0.0;  // each stage multiplies the temperature by 1 - epsilon
   double k = 0.0;        // start temperature = k * lowest initial error (at most 5000)
+
+  bool operator==(const AnnealingSchedule&) const = default;
 };
 
 // What the stage loop needs from the run around it.

@@ -40,6 +40,8 @@ struct DeSettings {
 
   int SimplexChoice() const { return hybridization / 10; }
   int ReplacementChoice() const { return hybridization % 10; }
+
+  bool operator==(const DeSettings&) const = default;
 };
 
 // Names ---------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -47,6 +48,7 @@
 #include "geometry/shape_parameter_table.h"
 #include "optim/de_settings.h"
 #include "run/case_batch.h"
+#include "run/case_options.h"
 #include "run/case_run.h"
 #include "run/fit_driver.h"
 #include "run/incidence_sweep.h"
@@ -298,15 +300,14 @@ py::object Profile(const std::string& name, int points, double stagger, std::opt
 
 // Case ------------------------------------------------------------------------------
 
-// The options of a case folder that scripts change most: the cascade and
-// the flow, the optimizer and its DE settings, the session settings. Each
-// group is read and written through the reader and the writer of its file;
-// a group whose pointer file the case does not have stays None.
-class CaseOptions {
+// The options of a case folder as attributes: the case record
+// (run/case_options.h), its scalar fields generated from the record's field
+// table. A field whose file the case does not have is None.
+class CaseObject {
  public:
-  explicit CaseOptions(std::filesystem::path dir) : dir_(std::move(dir)) { Load(); }
+  explicit CaseObject(std::filesystem::path dir) : dir_(std::move(dir)) { Load(); }
 
-  static CaseOptions Create(const std::filesystem::path& dir, const py::object& profile,
+  static CaseObject Create(const std::filesystem::path& dir, const py::object& profile,
                             double pitchChord, double stagger, double beta1, double w1,
                             std::optional<double> camber, const std::string& target,
                             const std::string& parameterization, const std::string& optimizer,
@@ -347,197 +348,86 @@ class CaseOptions {
       status = CreateNewCase(request, out, err);
     }
     if (status != 0) throw Error(Trimmed(err.Text()));
-    return CaseOptions(dir);
+    return CaseObject(dir);
   }
 
   // Reads every group again from the files.
   void Load() {
     if (!std::filesystem::is_directory(dir_)) throw Error(dir_.string() + " is not a case folder");
-    const CaseFolder folder(dir_);
     NullConsole quiet;
-    target = ReadWord("TargType.r", &targetFlag_);
-    geometry = ReadWord("GeomType.r", &geometryFlag_);
-    optimizer = ReadWord("Optimizr.r", &tolerancePoints_);
-    pitchChord.reset();
-    stagger.reset();
-    w1.reset();
-    beta1.reset();
-    beta2.reset();
-    if (ReadPointed("InitFan.r", &fanFile_, &fanFlag_)) {
-      double a = 0, b = 0;
-      Check(ReadThreeValues(folder, fanFile_, &a, &b, &fanThird_, quiet));
-      pitchChord = a;
-      stagger = b;
-    }
-    if (ReadPointed("Design.r", &designFile_, &designFlag_)) {
-      double a = 0, b = 0, c = 0;
-      Check(ReadThreeValues(folder, designFile_, &a, &b, &c, quiet));
-      w1 = a;
-      beta1 = b;
-      beta2 = c;
-    }
-    de_.reset();
-    if (ReadPointed("DEin.r", &deFile_, &deFlag_)) {
-      DeSettings settings;
-      Check(ReadDeDataFile(folder, deFile_, &settings));
-      de_ = settings;
-    }
-    SessionSettings session;
-    bool found = false;
-    Check(ReadCaseSettings(folder, &session, &found, quiet));
-    nacaTarget = session.nacaTarget;
-    maxPanelLength = session.maxPanelLength;
-    minValue = session.minimumValue;
-    design = session.design;
+    CaseOptions record;
+    Check(record.Read(CaseFolder(dir_), quiet));
+    record_ = std::move(record);
   }
 
-  // The spacing mode as its word: classic, free, pitch-fixed or fixed.
-  std::string Spacing() const { return SpacingModeWord(design.spacing); }
-  void SetSpacing(const std::string& word) {
-    if (!SpacingModeOfWord(word, &design.spacing))
-      throw Error("spacing must be \"classic\", \"free\", \"pitch-fixed\" or \"fixed\"");
-  }
-
-  // Writes every group that the case has (and "Settings.r" when it has one
-  // or the settings are no longer the defaults).
+  // Checks every field and writes the files whose values changed; a bad
+  // field leaves the files as they were.
   void Save() {
-    // Every field is checked before anything is written: a bad one leaves
-    // the files as they were.
-    Check(Validate());
-    const CaseFolder folder(dir_);
+    Check(record_.Check());
     StringConsole messages;
-    auto check = [&](const Status& status) {
-      if (!status) throw Error(status.message.empty() ? Trimmed(messages.Text()) : status.message);
-    };
-    if (target) check(WriteNameAndFlag(folder, "TargType.r", *target, targetFlag_, messages));
-    if (geometry) check(WriteNameAndFlag(folder, "GeomType.r", *geometry, geometryFlag_, messages));
-    if (optimizer) check(WriteNameAndFlag(folder, "Optimizr.r", *optimizer, tolerancePoints_, messages));
-    if (!fanFile_.empty()) {
-      check(WriteThreeValues(folder, fanFile_, pitchChord.value_or(0.0), stagger.value_or(0.0),
-                             fanThird_, messages));
-    }
-    if (!designFile_.empty()) {
-      check(WriteThreeValues(folder, designFile_, w1.value_or(1.0), beta1.value_or(0.0),
-                             beta2.value_or(0.0), messages));
-    }
-    if (de_ && !WriteDeDataFile(folder, deFile_, *de_, messages)) throw Error(Trimmed(messages.Text()));
-    SessionSettings session;
-    session.nacaTarget = nacaTarget;
-    session.maxPanelLength = maxPanelLength;
-    session.minimumValue = minValue;
-    session.design = design;
-    SessionSettings onFile;
-    bool found = false;
-    check(ReadCaseSettings(folder, &onFile, &found, messages));
-    if (found || !IsDefaultSettings(session)) check(WriteCaseSettings(folder, session, messages));
-  }
-
-  // Ok when every field can be saved as it stands; the geometry word is
-  // taken in upper case. Otherwise the first field that cannot, and why.
-  Status Validate() {
-    auto finite = [](const char* name, std::optional<double> value) {
-      if (!value || std::isfinite(*value)) return Status::Ok();
-      return Status::Error(std::string(name) + " must be a finite number");
-    };
-    if (geometry) {
-      std::string word = *geometry;
-      for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      if (word != "BEZIER" && word != "PARSEC" && word != "BP3333") {
-        return Status::Error("geometry must be BEZIER, PARSEC or BP3333, not \"" + *geometry +
-                             "\"");
-      }
-      geometry = word;
-    }
-    const std::pair<const char*, std::optional<double>> numbers[] = {
-        {"pitch_chord", pitchChord},
-        {"stagger", stagger},
-        {"w1", w1},
-        {"beta1", beta1},
-        {"beta2", beta2},
-        {"max_panel_length", maxPanelLength},
-        {"min_value", minValue},
-        {"stagger_range", design.staggerRange},
-        {"pitch_range", design.pitchRange},
-        {"bezier_range", design.bezierRange},
-        {"outlet_weight", design.outletWeight},
-    };
-    for (const auto& [name, value] : numbers) {
-      if (Status checked = finite(name, value); !checked) return checked;
-    }
-    if (!(maxPanelLength > 0.0)) return Status::Error("max_panel_length must be greater than 0");
-    if (design.restarts < 0) return Status::Error("restarts must be 0 or more");
-    if (de_) {
-      if (!std::isfinite(de_->F) || !std::isfinite(de_->CR)) {
-        return Status::Error("F and CR must be finite numbers");
-      }
-      if (de_->genmax < 1) {
-        return Status::Error("generations must be 1 or more, not " + std::to_string(de_->genmax));
-      }
-      if (de_->NP < 1 || de_->NP > MAXPOP) {
-        return Status::Error("population must be between 1 and " + std::to_string(MAXPOP) +
-                             ", not " + std::to_string(de_->NP));
-      }
-      if (!(de_->CR >= 0.0 && de_->CR <= 1.0)) return Status::Error("CR must lie between 0 and 1");
-    }
-    return Status::Ok();
+    const Status written = record_.Write(CaseFolder(dir_), messages);
+    if (!written) throw Error(written.message.empty() ? Trimmed(messages.Text()) : written.message);
   }
 
   const std::filesystem::path& Dir() const { return dir_; }
 
-  // A DE setting; None when the case has no DE data file.
-  template <class T>
-  py::object De(T DeSettings::* field) const {
-    return de_ ? py::cast((*de_).*field) : py::none();
+  // A keyword file's word; None when the case has no such file.
+  py::object Word(std::optional<WordAndFlag> CaseOptionValues::* group) const {
+    const std::optional<WordAndFlag>& value = record_.*group;
+    return value ? py::cast(value->word) : py::none();
   }
-  template <class T>
-  void SetDe(T DeSettings::* field, const T& value) {
-    if (!de_) throw Error(dir_.string() + " has no DE data file (DEin.r)");
-    (*de_).*field = value;
+  void SetWord(std::optional<WordAndFlag> CaseOptionValues::* group, const char* file,
+               const std::string& word) {
+    std::optional<WordAndFlag>& value = record_.*group;
+    if (!value) value = WordAndFlag{};
+    value->word = word;
+    static_cast<void>(file);
   }
 
-  std::optional<std::string> target;
-  std::optional<std::string> geometry;
-  std::optional<std::string> optimizer;
-  std::optional<double> pitchChord;
-  std::optional<double> stagger;
-  std::optional<double> w1;
-  std::optional<double> beta1;
-  std::optional<double> beta2;
-  bool nacaTarget = true;
-  double maxPanelLength = 0.04;
-  double minValue = 0.01;
-  CaseDesignSettings design;  // "Settings.r"'s design choices
+  // A field of the table; None when the case lacks its group.
+  py::object Get(const CaseField& field) const {
+    const std::optional<double> value = field.get(record_);
+    if (!value) return py::none();
+    switch (field.type) {
+      case CaseFieldType::kCount:
+        return py::cast(static_cast<int>(*value));
+      case CaseFieldType::kSwitch:
+        return py::cast(*value != 0.0);
+      case CaseFieldType::kReal:
+        break;
+    }
+    return py::cast(*value);
+  }
+  void Set(const CaseField& field, const py::object& value) {
+    double number = 0.0;
+    if (field.type == CaseFieldType::kReal) {
+      number = value.cast<double>();
+    } else if (field.type == CaseFieldType::kSwitch) {
+      number = value.cast<bool>() ? 1.0 : 0.0;
+    } else {
+      const long long whole = value.cast<long long>();
+      number = static_cast<double>(whole);
+      // The record holds counts as int: one beyond int is refused here,
+      // with the field's range.
+      if (whole < std::numeric_limits<int>::min() || whole > std::numeric_limits<int>::max()) {
+        Check(CheckCaseField(field, number));
+      }
+    }
+    if (!field.set(record_, number)) {
+      throw Error(dir_.string() + " has no " + field.file + " (the file of " + field.key + ")");
+    }
+  }
+
+  // The spacing mode as its word: classic, free, pitch-fixed or fixed.
+  std::string Spacing() const { return SpacingModeWord(record_.settings.design.spacing); }
+  void SetSpacing(const std::string& word) {
+    if (!SpacingModeOfWord(word, &record_.settings.design.spacing))
+      throw Error("spacing must be \"classic\", \"free\", \"pitch-fixed\" or \"fixed\"");
+  }
 
  private:
-  bool Exists(const char* name) const { return std::filesystem::exists(dir_ / name); }
-
-  std::optional<std::string> ReadWord(const char* file, int* flag) {
-    if (!Exists(file)) return std::nullopt;
-    NullConsole quiet;
-    std::string word;
-    Check(ReadNameAndFlag(CaseFolder(dir_), file, &word, flag, quiet));
-    return word;
-  }
-  bool ReadPointed(const char* pointer, std::string* file, int* flag) {
-    file->clear();
-    const std::optional<std::string> word = ReadWord(pointer, flag);
-    if (!word) return false;
-    *file = *word;
-    return true;
-  }
-
   std::filesystem::path dir_;
-  int targetFlag_ = 0;
-  int geometryFlag_ = 0;
-  int tolerancePoints_ = 0;
-  std::string fanFile_;
-  int fanFlag_ = 0;
-  double fanThird_ = 0.0;
-  std::string designFile_;
-  int designFlag_ = 0;
-  std::string deFile_;
-  int deFlag_ = 0;
-  std::optional<DeSettings> de_;
+  korvane::CaseOptions record_;
 };
 
 // run, batch --------------------------------------------------------------------------
@@ -989,6 +879,10 @@ void BindShapeParameters(py::module_& m) {
 
 PYBIND11_MODULE(korvane, m) {
   using namespace korvane::python;
+  using korvane::CaseField;
+  using korvane::CaseFieldRange;
+  using korvane::CaseFields;
+  using korvane::CaseOptionValues;
   using korvane::DeSettings;
   m.doc() = "Korvane: inverse design of 2-D compressor cascade blades";
   py::register_exception<Error>(m, "Error", PyExc_RuntimeError);
@@ -1056,10 +950,10 @@ PYBIND11_MODULE(korvane, m) {
         "The blade (a case folder, a contour file or (x, y)) over inlet angles \"FROM:TO:STEP\" or a "
         "list, as korvane-cli sweep computes it.");
 
-  py::class_<CaseOptions>(m, "Case",
+  auto caseClass = py::class_<CaseObject>(m, "Case",
                           "The options of a case folder as attributes; save() writes them back.")
       .def(py::init<std::filesystem::path>(), py::arg("path"))
-      .def_static("create", &CaseOptions::Create, py::arg("path"), py::arg("profile") = py::none(),
+      .def_static("create", &CaseObject::Create, py::arg("path"), py::arg("profile") = py::none(),
                   py::arg("pitch_chord"), py::arg("stagger"), py::arg("beta1"), py::arg("w1") = 1.0,
                   py::arg("camber") = py::none(), py::arg("target") = "pd",
                   py::arg("parameterization") = "bezier", py::arg("optimizer") = "de",
@@ -1072,61 +966,41 @@ PYBIND11_MODULE(korvane, m) {
                   "to; spacing is free (default), pitch-fixed, fixed or classic; generations and "
                   "population 0 take the case's defaults (1000 and 150 for a pressure target, "
                   "100 and 60 for a profile).")
-      .def_property_readonly("path", [](const CaseOptions& c) { return c.Dir(); })
-      .def("load", &CaseOptions::Load, "Reads the options again from the files.")
-      .def("save", &CaseOptions::Save, "Writes the options into the files.")
-      .def_readwrite("target", &CaseOptions::target)
-      .def_readwrite("geometry", &CaseOptions::geometry)
-      .def_readwrite("optimizer", &CaseOptions::optimizer)
-      .def_readwrite("pitch_chord", &CaseOptions::pitchChord)
-      .def_readwrite("stagger", &CaseOptions::stagger)
-      .def_readwrite("w1", &CaseOptions::w1)
-      .def_readwrite("beta1", &CaseOptions::beta1)
-      .def_readwrite("beta2", &CaseOptions::beta2)
-      .def_readwrite("naca_target", &CaseOptions::nacaTarget)
-      .def_readwrite("max_panel_length", &CaseOptions::maxPanelLength)
-      .def_readwrite("min_value", &CaseOptions::minValue)
-      .def_property("spacing", &CaseOptions::Spacing, &CaseOptions::SetSpacing,
-                    "Spacing variables: classic, free, pitch-fixed or fixed")
+      .def_property_readonly("path", [](const CaseObject& c) { return c.Dir(); })
+      .def("load", &CaseObject::Load, "Reads the options again from the files.")
+      .def("save", &CaseObject::Save,
+           "Checks every field and writes the files whose values changed; raises korvane.Error "
+           "naming the bad field and its range, or every file that could not be written.")
       .def_property(
-          "stagger_range", [](const CaseOptions& c) { return c.design.staggerRange; },
-          [](CaseOptions& c, double v) { c.design.staggerRange = v; },
-          "Half-width of DE's first population around the case's stagger, degrees")
+          "target", [](const CaseObject& c) { return c.Word(&CaseOptionValues::targetKind); },
+          [](CaseObject& c, const std::string& w) {
+            c.SetWord(&CaseOptionValues::targetKind, "TargType.r", w);
+          },
+          "Target kind (TargType.r): PD, Profile or LiftDrag")
       .def_property(
-          "pitch_range", [](const CaseOptions& c) { return c.design.pitchRange; },
-          [](CaseOptions& c, double v) { c.design.pitchRange = v; },
-          "Half-width around the case's pitch/chord ratio, a fraction of it")
+          "geometry", [](const CaseObject& c) { return c.Word(&CaseOptionValues::geometry); },
+          [](CaseObject& c, std::string w) {
+            // Taken in upper case, as the program writes it.
+            for (char& ch : w) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            c.SetWord(&CaseOptionValues::geometry, "GeomType.r", w);
+          },
+          "Geometry type (GeomType.r): BEZIER, PARSEC or BP3333")
       .def_property(
-          "bezier_range", [](const CaseOptions& c) { return c.design.bezierRange; },
-          [](CaseOptions& c, double v) { c.design.bezierRange = v; },
-          "Half-width around each initial Bezier control value, chords (0: classic)")
-      .def_property(
-          "polish", [](const CaseOptions& c) { return c.design.polish; },
-          [](CaseOptions& c, bool v) { c.design.polish = v; },
-          "A least-squares polish at the end of a run")
-      .def_property(
-          "restarts", [](const CaseOptions& c) { return c.design.restarts; },
-          [](CaseOptions& c, int v) { c.design.restarts = v; },
-          "Further rounds of Differential Evolution, each polished")
-      .def_property(
-          "nose_fold", [](const CaseOptions& c) { return c.design.noseFold; },
-          [](CaseOptions& c, bool v) { c.design.noseFold = v; },
-          "The target-point walk keeps the fold of the nose apart (new cases)")
-      .def_property(
-          "outlet_weight", [](const CaseOptions& c) { return c.design.outletWeight; },
-          [](CaseOptions& c, double v) { c.design.outletWeight = v; },
-          "Weight of the outlet-angle term of a pressure target's error (1: classic)")
-#define KORVANE_DE_FIELD(name, field, type)                                          \
-  .def_property(                                                                      \
-      name, [](const CaseOptions& c) { return c.De(&DeSettings::field); },           \
-      [](CaseOptions& c, type value) { c.SetDe(&DeSettings::field, value); })
-      KORVANE_DE_FIELD("strategy", strategy, int)
-      KORVANE_DE_FIELD("generations", genmax, int)
-      KORVANE_DE_FIELD("refresh", refresh, int)
-      KORVANE_DE_FIELD("population", NP, int)
-      KORVANE_DE_FIELD("F", F, double)
-      KORVANE_DE_FIELD("CR", CR, double)
-      KORVANE_DE_FIELD("seed", seed, int)
-#undef KORVANE_DE_FIELD
-      .def("__repr__", [](const CaseOptions& c) { return "korvane.Case('" + c.Dir().string() + "')"; });
+          "optimizer", [](const CaseObject& c) { return c.Word(&CaseOptionValues::optimizer); },
+          [](CaseObject& c, const std::string& w) {
+            c.SetWord(&CaseOptionValues::optimizer, "Optimizr.r", w);
+          },
+          "Optimizer keyword (Optimizr.r): DE, DownSimp, Powell or SimAnneal")
+      .def_property("spacing", &CaseObject::Spacing, &CaseObject::SetSpacing,
+                    "Spacing variables: classic, free, pitch-fixed or fixed");
+  // The scalar fields, from the record's field table.
+  for (const CaseField& field : CaseFields()) {
+    const std::string doc = std::string(field.description) + " (" + field.file + "; " +
+                            CaseFieldRange(field) + ")";
+    caseClass.def_property(
+        field.key, [&field](const CaseObject& c) { return c.Get(field); },
+        [&field](CaseObject& c, const py::object& v) { c.Set(field, v); }, doc.c_str());
+  }
+  caseClass
+      .def("__repr__", [](const CaseObject& c) { return "korvane.Case('" + c.Dir().string() + "')"; });
 }

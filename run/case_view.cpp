@@ -20,6 +20,7 @@
 #include "optim/de_report.h"
 #include "design/settings_file.h"
 #include "optim/de_settings.h"
+#include "run/case_options.h"
 #include "run/de_driver.h"
 #include "run/drivers.h"
 #include "run/history_files.h"
@@ -269,15 +270,11 @@ bool CaseReader::ReadOptions(std::string* why) {
   state.targetKind = view_.targetKind;
 
   if (Pressure()) {
-    double ignored = 0.0;
-    const std::string fanFile = Word(folder_, "InitFan.r");
     // Without a readable spacing file the view shows the spacing as unknown (0).
-    if (!fanFile.empty() &&
-        !ReadThreeValues(folder_, fanFile, &view_.initialPitchChord, &view_.initialStagger,
-                         &ignored, quiet_)) {
-      view_.initialPitchChord = 0.0;
-      view_.initialStagger = 0.0;
-    }
+    SpacingValues spacing;
+    if (!ReadSpacingFiles(folder_, &spacing, quiet_)) spacing = SpacingValues{};
+    view_.initialPitchChord = spacing.pitchChord;
+    view_.initialStagger = spacing.stagger;
     const std::string designFile = Word(folder_, "Design.r");
     FlowConditions& flow = state.flow;
     solvable_ = !designFile.empty() &&

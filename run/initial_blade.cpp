@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "run/case_options.h"
+
 #include "base/option_files.h"
 
 namespace korvane {
@@ -12,8 +14,6 @@ constexpr const char* kTargetTypeFile = "TargType.r";
 constexpr const char* kGeometryTypeFile = "GeomType.r";
 constexpr const char* kCamberPointerFile = "InitCamb.r";
 constexpr const char* kThicknessPointerFile = "InitThic.r";
-constexpr const char* kParameterPointerFile = "PARSInfo.r";
-constexpr const char* kSpacingPointerFile = "InitFan.r";
 
 // A keyword or pointer file read without a message.
 bool ReadQuietly(const CaseFolder& folder, const char* file, std::string* word, int* flag) {
@@ -92,12 +92,9 @@ bool SetUpDesignVariables(const RunContext& context) {
 
   // For pressure-distribution targets the run has read these files just
   // before; a failure here leaves the spacing as it was.
-  std::string fanFile;
-  int flag = 0;
-  double ignored = 0.0;
-  if (ReadNameAndFlag(context.folder, kSpacingPointerFile, &fanFile, &flag, context.console) &&
-      ReadThreeValues(context.folder, fanFile, &state.spacing.pitchChord, &state.spacing.stagger,
-                      &ignored, context.console)) {
+  if (SpacingValues spacing; ReadSpacingFiles(context.folder, &spacing, context.console)) {
+    state.spacing.pitchChord = spacing.pitchChord;
+    state.spacing.stagger = spacing.stagger;
     context.monitor.Update([&](MonitorState& m) {
       m.initialPitchChord = state.spacing.pitchChord;
       m.initialStagger = state.spacing.stagger;
@@ -116,6 +113,7 @@ bool SetUpDesignVariables(const RunContext& context) {
     }
   } else {
     std::string dataFile;
+    int flag = 0;
     if (!ReadNameAndFlag(context.folder, kParameterPointerFile, &dataFile, &flag,
                          context.console)) {
       context.services.ShowMessage("Error opening file PARSInfo.r");

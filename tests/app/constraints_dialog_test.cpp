@@ -19,7 +19,7 @@
 #include "app/constraints_dialog.h"
 #include "app/korvane_doc.h"
 #include "app/app_state.h"
-#include "app/constraints_command.h"
+#include "run/constraint_options.h"
 #include "tests/support/scripted_services.h"
 #include "tests/support/temp_case.h"
 

@@ -283,7 +283,9 @@ class RunTest(TempDir):
                 setattr(case, name, value)
                 with self.assertRaises(korvane.Error) as raised:
                     case.save()
-                self.assertIn(name if name != "F" else "F and CR", str(raised.exception))
+                # The message names the field and the values it may take.
+                self.assertIn(name, str(raised.exception))
+                self.assertIn(" must be ", str(raised.exception))
                 self.assertEqual(files(), before)
         # A geometry word in lower case is taken as the program writes it.
         case = korvane.Case(folder)

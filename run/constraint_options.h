@@ -7,6 +7,7 @@
 #include "base/case_folder.h"
 #include "base/console.h"
 #include "base/option_files.h"
+#include "run/case_options.h"
 
 namespace korvane {
 
@@ -25,9 +26,9 @@ ConstraintFile NewConstraintOptions();
 // other than 0 or 1 reads as no choice.
 ConstraintFile ReadConstraintOptions(const CaseFolder& folder, Console& console);
 
-// OK: "Cnstrain.r" names "InterCon.r", then "InterCon.r" gets the header and
-// the 21 rows. Stops at the first file that cannot be written and returns
-// its failure.
+// OK: when the options differ from those on file, "Cnstrain.r" names
+// "InterCon.r", then "InterCon.r" gets the header and the 21 rows; the
+// failure of a file that cannot be written is returned.
 Status WriteConstraintOptions(const CaseFolder& folder, const ConstraintFile& options,
                               Console& console);
 
