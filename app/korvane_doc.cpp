@@ -26,39 +26,10 @@ void LoadTarget(AppState& state, Console& console) {
   TargetSpec& target = state.shell.target;
   target.count = 0;
   if (!ReadNameAndFlag(state.folder, "Target.r", &name, &count, console)) name.clear();
-  target.fileName = name;
-  bool read = false;
-  if (state.shell.targetKind == 1 && state.settings.nacaTarget) {
-    read = static_cast<bool>(
-        ReadNacaTarget(state.folder, name, target.x.data(), target.y.data(), &target.count, console));
-    target.kind = TargetKind::kProfile;
-  } else {
-    read = static_cast<bool>(
-        ReadXYColumns(state.folder, name, target.x.data(), target.y.data(), &target.count, console));
-    target.kind = state.shell.targetKind == 1 ? TargetKind::kProfile
-                                              : TargetKind::kPressureDistribution;
+  if (!ReadTargetPoints(state.folder, name, state.shell.targetKind, state.settings.nacaTarget,
+                        &target, console)) {
+    target.count = 0;
   }
-  if (!read) target.count = 0;
-}
-
-int ReadTargetKind(const CaseFolder& folder, Console& console) {
-  std::string word;
-  int flag = 0;
-  if (!ReadNameAndFlag(folder, "TargType.r", &word, &flag, console)) return -1;
-  if (word == "PD") return 0;
-  if (word == "Profile") return 1;
-  if (word == "LiftDrag") return 2;
-  return -1;
-}
-
-int ReadGeometryType(const CaseFolder& folder, Console& console) {
-  std::string word;
-  int flag = 0;
-  if (!ReadNameAndFlag(folder, "GeomType.r", &word, &flag, console)) return -1;
-  if (word == "PARSEC") return 0;
-  if (word == "BEZIER") return 1;
-  if (word == "BP3333") return 2;
-  return -1;
 }
 
 CKorvaneDoc::CKorvaneDoc(AppState& state, WindowServices& services, QObject* parent)
@@ -122,12 +93,12 @@ bool CKorvaneDoc::Saved(const Status& written, std::string_view what) {
 }
 
 void CKorvaneDoc::OnTargetOptions() {
-  const TargetDialogValues values = ReadTargetOptions(state_, console_);
+  const TargetOptions values = OpenTargetOptions(state_, console_);
   CTargetDlg dialog(state_, services_, console_, dialogParent_);
   dialog.SetValues(values);
   // A dialog whose options cannot be written opens again with its entries.
   while (dialog.exec() == QDialog::Accepted) {
-    if (Saved(WriteTargetOptions(state_, dialog.Values(), services_, console_), "target")) return;
+    if (Saved(AcceptTargetOptions(state_, dialog.Values(), services_, console_), "target")) return;
   }
 }
 

@@ -33,11 +33,6 @@ inline constexpr const char* kDocumentTemplate =
 // it; nothing is reported here.
 void LoadTarget(AppState& state, Console& console);
 
-// "TargType.r": "PD" 0, "Profile" 1, "LiftDrag" 2, any other word or an
-// unreadable file -1.
-int ReadTargetKind(const CaseFolder& folder, Console& console);
-// "GeomType.r": "PARSEC" 0, "BEZIER" 1, "BP3333" 2, else -1.
-int ReadGeometryType(const CaseFolder& folder, Console& console);
 
 // What an option dialog's OK says when its files cannot be written:
 // "The WHAT options could not be saved: WHY." and that the dialog keeps its

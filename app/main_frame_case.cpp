@@ -33,8 +33,10 @@
 #include "app/view_stack.h"
 #include "design/settings_file.h"
 #include "run/case_view.h"
+#include "run/geometry_options.h"
 #include "run/history_files.h"
 #include "run/initial_blade.h"
+#include "run/target_options.h"
 
 namespace korvane {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <QWidget>
 
-#include "app/geometry_command.h"
+#include "run/geometry_preview.h"
 
 class QCPCurve;
 class QCPItemText;

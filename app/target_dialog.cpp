@@ -200,7 +200,7 @@ CTargetDlg::CTargetDlg(AppState& state, WindowServices& services, Console& conso
   FitToScreen(this);
 }
 
-void CTargetDlg::SetValues(const TargetDialogValues& values) {
+void CTargetDlg::SetValues(const TargetOptions& values) {
   values_ = values;
   UpdateData(false);
 }

@@ -47,9 +47,9 @@ class CTargetDlg : public QDialog {
 
   // The values shown when the dialog opens; they are put into the controls
   // at once.
-  void SetValues(const TargetDialogValues& values);
+  void SetValues(const TargetOptions& values);
   // The values as last exchanged (after OK: everything the user entered).
-  const TargetDialogValues& Values() const { return values_; }
+  const TargetOptions& Values() const { return values_; }
 
   // Exchanges the values with the controls. Towards the values, the fields
   // go in their fixed order and the first invalid one stops the exchange
@@ -94,7 +94,7 @@ class CTargetDlg : public QDialog {
   AppState& state_;
   WindowServices& services_;
   Console& console_;
-  TargetDialogValues values_;
+  TargetOptions values_;
   bool initialized_ = false;
 
   QButtonGroup* kindGroup_ = nullptr;

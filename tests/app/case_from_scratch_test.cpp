@@ -33,14 +33,14 @@ TEST(CaseFromScratchTest, TheFourDialogsWriteACaseThatRuns) {
   testing::ScriptedServices services;
   StringConsole console;
 
-  TargetDialogValues target = ReadTargetOptions(state, console);
+  TargetOptions target = OpenTargetOptions(state, console);
   target.fileName = "target.dat";
   target.targetKind = 0;
   target.naca = false;
   target.inletVelocity = 1.0;
   target.inletAngle = 30.0;
   target.outletAngle = -6.81635;
-  EXPECT_TRUE(WriteTargetOptions(state, target, services, console));
+  EXPECT_TRUE(AcceptTargetOptions(state, target, services, console));
 
   GeometryOptions geometry = OpenGeometryOptions(state, console);
   geometry.geometryType = kBezierType;

@@ -461,10 +461,11 @@ TEST_F(GeometryDialogTest, CancelWritesNothingButTheTypeChangeStays) {
   EXPECT_DOUBLE_EQ(state.settings.maxPanelLength, 0.02);
 }
 
-// Opening and pressing OK rewrites every file with the values read. Only
-// the third line of "InterInF.r", kept as "0" in the examples, comes back
-// in the "%f" layout; the Bezier cases gain the shape-parameter files.
-TEST_F(GeometryDialogTest, OkWithoutChangesRoundTripsEveryExample) {
+// Opening and pressing OK writes only what changed: every file of every
+// example stays byte for byte as it was (the third line of "InterInF.r",
+// "0" in the examples, too); only the Bezier cases gain the
+// shape-parameter files, which the dialog always has.
+TEST_F(GeometryDialogTest, OkWithoutChangesLeavesEveryExampleAsItWas) {
   for (const auto& entry :
        std::filesystem::directory_iterator(std::filesystem::path(KORVANE_SOURCE_DIR) / "examples")) {
     if (!entry.is_directory()) continue;
@@ -488,18 +489,7 @@ TEST_F(GeometryDialogTest, OkWithoutChangesRoundTripsEveryExample) {
     EXPECT_TRUE(caseServices.Messages().empty());
 
     const Files after = Snapshot(copy);
-    for (const auto& [name, content] : before) {
-      if (name == "InterInF.r") continue;
-      EXPECT_EQ(after.at(name), content) << name;
-    }
-    double pitch = 0.0;
-    double stagger = 0.0;
-    double third = 0.0;
-    NullConsole quiet;
-    ASSERT_TRUE(ReadThreeValues(copy.Folder(), "InterInF.r", &pitch, &stagger, &third, quiet));
-    char expected[96];
-    std::snprintf(expected, sizeof expected, "%f\n%f\n%f\n", pitch, stagger, 0.0);
-    EXPECT_EQ(after.at("InterInF.r"), expected);
+    for (const auto& [name, content] : before) EXPECT_EQ(after.at(name), content) << name;
     EXPECT_EQ(after.size(), before.size() + (before.count("InterPAR.r") ? 0 : 2));
   }
 }

@@ -94,7 +94,7 @@ class TargetTest : public ::testing::Test {
   TargetTest() : state(folder.Folder()) {}
 
   // A dialog opened on values, as the command opens it.
-  CTargetDlg& Open(const TargetDialogValues& values) {
+  CTargetDlg& Open(const TargetOptions& values) {
     dialog = std::make_unique<CTargetDlg>(state, services, console);
     dialog->SetValues(values);
     dialog->show();
@@ -114,7 +114,7 @@ TEST_F(TargetTest, FillsFromTheCaseFiles) {
   CopyExample(folder, "profile-naca-de");
   state.settings.nacaTarget = false;
   state.shell.targetKind = 0;
-  const TargetDialogValues values = ReadTargetOptions(state, console);
+  const TargetOptions values = OpenTargetOptions(state, console);
   EXPECT_EQ(values.targetKind, 1);
   EXPECT_EQ(state.shell.targetKind, 1);
   EXPECT_FALSE(values.naca);  // the shell's option, not a file
@@ -127,7 +127,7 @@ TEST_F(TargetTest, FillsFromTheCaseFiles) {
 
 TEST_F(TargetTest, MissingFilesLeaveTheDefaults) {
   state.shell.targetKind = 0;
-  const TargetDialogValues values = ReadTargetOptions(state, console);
+  const TargetOptions values = OpenTargetOptions(state, console);
   EXPECT_EQ(values.targetKind, -1);
   EXPECT_EQ(state.shell.targetKind, -1);
   EXPECT_TRUE(values.naca);
@@ -139,7 +139,7 @@ TEST_F(TargetTest, MissingFilesLeaveTheDefaults) {
 
   // A pointer to a missing data file is reported; the values stay as they were.
   folder.Write("Design.r", "Absent.r\n0");
-  EXPECT_EQ(ReadTargetOptions(state, console).inletAngle, 0.0);
+  EXPECT_EQ(OpenTargetOptions(state, console).inletAngle, 0.0);
   EXPECT_EQ(console.Text(), "\nError opening Absent.r");
 }
 
@@ -155,7 +155,7 @@ TEST_F(TargetTest, TargetTypeWordsGiveTheKind) {
     } else {
       folder.Remove("TargType.r");
     }
-    EXPECT_EQ(ReadTargetOptions(state, console).targetKind, c.kind)
+    EXPECT_EQ(OpenTargetOptions(state, console).targetKind, c.kind)
         << (c.content != nullptr ? c.content : "(none)");
   }
 }
@@ -165,7 +165,7 @@ TEST_F(TargetTest, TargetTypeWordsGiveTheKind) {
 TEST_F(TargetTest, OkWritesTheFourFilesAndLoadsTheTarget) {
   CopyExample(folder, "profile-naca-de");
   for (const char* name : {"TargType.r", "Target.r", "Design.r", "InterDes.r"}) folder.Remove(name);
-  TargetDialogValues values;
+  TargetOptions values;
   values.targetKind = 1;
   values.naca = true;
   values.fileName = "naca.dat";
@@ -176,7 +176,7 @@ TEST_F(TargetTest, OkWritesTheFourFilesAndLoadsTheTarget) {
   state.settings.nacaTarget = false;
   state.shell.targetLoaded = false;
 
-  EXPECT_TRUE(WriteTargetOptions(state, values, services, console));
+  EXPECT_TRUE(AcceptTargetOptions(state, values, services, console));
 
   EXPECT_EQ(folder.Read("TargType.r"), "Profile\n0");
   EXPECT_EQ(folder.Read("Target.r"), "naca.dat\n12");
@@ -193,29 +193,29 @@ TEST_F(TargetTest, OkWritesTheFourFilesAndLoadsTheTarget) {
 
 TEST_F(TargetTest, KindWithoutAWordLeavesTheTargetTypeFile) {
   CopyExample(folder, "pd-bezier-de");
-  TargetDialogValues values = ReadTargetOptions(state, console);
+  TargetOptions values = OpenTargetOptions(state, console);
   folder.Write("TargType.r", "LiftDrag\n0");
   values.targetKind = -1;
-  EXPECT_TRUE(WriteTargetOptions(state, values, services, console));
+  EXPECT_TRUE(AcceptTargetOptions(state, values, services, console));
   EXPECT_EQ(folder.Read("TargType.r"), "LiftDrag\n0");
   EXPECT_EQ(state.shell.targetKind, -1);
   EXPECT_EQ(folder.Read("Target.r"), "target.dat\n0");
 
   values.targetKind = 2;
-  EXPECT_TRUE(WriteTargetOptions(state, values, services, console));
+  EXPECT_TRUE(AcceptTargetOptions(state, values, services, console));
   EXPECT_EQ(folder.Read("TargType.r"), "LiftDrag\n0");
   values.targetKind = 0;
-  EXPECT_TRUE(WriteTargetOptions(state, values, services, console));
+  EXPECT_TRUE(AcceptTargetOptions(state, values, services, console));
   EXPECT_EQ(folder.Read("TargType.r"), "PD\n0");
 }
 
 TEST_F(TargetTest, FlowFileThatCannotBeCreatedIsReported) {
   CopyExample(folder, "pd-bezier-de");
-  TargetDialogValues values = ReadTargetOptions(state, console);
+  TargetOptions values = OpenTargetOptions(state, console);
   folder.Remove("InterDes.r");
   std::filesystem::create_directory(folder.Path("InterDes.r"));
   console.Clear();
-  EXPECT_FALSE(WriteTargetOptions(state, values, services, console));
+  EXPECT_FALSE(AcceptTargetOptions(state, values, services, console));
   EXPECT_NE(console.Text().find("\nError opening InterDes.r"), std::string::npos) << console.Text();
   EXPECT_EQ(folder.Read("Design.r"), "InterDes.r\n0");
   EXPECT_EQ(folder.Read("Target.r"), "target.dat\n0");  // the other files are still written
@@ -235,11 +235,11 @@ TEST_F(TargetTest, UnchangedOkRewritesEveryExampleByteForByte) {
     caseState.settings.nacaTarget = name == "profile-naca-de";
 
     CTargetDlg opened(caseState, services, console);
-    opened.SetValues(ReadTargetOptions(caseState, console));
+    opened.SetValues(OpenTargetOptions(caseState, console));
     opened.show();
     opened.OkButton()->click();
     ASSERT_EQ(opened.result(), QDialog::Accepted) << name;
-    EXPECT_TRUE(WriteTargetOptions(caseState, opened.Values(), services, console));
+    EXPECT_TRUE(AcceptTargetOptions(caseState, opened.Values(), services, console));
 
     for (const std::string& file : FileNames(original)) {
       EXPECT_EQ(rewritten.Read(file), original.Read(file)) << name << ": " << file;
@@ -275,7 +275,7 @@ TEST_F(TargetTest, PreviewLoadsTheTargetAndLeavesTheCaseAlone) {
     ScriptedServices preview;
     state.shell.targetLoaded = false;
     state.shell.target.count = -5;  // a failing reader must not leave this
-    TargetDialogValues values;
+    TargetOptions values;
     values.fileName = c.file;
     values.targetKind = c.kind;
     values.naca = c.naca;
@@ -340,7 +340,7 @@ TEST_F(TargetTest, OkThatCannotWriteSaysSoAndKeepsTheEntries) {
 // The dialog ------------------------------------------------------------------
 
 TEST_F(TargetTest, OpensWithTheValuesItWasGiven) {
-  TargetDialogValues values;
+  TargetOptions values;
   values.fileName = "target.dat";
   values.inletVelocity = 1.0;
   values.inletAngle = 30.0;
@@ -430,7 +430,7 @@ TEST_F(TargetTest, KindButtonsSetTheShellKindAndTheFlowGroup) {
   EXPECT_EQ(state.shell.targetKind, 1);  // Cancel does not undo it
 
   // Opening on a profile target applies its rule at once.
-  TargetDialogValues profile;
+  TargetOptions profile;
   profile.targetKind = 1;
   state.shell.targetKind = 0;
   CTargetDlg opened(state, services, console);
@@ -443,7 +443,7 @@ TEST_F(TargetTest, KindButtonsSetTheShellKindAndTheFlowGroup) {
 }
 
 TEST_F(TargetTest, DisabledFlowValuesAreStillExchanged) {
-  TargetDialogValues values;
+  TargetOptions values;
   values.targetKind = 1;
   values.inletVelocity = 2.0;
   CTargetDlg& d = Open(values);
@@ -481,7 +481,7 @@ TEST_F(TargetTest, OutOfRangeValueKeepsTheDialogOpenOnIt) {
     SCOPED_TRACE(c.text);
     ScriptedServices answers;
     CTargetDlg d(state, answers, console);
-    TargetDialogValues values;
+    TargetOptions values;
     values.inletVelocity = 1.0;
     d.SetValues(values);
     d.show();
@@ -517,7 +517,7 @@ TEST_F(TargetTest, PressureTargetNeedsAPositiveInletVelocity) {
     SCOPED_TRACE(std::to_string(c.kind) + " " + c.velocity);
     ScriptedServices answers;
     CTargetDlg d(state, answers, console);
-    TargetDialogValues values;
+    TargetOptions values;
     values.targetKind = c.kind;
     d.SetValues(values);
     d.show();
@@ -546,7 +546,7 @@ TEST_F(TargetTest, EveryFieldHasANameAndATooltip) {
 }
 
 TEST_F(TargetTest, ValuesBeforeTheRefusedOneKeepTheirNewContents) {
-  TargetDialogValues values;
+  TargetOptions values;
   values.fileName = "old.dat";
   values.outletAngle = -5.0;
   values.inletVelocity = 1.0;
@@ -581,7 +581,7 @@ TEST_F(TargetTest, FileNameHoldsAtMostFifteenCharacters) {
 TEST_F(TargetTest, PreviewButtonShowsTheCountAndOnlyOkWrites) {
   CopyExample(folder, "pd-bezier-de");
   const Files before = Snapshot(folder);
-  TargetDialogValues values = ReadTargetOptions(state, console);
+  TargetOptions values = OpenTargetOptions(state, console);
   CTargetDlg& d = Open(values);
   d.InletAngleEdit()->setText("999");  // refused, but the preview goes on
   d.PreviewButton()->click();

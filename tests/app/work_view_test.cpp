@@ -48,6 +48,8 @@
 #include "run/case_view.h"
 #include "run/initial_blade.h"
 #include "run/run_driver.h"
+#include "run/target_options.h"
+#include "run/geometry_options.h"
 #include "tests/support/temp_case.h"
 
 namespace korvane {
