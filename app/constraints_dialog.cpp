@@ -13,13 +13,17 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <iterator>
+#include <span>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
 
+#include "geometry/shape_parameter_table.h"
 #include "run/constraint_options.h"
 #include "app/dialog_fields.h"
 #include "app/dialog_layout.h"
@@ -52,50 +56,125 @@ constexpr double kWeightHighest = 1000.0;
 
 }  // namespace
 
-const std::array<CConstraintsDlg::RowSpec, kConstraintFileRows> CConstraintsDlg::kRows = {{
-    {true, "rle:", 1133, 1140, 1141, 1203, 0.0, 100.0, false, 11,
-     "the leading-edge radius rle, chord fractions"},
-    {true, "b8:", 1134, 1142, 1143, 1204, 0.0, 1.0, false, 7,
-     "b8, the height of the second thickness control point, chord fractions"},
-    {true, "xt:", 1135, 1144, 1145, 1205, 0.0, 1.0, false, 13,
-     "xt, the position of the thickness crest, chord fractions"},
-    {true, "yt:", 1136, 1146, 1147, 1206, 0.0, 2.0, false, 15,
-     "yt, the half-thickness at the crest, chord fractions"},
-    {true, "b15:", 1137, 1148, 1149, 1207, 0.0, 1.5, false, 4,
-     "b15, the x of the fourth thickness trailing-edge control point, chord fractions"},
-    {true, "dzte:", 1138, 1150, 1151, 1208, 0.0, 1.0, false, 9,
-     "dzte, the trailing-edge half-thickness, chord fractions"},
-    {true, "beta_te:", 1139, 1152, 1153, 1209, 0.0, 1.5, false, 8,
-     "beta_te, the trailing-edge thickness angle, radians"},
-    {true, "curvature         at xt:", 1178, 1179, 1180, 1210, 0.0, 1000.0, false, 20,
+namespace {
+
+// The controls and bound ranges of one constraint row.
+struct RowControls {
+  int checkId;
+  int lowerId;
+  int upperId;
+  int weightId;
+  double boundLowest;
+  double boundHighest;
+};
+
+// The shape-parameter rows by the parameter they constrain; the names,
+// meanings, sides, order and file rows come from the parameter table.
+struct ParameterControls {
+  ShapeName name;
+  RowControls controls;
+};
+constexpr ParameterControls kParameterControls[] = {
+    {ShapeName::kRle, {1133, 1140, 1141, 1203, 0.0, 100.0}},
+    {ShapeName::kB8, {1134, 1142, 1143, 1204, 0.0, 1.0}},
+    {ShapeName::kXt, {1135, 1144, 1145, 1205, 0.0, 1.0}},
+    {ShapeName::kYt, {1136, 1146, 1147, 1206, 0.0, 2.0}},
+    {ShapeName::kB15, {1137, 1148, 1149, 1207, 0.0, 1.5}},
+    {ShapeName::kDzte, {1138, 1150, 1151, 1208, 0.0, 1.0}},
+    {ShapeName::kBetaTe, {1139, 1152, 1153, 1209, 0.0, 1.5}},
+    {ShapeName::kGammaLe, {1154, 1162, 1163, 1213, 0.0, 1.5}},
+    {ShapeName::kB0, {1155, 1164, 1165, 1214, 0.0, 1.0}},  // b0 or b1
+    {ShapeName::kB2, {1156, 1166, 1167, 1215, -0.5, 1.0}},
+    {ShapeName::kXc, {1157, 1168, 1169, 1216, 0.0, 1.0}},
+    {ShapeName::kYc, {1158, 1170, 1171, 1217, 0.0, 2.0}},
+    {ShapeName::kB17, {1159, 1172, 1173, 1218, 0.0, 1.5}},
+    {ShapeName::kZte, {1160, 1174, 1175, 1219, 0.0, 100.0}},
+    {ShapeName::kAlphaTe, {1161, 1176, 1177, 1220, 0.0, 1.5}},
+};
+
+// The crest curvatures have rows of their own among the shape measures, so
+// that kc and kt are not constrained as parameters.
+bool ConstrainedAsParameter(ShapeName name) {
+  return name != ShapeName::kKc && name != ShapeName::kKt;
+}
+
+// The shape measures of one curve, after its parameters.
+struct MeasureRow {
+  const char* label;
+  RowControls controls;
+  bool integerBounds;
+  int fileRow;
+  const char* meaning;
+};
+constexpr MeasureRow kThicknessMeasures[] = {
+    {"curvature         at xt:", {1178, 1179, 1180, 1210, 0.0, 1000.0}, false, 20,
      "the curvature of the thickness curve at its crest xt, per chord"},
-    {true, "number of inflection points (t.e.):", 1184, 1185, 1186, 1211, 0.0, 5.0, true, 22,
+    {"number of inflection points (t.e.):", {1184, 1185, 1186, 1211, 0.0, 5.0}, true, 22,
      "the number of inflection points of the thickness trailing-edge curve"},
-    {true, "x-value of inflection points (t.e.):", 1181, 1182, 1183, 1212, 0.0, 1.0, false, 21,
+    {"x-value of inflection points (t.e.):", {1181, 1182, 1183, 1212, 0.0, 1.0}, false, 21,
      "the x of the inflection points of the thickness trailing-edge curve, chord fractions"},
-    {false, "gamma_le:", 1154, 1162, 1163, 1213, 0.0, 1.5, false, 10,
-     "gamma_le, the leading-edge camber angle, radians"},
-    {false, "b0 or b1:", 1155, 1164, 1165, 1214, 0.0, 1.0, false, 3,
-     "b0 or b1, the second camber leading-edge control point, chord fractions"},
-    {false, "b2:", 1156, 1166, 1167, 1215, -0.5, 1.0, false, 6,
-     "b2, the x of the third camber leading-edge control point, chord fractions"},
-    {false, "xc:", 1157, 1168, 1169, 1216, 0.0, 1.0, false, 12,
-     "xc, the position of the camber crest, chord fractions"},
-    {false, "yc:", 1158, 1170, 1171, 1217, 0.0, 2.0, false, 14,
-     "yc, the height of the camber crest, chord fractions"},
-    {false, "b17:", 1159, 1172, 1173, 1218, 0.0, 1.5, false, 5,
-     "b17, the x of the fourth camber trailing-edge control point, chord fractions"},
-    {false, "zte:", 1160, 1174, 1175, 1219, 0.0, 100.0, false, 16,
-     "zte, the camber height at the trailing edge, chord fractions"},
-    {false, "alpha_te:", 1161, 1176, 1177, 1220, 0.0, 1.5, false, 2,
-     "alpha_te, the trailing-edge camber angle, radians"},
-    {false, "curvature         at xc:", 1187, 1188, 1189, 1221, 0.0, 1000.0, false, 17,
+};
+constexpr MeasureRow kCamberMeasures[] = {
+    {"curvature         at xc:", {1187, 1188, 1189, 1221, 0.0, 1000.0}, false, 17,
      "the curvature of the camber line at its crest xc, per chord"},
-    {false, "number of inflection points (t.e.):", 1193, 1194, 1195, 1222, 0.0, 5.0, true, 19,
+    {"number of inflection points (t.e.):", {1193, 1194, 1195, 1222, 0.0, 5.0}, true, 19,
      "the number of inflection points of the camber trailing-edge curve"},
-    {false, "x-value of inflection points (t.e.):", 1190, 1191, 1192, 1223, 0.0, 1.0, false, 18,
+    {"x-value of inflection points (t.e.):", {1190, 1191, 1192, 1223, 0.0, 1.0}, false, 18,
      "the x of the inflection points of the camber trailing-edge curve, chord fractions"},
-}};
+};
+
+const RowControls& ControlsOf(ShapeName name) {
+  for (const ParameterControls& p : kParameterControls) {
+    if (p.name == name) return p.controls;
+  }
+  return kParameterControls[0].controls;
+}
+
+CConstraintsDlg::RowSpec Spec(bool thickness, std::string label, const RowControls& c,
+                              bool integerBounds, int fileRow, std::string meaning) {
+  return {thickness,     std::move(label), c.checkId, c.lowerId, c.upperId,
+          c.weightId,    c.boundLowest,    c.boundHighest, integerBounds, fileRow,
+          std::move(meaning)};
+}
+
+// The rows top to bottom, thickness side first: each side's shape
+// parameters in the table's display order (one row for the quantities a
+// data-file row holds, "b0 or b1"), then its shape measures. The constraint
+// file keeps a parameter on the row after its parameter-file row.
+std::array<CConstraintsDlg::RowSpec, kConstraintFileRows> RowsOfTable() {
+  std::array<CConstraintsDlg::RowSpec, kConstraintFileRows> rows;
+  size_t next = 0;
+  for (const ShapeCurve curve : {ShapeCurve::kThickness, ShapeCurve::kCamber}) {
+    const bool thickness = curve == ShapeCurve::kThickness;
+    std::vector<int> done;
+    for (const ShapeQuantity& q : ShapeQuantities()) {
+      if (q.curve != curve || !ConstrainedAsParameter(q.id)) continue;
+      if (std::find(done.begin(), done.end(), q.row) != done.end()) continue;
+      done.push_back(q.row);
+      std::string names;
+      std::string what;
+      for (const ShapeQuantity& same : ShapeQuantities()) {
+        if (same.row != q.row) continue;
+        if (!names.empty()) names += " or ";
+        names += same.name;
+        if (!what.empty()) what += ", or ";
+        what += std::string(same.name) + ", the " + std::string(same.description);
+      }
+      rows[next++] = Spec(thickness, names + ":", ControlsOf(q.id), false, q.row + 1,
+                          what + ", " + std::string(q.unit));
+    }
+    for (const MeasureRow& m : thickness ? std::span<const MeasureRow>(kThicknessMeasures)
+                                         : std::span<const MeasureRow>(kCamberMeasures)) {
+      rows[next++] = Spec(thickness, m.label, m.controls, m.integerBounds, m.fileRow, m.meaning);
+    }
+  }
+  return rows;
+}
+
+}  // namespace
+
+const std::array<CConstraintsDlg::RowSpec, kConstraintFileRows> CConstraintsDlg::kRows =
+    RowsOfTable();
 
 CConstraintsDlg::CConstraintsDlg(WindowServices& services, QWidget* parent)
     : QDialog(parent), services_(services), options_(NewConstraintOptions()) {
@@ -211,19 +290,19 @@ void CConstraintsDlg::BuildControls() {
     int line = 1;
     for (const RowSpec& spec : kRows) {
       if (spec.thickness != thickness) continue;
-      QLabel* label = PlainLabel(spec.label, group);
+      QLabel* label = PlainLabel(spec.label.c_str(), group);
       grid->addWidget(label, line, 0);
       auto* check = new QCheckBox(QStringLiteral("yes"), group);
       Register(spec.checkId, check);
       // "rle:" names the fields "rle lower bound" and so on; the shape
       // measures, which both sides have, name their curve.
-      QString name = QString::fromLatin1(spec.label).simplified();
+      QString name = QString::fromStdString(spec.label).simplified();
       name.chop(1);
       if (name.startsWith(QStringLiteral("number")) ||
           name.startsWith(QStringLiteral("x-value"))) {
         name += thickness ? QStringLiteral(", thickness,") : QStringLiteral(", camber,");
       }
-      const QString meaning = QString::fromLatin1(spec.meaning);
+      const QString meaning = QString::fromStdString(spec.meaning);
       label->setToolTip(QStringLiteral("Constrains %1.").arg(meaning));
       DescribeField(check, name + QStringLiteral(" constrain parameter"),
                     QStringLiteral("Keeps %1 between the bounds.").arg(meaning));

@@ -43,9 +43,10 @@ class CConstraintsDlg : public QDialog {
       kChooseLabelId, kPgLabelId, kPbLabelId, kPeLabelId, kPgId, kPbId, kPeId};
 
   // One user-defined constraint row, top to bottom, thickness side first.
+  // The shape-parameter rows are generated from the parameter table.
   struct RowSpec {
     bool thickness;  // on the thickness side, else the camber side
-    const char* label;
+    std::string label;
     int checkId;
     int lowerId;
     int upperId;
@@ -54,7 +55,7 @@ class CConstraintsDlg : public QDialog {
     double boundHighest;
     bool integerBounds;  // whole numbers (the inflection-point counts)
     int fileRow;         // row of the data file, 2..22
-    const char* meaning;  // what is constrained, with its unit
+    std::string meaning;  // what is constrained, with its unit
   };
   static const std::array<RowSpec, kConstraintFileRows> kRows;
 
