@@ -23,6 +23,7 @@
 #include "geometry/profiles.h"
 #include "geometry/shape_parameter_table.h"
 #include "optim/de_settings.h"
+#include "run/case_options.h"
 #include "run/classic_drivers.h"
 #include "run/initial_blade.h"
 #include "run/section_fit.h"
@@ -450,7 +451,9 @@ struct CaseContent {
   CaseDesignSettings design;            // the design settings of a pressure case
 };
 
-// Writes every file of the case; stops at the first that fails.
+// Writes every file of the case; stops at the first data file that fails,
+// and the option files, written through the case record, report every
+// failure.
 Status WriteCase(const CaseFolder& folder, const NewCaseRequest& options,
                  const CaseContent& content, const ParameterizationChoice& geometry,
                  const OptimizerChoice& optimizer, Console& console) {
@@ -463,28 +466,29 @@ Status WriteCase(const CaseFolder& folder, const NewCaseRequest& options,
     if (status) status = std::move(next);
     return static_cast<bool>(status);
   };
+  // The option files go through the case record: a new folder has none, so
+  // every group set here is written. The data files the options name
+  // (the target, the initial curves) are written first.
+  CaseOptions record;
   // Target.
-  step(WriteNameAndFlag(folder, "TargType.r", pressureTarget ? "PD" : "Profile", 0, console));
-  step(WriteNameAndFlag(folder, "Target.r", "target.dat", 0, console));
-  if (status) {
-    if (pressureTarget) {
-      step(require(ReplaceCaseFile(folder, "target.dat", PressureTargetText(content.pressure),
-                                   console),
-                   "target.dat"));
-    } else {
-      // The section's own coordinates, chord along x: the profile objective
-      // compares shapes, the spacing stays where InterInF.r puts it.
-      step(WriteBladeFile(folder.Resolve("target.dat"), BladeFileFormat::kTwoColumnTarget,
-                          content.section->blade, content.section->definition.name));
-    }
+  if (pressureTarget) {
+    step(require(ReplaceCaseFile(folder, "target.dat", PressureTargetText(content.pressure),
+                                 console),
+                 "target.dat"));
+  } else {
+    // The section's own coordinates, chord along x: the profile objective
+    // compares shapes, the spacing stays where InterInF.r puts it.
+    step(WriteBladeFile(folder.Resolve("target.dat"), BladeFileFormat::kTwoColumnTarget,
+                        content.section->blade, content.section->definition.name));
   }
-  step(WriteNameAndFlag(folder, "Design.r", "InterDes.r", 0, console));
-  step(WriteThreeValues(folder, "InterDes.r", options.W1, options.beta1Deg, content.beta2,
-                        console));
+  record.targetKind = WordAndFlag{pressureTarget ? "PD" : "Profile", 0};
+  record.targetFile = WordAndFlag{"target.dat", 0};
+  record.flow = Pointed<FlowValues>{
+      kFlowDataFile, 0, FlowValues{options.W1, options.beta1Deg, content.beta2}};
   // Geometry and its initial design.
-  step(WriteNameAndFlag(folder, "GeomType.r", geometry.geometryKeyword, 0, console));
-  step(WriteNameAndFlag(folder, "InitCamb.r", "camber.dat", 1, console));
-  step(WriteNameAndFlag(folder, "InitThic.r", "thick.dat", 1, console));
+  record.geometry = WordAndFlag{geometry.geometryKeyword, 0};
+  record.camber = WordAndFlag{"camber.dat", 1};
+  record.thickness = WordAndFlag{"thick.dat", 1};
   const bool fit = std::string_view(optimizer.word) == "fit";
   SectionCrests crests;
   if (content.section != nullptr) crests = MeasureCrests(content.section->definition);
@@ -502,15 +506,35 @@ Status WriteCase(const CaseFolder& folder, const NewCaseRequest& options,
   }
   step(WriteValueColumn(folder, "camber.dat", camber, 8, console));
   step(WriteValueColumn(folder, "thick.dat", thickness, 7, console));
-  step(WriteNameAndFlag(folder, "InitFan.r", "InterInF.r", 0, console));
-  step(WriteThreeValues(folder, "InterInF.r", options.pitchChord, options.staggerDeg, 0.0, console));
+  record.spacing = Pointed<SpacingValues>{
+      kSpacingDataFile, 0, SpacingValues{options.pitchChord, options.staggerDeg, 0.0}};
   if (!geometry.Bezier()) {
-    step(WriteNameAndFlag(folder, "PARSInfo.r", "InterPAR.r", 0, console));
-    const ParameterFile rows = content.start != nullptr
-                                   ? StartParameters(geometry, content.start->parameters)
-                                   : InitialParameters(geometry, fit ? &crests : nullptr);
-    step(WriteParameterFile(folder, "InterPAR.r", rows, console));
+    record.parameters = Pointed<ParameterFile>{
+        kParameterDataFile, 0,
+        content.start != nullptr ? StartParameters(geometry, content.start->parameters)
+                                 : InitialParameters(geometry, fit ? &crests : nullptr)};
   }
+  // Constraints: the penalty function, no constraint switched on.
+  ConstraintFile constraints;
+  constraints.method = 1;
+  record.constraints = Pointed<ConstraintFile>{kConstraintDataFile, 0, constraints};
+  // Optimizer. The DE and DS files are written for every optimizer, as the
+  // optimization dialog does.
+  record.optimizer = WordAndFlag{optimizer.keyword,
+                                 pressureTarget ? kDesignToleranceInverse : kToleranceInverse};
+  const DeSettings de = InitialDeSettings(options, optimizer.word);
+  record.de = Pointed<DeSettings>{kDeDataFile, 0, de};
+  record.ds = Pointed<DeSettings>{kDsDataFile, 0, de};
+  if (std::string_view(optimizer.word) == "annealing") {
+    // The example schedule: 200 evaluations a stage, 10 % cooling, k = 1.
+    record.annealing = Pointed<AnnealingSchedule>{"SAdata.r", 0, AnnealingSchedule{200, 0.1, 1.0}};
+  }
+  // A profile target in the two-column layout needs the NACA layout off; a
+  // pressure case carries its design settings ("Settings.r" only when they
+  // are not the defaults).
+  record.settings.nacaTarget = pressureTarget;
+  if (pressureTarget) record.settings.design = content.design;
+  if (status) step(record.Write(folder, console));
   // A fit starts from the section's crests where the parameterization can
   // build a blade there, else from the example's values.
   BladeProfile blade;
@@ -518,48 +542,23 @@ Status WriteCase(const CaseFolder& folder, const NewCaseRequest& options,
     step(WriteValueColumn(folder, "camber.dat", exampleCamber.data(), 8, console));
     step(WriteValueColumn(folder, "thick.dat", exampleThickness.data(), 7, console));
     if (!geometry.Bezier()) {
-      ParameterFile rows = InitialParameters(geometry, &crests);
+      ParameterFile& rows = record.parameters->values;
+      rows = InitialParameters(geometry, &crests);
       const ParameterFile example = InitialParameters(geometry, nullptr);
       for (size_t row = 0; row < rows.rows.size(); ++row) {
         ParameterFileRow& r = rows.rows[row];
         if (UsesRow(geometry, row)) r.initial = std::clamp(example.rows[row].initial, r.lower, r.upper);
       }
-      step(WriteParameterFile(folder, "InterPAR.r", rows, console));
+      if (status) step(record.Write(folder, console, kParameterGroup));
     }
   }
-  // Constraints: the penalty function, no constraint switched on.
-  ConstraintFile constraints;
-  constraints.method = 1;
-  step(WriteNameAndFlag(folder, "Cnstrain.r", "InterCon.r", 0, console));
-  step(WriteConstraintFile(folder, "InterCon.r", constraints, console));
-  // Optimizer. The DE and DS files are written for every optimizer, as the
-  // optimization dialog does.
-  step(WriteNameAndFlag(folder, "Optimizr.r", optimizer.keyword,
-                        pressureTarget ? kDesignToleranceInverse : kToleranceInverse, console));
-  const DeSettings de = InitialDeSettings(options, optimizer.word);
-  step(WriteNameAndFlag(folder, "DEin.r", "InterDE.r", 0, console));
-  step(require(WriteDeDataFile(folder, "InterDE.r", de, console), "InterDE.r"));
-  step(WriteNameAndFlag(folder, "DSin.r", "InterHDE.r", 0, console));
-  step(require(WriteDsDataFile(folder, "InterHDE.r", de, console), "InterHDE.r"));
-  if (std::string_view(optimizer.word) == "annealing") {
-    // The example schedule: 200 evaluations a stage, 10 % cooling, k = 1.
-    const AnnealingSchedule schedule{200, 0.1, 1.0};
-    step(WriteNameAndFlag(folder, "SimAnnIn.r", "SAdata.r", 0, console));
-    step(WriteAnnealingDataFile(folder, "SAdata.r", schedule, console));
-  }
-  // A profile target in the two-column layout needs the NACA layout off; a
-  // pressure case carries its design settings.
-  SessionSettings settings;
-  settings.nacaTarget = pressureTarget;
-  if (pressureTarget) settings.design = content.design;
-  if (status && !IsDefaultSettings(settings)) step(WriteCaseSettings(folder, settings, console));
   // The number of design variables the files describe goes into the DE file.
   if (status) {
-    DeSettings counted = de;
-    counted.D = CountDesignVariables(folder, settings.design.spacing, console);
+    DeSettings& counted = record.de->values;
+    counted.D = CountDesignVariables(folder, record.settings.design.spacing, console);
     // The hybrid's simplex needs D + 2 members.
     if (counted.hybridization != 0) counted.NP = std::max(counted.NP, counted.D + 2);
-    step(require(WriteDeDataFile(folder, "InterDE.r", counted, console), "InterDE.r"));
+    step(record.Write(folder, console, kDeGroup));
   }
   return status;
 }
