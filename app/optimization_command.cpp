@@ -57,17 +57,10 @@ void TakeDeItems(OptimizationOptions* options) {
   if (!options->read.record.de) return;
   const DeSettings& s = options->read.record.de->values;
   options->read.strategy = s.strategy;
+  // The settings as the file holds them; the strategy and the immune shares
+  // are shown by name and in percent.
+  v.de = s;
   v.strategyName = StrategyNameOf(s.strategy);
-  v.genmax = s.genmax;
-  v.refresh = s.refresh;
-  v.NP = s.NP;
-  v.upperBound = s.inibound_h;
-  v.lowerBound = s.inibound_l;
-  v.F = s.F;
-  v.CR = s.CR;
-  v.seed = s.seed;
-  v.BR = s.BR;
-  v.iade = s.iade != 0;
   v.PBA = s.PBA * kFractionToPercent;
   v.PEA = s.PEA * kFractionToPercent;
   v.PGA = s.PGA * kFractionToPercent;
@@ -81,8 +74,8 @@ void TakeDsItems(OptimizationOptions* options) {
   v.hybridize = s.hybridization != 0;
   // The frequency and the iteration limit are kept with hybridization off
   // too, so that switching it on again finds them.
-  v.frequency = s.frequency;
-  v.simplexIterations = s.simplexIterations;
+  v.de.frequency = s.frequency;
+  v.de.simplexIterations = s.simplexIterations;
   if (s.hybridization != 0) {
     v.simplexName = ItemOfDigit(kSimplexChoiceNames, s.SimplexChoice());
     v.replacementName = ItemOfDigit(kReplacementListNames, s.ReplacementChoice());
@@ -178,26 +171,17 @@ int HybridizationCode(const OptimizationFilesRead& read, const OptimizationDialo
 }
 
 DeSettings DeSettingsToWrite(const OptimizationFilesRead& read, const OptimizationDialogValues& v) {
-  DeSettings s;
+  // The dialog's own representations go back to the file's: the strategy
+  // and the simplex and replacement choices by name, the immune shares in
+  // percent, the IADE switch as 0 or 1.
+  DeSettings s = v.de;
   s.strategy = StrategyNumberOf(v.strategyName);
   if (s.strategy == 0) s.strategy = read.strategy;
-  s.genmax = v.genmax;
-  s.refresh = v.refresh;
-  s.D = v.D;
-  s.NP = v.NP;
-  s.inibound_h = v.upperBound;
-  s.inibound_l = v.lowerBound;
-  s.F = v.F;
-  s.CR = v.CR;
-  s.seed = v.seed;
-  s.BR = v.BR;
-  s.iade = v.iade ? 1 : 0;
+  s.iade = v.de.iade != 0 ? 1 : 0;
   s.PBA = v.PBA * kPercentToFraction;
   s.PEA = v.PEA * kPercentToFraction;
   s.PGA = v.PGA * kPercentToFraction;
   s.hybridization = HybridizationCode(read, v);
-  s.frequency = v.frequency;
-  s.simplexIterations = v.simplexIterations;
   return s;
 }
 
@@ -221,7 +205,7 @@ OptimizationOptions ReadOptimizationOptions(const AppState& state, Console& cons
 
   TakeDeItems(&options);
   // D is what the current options give, not what the DE data file says.
-  v.D = CountDesignVariables(state.folder, state.settings.design.spacing, console);
+  v.de.D = CountDesignVariables(state.folder, state.settings.design.spacing, console);
   v.variablesBySpacing.assign(kSpacingListOrder.size(), 0);
   for (SpacingMode mode : kSpacingListOrder) {
     v.variablesBySpacing[static_cast<size_t>(mode)] =

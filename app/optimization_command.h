@@ -72,26 +72,22 @@ const char* OptimizerNameOf(std::string_view keyword);
 struct OptimizationDialogValues {
   std::string strategyName;
   bool hybridize = false;
-  int frequency = 0;          // a hybrid step every this many generations
-  int simplexIterations = 0;  // iteration limit of each simplex search
   std::string replacementName;
   std::string simplexName;
   std::string optimizerName;
   int toleranceInverse = 0;  // N = 1/tolerance
-  double CR = 0.0;
-  double BR = 0.0;  // 0 to 1
-  int D = 0;        // shown only; the design-variable count of the case
-  double F = 0.0;
-  int genmax = 0;
-  double upperBound = 0.0;
-  double lowerBound = 0.0;
-  int NP = 0;
-  int refresh = 0;
-  int seed = 0;
+  // The Differential Evolution settings the dialog shows as the DE and DS
+  // data files hold them: CR, BR (0 to 1), F, genmax, the initial bounds
+  // (inibound_h, inibound_l), NP, refresh, seed, the IADE switch, the
+  // hybrid step's frequency and iteration limit, and D (shown only; the
+  // design-variable count of the case). The strategy, the hybridization
+  // code and the immune shares, which the dialog shows by name and in
+  // percent, are the fields above and below; DeSettingsToWrite converts
+  // them back, and only its result holds them.
+  DeSettings de;
   double PBA = 0.0;  // percent, 0 to 100
   double PEA = 0.0;  // percent, 0 to 100
   double PGA = 0.0;  // percent, 0 to 100
-  bool iade = false;
   double minimumValue = 0.0;
   // The simulated-annealing schedule.
   int annealingStageEvaluations = 0;  // m

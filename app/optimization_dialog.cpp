@@ -539,26 +539,26 @@ bool COptimizationDlg::UpdateData(bool saveAndValidate) {
   if (!saveAndValidate) {
     ShowName(Combo(kStrategyId), v.strategyName);
     Check(kHybridizeId)->setChecked(v.hybridize);
-    Edit(kFrequencyId)->setText(QString::number(v.frequency));
-    Edit(kSimplexIterationsId)->setText(QString::number(v.simplexIterations));
+    Edit(kFrequencyId)->setText(QString::number(v.de.frequency));
+    Edit(kSimplexIterationsId)->setText(QString::number(v.de.simplexIterations));
     ShowName(Combo(kReplacementChoiceId), v.replacementName);
     ShowName(Combo(kSimplexChoiceId), v.simplexName);
     ShowName(Combo(kOptimizerId), v.optimizerName);
     Edit(kToleranceId)->setText(QString::number(v.toleranceInverse));
-    Edit(kCRId)->setText(FormatNumber(v.CR));
-    Edit(kBRId)->setText(FormatNumber(v.BR));
-    Edit(kDId)->setText(QString::number(v.D));
-    Edit(kFId)->setText(FormatNumber(v.F));
-    Edit(kGenmaxId)->setText(QString::number(v.genmax));
-    Edit(kUpperBoundId)->setText(FormatNumber(v.upperBound));
-    Edit(kLowerBoundId)->setText(FormatNumber(v.lowerBound));
-    Edit(kNPId)->setText(QString::number(v.NP));
-    Edit(kRefreshId)->setText(QString::number(v.refresh));
-    Edit(kSeedId)->setText(QString::number(v.seed));
+    Edit(kCRId)->setText(FormatNumber(v.de.CR));
+    Edit(kBRId)->setText(FormatNumber(v.de.BR));
+    Edit(kDId)->setText(QString::number(v.de.D));
+    Edit(kFId)->setText(FormatNumber(v.de.F));
+    Edit(kGenmaxId)->setText(QString::number(v.de.genmax));
+    Edit(kUpperBoundId)->setText(FormatNumber(v.de.inibound_h));
+    Edit(kLowerBoundId)->setText(FormatNumber(v.de.inibound_l));
+    Edit(kNPId)->setText(QString::number(v.de.NP));
+    Edit(kRefreshId)->setText(QString::number(v.de.refresh));
+    Edit(kSeedId)->setText(QString::number(v.de.seed));
     Edit(kPBAId)->setText(FormatNumber(v.PBA));
     Edit(kPEAId)->setText(FormatNumber(v.PEA));
     Edit(kPGAId)->setText(FormatNumber(v.PGA));
-    Check(kIadeId)->setChecked(v.iade);
+    Check(kIadeId)->setChecked(v.de.iade);
     Edit(kMinimumValueId)->setText(FormatNumber(v.minimumValue));
     Edit(kAnnealingMId)->setText(QString::number(v.annealingStageEvaluations));
     Edit(kAnnealingEpsilonId)->setText(FormatNumber(v.annealingCooling));
@@ -581,26 +581,26 @@ bool COptimizationDlg::UpdateData(bool saveAndValidate) {
 
   v.strategyName = ChosenName(Combo(kStrategyId));
   v.hybridize = Check(kHybridizeId)->isChecked();
-  if (!ExchangeInt(kFrequencyId, &v.frequency)) return false;
-  if (!ExchangeInt(kSimplexIterationsId, &v.simplexIterations)) return false;
+  if (!ExchangeInt(kFrequencyId, &v.de.frequency)) return false;
+  if (!ExchangeInt(kSimplexIterationsId, &v.de.simplexIterations)) return false;
   v.replacementName = ChosenName(Combo(kReplacementChoiceId));
   v.simplexName = ChosenName(Combo(kSimplexChoiceId));
   v.optimizerName = ChosenName(Combo(kOptimizerId));
   if (!ExchangeInt(kToleranceId, &v.toleranceInverse)) return false;
-  if (!ExchangeDouble(kCRId, &v.CR)) return false;
-  if (!ExchangeDouble(kBRId, 0.0, 1.0, &v.BR)) return false;
-  if (!ExchangeInt(kDId, &v.D)) return false;
-  if (!ExchangeDouble(kFId, &v.F)) return false;
-  if (!ExchangeInt(kGenmaxId, &v.genmax)) return false;
-  if (!ExchangeDouble(kUpperBoundId, &v.upperBound)) return false;
-  if (!ExchangeDouble(kLowerBoundId, &v.lowerBound)) return false;
-  if (!ExchangeInt(kNPId, &v.NP)) return false;
-  if (!ExchangeInt(kRefreshId, &v.refresh)) return false;
-  if (!ExchangeInt(kSeedId, &v.seed)) return false;
+  if (!ExchangeDouble(kCRId, &v.de.CR)) return false;
+  if (!ExchangeDouble(kBRId, 0.0, 1.0, &v.de.BR)) return false;
+  if (!ExchangeInt(kDId, &v.de.D)) return false;
+  if (!ExchangeDouble(kFId, &v.de.F)) return false;
+  if (!ExchangeInt(kGenmaxId, &v.de.genmax)) return false;
+  if (!ExchangeDouble(kUpperBoundId, &v.de.inibound_h)) return false;
+  if (!ExchangeDouble(kLowerBoundId, &v.de.inibound_l)) return false;
+  if (!ExchangeInt(kNPId, &v.de.NP)) return false;
+  if (!ExchangeInt(kRefreshId, &v.de.refresh)) return false;
+  if (!ExchangeInt(kSeedId, &v.de.seed)) return false;
   if (!ExchangeDouble(kPBAId, 0.0, 100.0, &v.PBA)) return false;
   if (!ExchangeDouble(kPEAId, 0.0, 100.0, &v.PEA)) return false;
   if (!ExchangeDouble(kPGAId, 0.0, 100.0, &v.PGA)) return false;
-  v.iade = Check(kIadeId)->isChecked();
+  v.de.iade = Check(kIadeId)->isChecked();
   if (!ExchangeDouble(kMinimumValueId, &v.minimumValue)) return false;
   if (!ExchangeInt(kAnnealingMId, 0, kMaxStageEvaluations, &v.annealingStageEvaluations)) {
     return false;
@@ -641,34 +641,34 @@ bool COptimizationDlg::CheckDifferentialEvolution(FieldProblem* problem) const {
   int smallest = SmallestPopulation(strategy);
   std::string why = v.strategyName + " combines " + std::to_string(MembersDrawn(strategy)) +
                     " members besides the one it replaces, drawn one after the other.";
-  if (v.iade && kImmuneMembers > smallest) {
+  if (v.de.iade && kImmuneMembers > smallest) {
     smallest = kImmuneMembers;
     why = "The immune acceleration takes " + std::to_string(kImmuneMembers) + " members.";
   }
-  if (v.hybridize && v.D + 2 > smallest) {
-    smallest = v.D + 2;
-    why = "The hybridization draws the D + 1 = " + std::to_string(v.D + 1) +
+  if (v.hybridize && v.de.D + 2 > smallest) {
+    smallest = v.de.D + 2;
+    why = "The hybridization draws the D + 1 = " + std::to_string(v.de.D + 1) +
           " members of its simplex from all members but one.";
   }
-  if (v.NP < smallest || v.NP > MAXPOP) {
+  if (v.de.NP < smallest || v.de.NP > MAXPOP) {
     QLineEdit* edit = Edit(kNPId);
     *problem = {edit, FieldMessage(edit, AcceptedWholeNumbers(smallest, MAXPOP),
-                                   v.NP > MAXPOP ? std::string() : why)};
+                                   v.de.NP > MAXPOP ? std::string() : why)};
     return false;
   }
-  if (v.lowerBound > v.upperBound) {
+  if (v.de.inibound_l > v.de.inibound_h) {
     QLineEdit* edit = Edit(kLowerBoundId);
-    *problem = {edit, FieldMessage(edit, AcceptedNumbers(kNoLowerLimit, v.upperBound),
+    *problem = {edit, FieldMessage(edit, AcceptedNumbers(kNoLowerLimit, v.de.inibound_h),
                                    "The lower bound may not lie above the upper bound.")};
     return false;
   }
-  if (v.CR < 0.0 || v.CR > 1.0) {
+  if (v.de.CR < 0.0 || v.de.CR > 1.0) {
     QLineEdit* edit = Edit(kCRId);
     *problem = {edit, FieldMessage(edit, AcceptedNumbers(0.0, 1.0))};
     return false;
   }
   const std::pair<int, int> counts[] = {
-      {kSeedId, v.seed}, {kGenmaxId, v.genmax}, {kRefreshId, v.refresh}};
+      {kSeedId, v.de.seed}, {kGenmaxId, v.de.genmax}, {kRefreshId, v.de.refresh}};
   for (const auto& [id, count] : counts) {
     if (count >= 1) continue;
     QLineEdit* edit = Edit(id);
@@ -700,7 +700,7 @@ bool COptimizationDlg::CheckDifferentialEvolution(FieldProblem* problem) const {
                                              "back the simplex's vertices.")};
       return false;
     }
-    if (v.frequency < 1) {
+    if (v.de.frequency < 1) {
       QLineEdit* edit = Edit(kFrequencyId);
       *problem = {edit, FieldMessage(edit, AcceptedWholeNumbers(1, kNoUpperCount))};
       return false;

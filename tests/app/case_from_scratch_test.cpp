@@ -57,14 +57,14 @@ TEST(CaseFromScratchTest, TheFourDialogsWriteACaseThatRuns) {
   de.optimizerName = "Differential Evolution";
   de.strategyName = "DE/best/1/bin";
   de.toleranceInverse = 1000;
-  de.genmax = 20;
-  de.refresh = 10;
-  de.NP = 40;
-  de.F = 0.7;
-  de.CR = 0.9;
-  de.seed = 3;
-  de.upperBound = 1.0;
-  de.lowerBound = 0.0;
+  de.de.genmax = 20;
+  de.de.refresh = 10;
+  de.de.NP = 40;
+  de.de.F = 0.7;
+  de.de.CR = 0.9;
+  de.de.seed = 3;
+  de.de.inibound_h = 1.0;
+  de.de.inibound_l = 0.0;
   de.minimumValue = 0.01;
   EXPECT_TRUE(WriteOptimizationOptions(state, optimization.read, de, console));
 

@@ -80,26 +80,26 @@ OptimizationDialogValues SampleValues() {
   OptimizationDialogValues v;
   v.strategyName = "DE/rand/1/bin";
   v.hybridize = true;
-  v.frequency = 5;
-  v.simplexIterations = 25;
+  v.de.frequency = 5;
+  v.de.simplexIterations = 25;
   v.replacementName = "1 random";
   v.simplexName = "D+1 random";
   v.optimizerName = "Differential Evolution";
   v.toleranceInverse = 500;
-  v.CR = 0.85;
-  v.BR = 0.25;
-  v.D = 17;
-  v.F = 0.65;
-  v.genmax = 300;
-  v.upperBound = 1.5;
-  v.lowerBound = -0.5;
-  v.NP = 80;
-  v.refresh = 4;
-  v.seed = 11;
+  v.de.CR = 0.85;
+  v.de.BR = 0.25;
+  v.de.D = 17;
+  v.de.F = 0.65;
+  v.de.genmax = 300;
+  v.de.inibound_h = 1.5;
+  v.de.inibound_l = -0.5;
+  v.de.NP = 80;
+  v.de.refresh = 4;
+  v.de.seed = 11;
   v.PBA = 20.0;
   v.PEA = 10.0;
   v.PGA = 50.0;
-  v.iade = true;
+  v.de.iade = true;
   v.minimumValue = 0.002;
   v.annealingStageEvaluations = 150;
   v.annealingCooling = 0.05;
@@ -153,25 +153,25 @@ TEST_F(OptimizationTest, FillsFromTheCaseFiles) {
   EXPECT_EQ(v.toleranceInverse, 1000);
   EXPECT_EQ(v.minimumValue, 0.004);
   EXPECT_EQ(v.strategyName, "DE/best/1/bin");  // strategy 6
-  EXPECT_EQ(v.genmax, 100);
-  EXPECT_EQ(v.refresh, 10);
-  EXPECT_EQ(v.D, CountDesignVariables(folder.Folder(), SpacingMode::kClassic, console));
-  EXPECT_EQ(v.NP, 60);
-  EXPECT_DOUBLE_EQ(v.upperBound, 1.0);
-  EXPECT_DOUBLE_EQ(v.lowerBound, 0.0);
-  EXPECT_DOUBLE_EQ(v.F, 0.7);
-  EXPECT_DOUBLE_EQ(v.CR, 0.9);
-  EXPECT_EQ(v.seed, 3);
-  EXPECT_DOUBLE_EQ(v.BR, 0.0);
-  EXPECT_TRUE(v.iade);
+  EXPECT_EQ(v.de.genmax, 100);
+  EXPECT_EQ(v.de.refresh, 10);
+  EXPECT_EQ(v.de.D, CountDesignVariables(folder.Folder(), SpacingMode::kClassic, console));
+  EXPECT_EQ(v.de.NP, 60);
+  EXPECT_DOUBLE_EQ(v.de.inibound_h, 1.0);
+  EXPECT_DOUBLE_EQ(v.de.inibound_l, 0.0);
+  EXPECT_DOUBLE_EQ(v.de.F, 0.7);
+  EXPECT_DOUBLE_EQ(v.de.CR, 0.9);
+  EXPECT_EQ(v.de.seed, 3);
+  EXPECT_DOUBLE_EQ(v.de.BR, 0.0);
+  EXPECT_TRUE(v.de.iade);
   EXPECT_DOUBLE_EQ(v.PBA, 10.0);  // the file holds fractions
   EXPECT_DOUBLE_EQ(v.PEA, 50.0);
   EXPECT_DOUBLE_EQ(v.PGA, 20.0);
   EXPECT_TRUE(v.hybridize);
   EXPECT_EQ(v.simplexName, "1 best, D random");
   EXPECT_EQ(v.replacementName, "D+1 random");
-  EXPECT_EQ(v.frequency, 7);
-  EXPECT_EQ(v.simplexIterations, 40);
+  EXPECT_EQ(v.de.frequency, 7);
+  EXPECT_EQ(v.de.simplexIterations, 40);
   EXPECT_EQ(options.read.strategy, 6);
   EXPECT_EQ(options.read.hybridization, 23);
   EXPECT_EQ(options.read.optimizerKeyword, "DE");
@@ -214,8 +214,8 @@ TEST_F(OptimizationTest, KeywordsAndCodesGiveTheListNames) {
     EXPECT_EQ(v.hybridize, c.hybridize) << c.code;
     EXPECT_EQ(v.simplexName, c.simplex) << c.code;
     EXPECT_EQ(v.replacementName, c.replacement) << c.code;
-    EXPECT_EQ(v.frequency, 3) << c.code;  // kept with hybridization off too
-    EXPECT_EQ(v.simplexIterations, 9) << c.code;
+    EXPECT_EQ(v.de.frequency, 3) << c.code;  // kept with hybridization off too
+    EXPECT_EQ(v.de.simplexIterations, 9) << c.code;
   }
 
   for (int number = 0; number <= 11; ++number) {
@@ -237,11 +237,11 @@ TEST_F(OptimizationTest, MissingFilesLeaveTheDefaults) {
   for (const char* name : {"Optimizr.r", "DEin.r", "DSin.r"}) folder.Remove(name);
   OptimizationOptions options = Read();
   EXPECT_EQ(options.values.optimizerName, "");
-  EXPECT_EQ(options.values.NP, 0);
+  EXPECT_EQ(options.values.de.NP, 0);
   EXPECT_EQ(options.values.strategyName, "");
   EXPECT_FALSE(options.values.hybridize);
-  EXPECT_EQ(options.values.frequency, 0);
-  EXPECT_EQ(options.values.D, 17);  // from the case, not a file
+  EXPECT_EQ(options.values.de.frequency, 0);
+  EXPECT_EQ(options.values.de.D, 17);  // from the case, not a file
   EXPECT_EQ(console.Text().find("Error opening InterDE.r"), std::string::npos);
 
   // Pointers to data files that are missing: reported, fields stay 0.
@@ -251,11 +251,11 @@ TEST_F(OptimizationTest, MissingFilesLeaveTheDefaults) {
   console.Clear();
   options = Read();
   EXPECT_EQ(console.Text(), "\nError opening NoDE.r\nError opening NoDS.r\nError opening NoSA.r");
-  EXPECT_EQ(options.values.NP, 0);
-  EXPECT_EQ(options.values.genmax, 0);
-  EXPECT_EQ(options.values.frequency, 0);
+  EXPECT_EQ(options.values.de.NP, 0);
+  EXPECT_EQ(options.values.de.genmax, 0);
+  EXPECT_EQ(options.values.de.frequency, 0);
   EXPECT_EQ(options.values.annealingStageEvaluations, 0);
-  EXPECT_EQ(options.values.D, 17);
+  EXPECT_EQ(options.values.de.D, 17);
 }
 
 // Writing ---------------------------------------------------------------------
@@ -427,7 +427,7 @@ TEST_F(OptimizationTest, UnchangedOkRewritesEveryExampleByteForByte) {
     for (const std::string& file : FileNames(original)) {
       if (file == "SimAnnIn.r") continue;
       std::string want = original.Read(file);
-      if (file == "InterDE.r") want = WithParameterCount(want, options.values.D);
+      if (file == "InterDE.r") want = WithParameterCount(want, options.values.de.D);
       EXPECT_EQ(rewritten.Read(file), want) << name << ": " << file;
     }
     EXPECT_EQ(FileNames(rewritten), expectedNames) << name;
@@ -513,26 +513,26 @@ TEST_F(OptimizationTest, ValuesPassThroughTheControlsUnchanged) {
   const OptimizationDialogValues& v = d.Values();
   EXPECT_EQ(v.strategyName, sample.strategyName);
   EXPECT_EQ(v.hybridize, sample.hybridize);
-  EXPECT_EQ(v.frequency, sample.frequency);
-  EXPECT_EQ(v.simplexIterations, sample.simplexIterations);
+  EXPECT_EQ(v.de.frequency, sample.de.frequency);
+  EXPECT_EQ(v.de.simplexIterations, sample.de.simplexIterations);
   EXPECT_EQ(v.replacementName, sample.replacementName);
   EXPECT_EQ(v.simplexName, sample.simplexName);
   EXPECT_EQ(v.optimizerName, sample.optimizerName);
   EXPECT_EQ(v.toleranceInverse, sample.toleranceInverse);
-  EXPECT_EQ(v.CR, sample.CR);
-  EXPECT_EQ(v.BR, sample.BR);
-  EXPECT_EQ(v.D, sample.D);
-  EXPECT_EQ(v.F, sample.F);
-  EXPECT_EQ(v.genmax, sample.genmax);
-  EXPECT_EQ(v.upperBound, sample.upperBound);
-  EXPECT_EQ(v.lowerBound, sample.lowerBound);
-  EXPECT_EQ(v.NP, sample.NP);
-  EXPECT_EQ(v.refresh, sample.refresh);
-  EXPECT_EQ(v.seed, sample.seed);
+  EXPECT_EQ(v.de.CR, sample.de.CR);
+  EXPECT_EQ(v.de.BR, sample.de.BR);
+  EXPECT_EQ(v.de.D, sample.de.D);
+  EXPECT_EQ(v.de.F, sample.de.F);
+  EXPECT_EQ(v.de.genmax, sample.de.genmax);
+  EXPECT_EQ(v.de.inibound_h, sample.de.inibound_h);
+  EXPECT_EQ(v.de.inibound_l, sample.de.inibound_l);
+  EXPECT_EQ(v.de.NP, sample.de.NP);
+  EXPECT_EQ(v.de.refresh, sample.de.refresh);
+  EXPECT_EQ(v.de.seed, sample.de.seed);
   EXPECT_EQ(v.PBA, sample.PBA);
   EXPECT_EQ(v.PEA, sample.PEA);
   EXPECT_EQ(v.PGA, sample.PGA);
-  EXPECT_EQ(v.iade, sample.iade);
+  EXPECT_EQ(v.de.iade, sample.de.iade);
   EXPECT_EQ(v.minimumValue, sample.minimumValue);
   EXPECT_EQ(v.annealingStageEvaluations, sample.annealingStageEvaluations);
   EXPECT_EQ(v.annealingCooling, sample.annealingCooling);
@@ -620,48 +620,48 @@ TEST_F(OptimizationTest, ChecksBetweenFieldsKeepTheDialogOpenOnTheField) {
   };
   const std::vector<Case> cases = {
       {"the sample", [](OptimizationDialogValues&) {}, 0, nullptr},
-      {"negative NP", [](OptimizationDialogValues& v) { v.NP = -4; v.hybridize = false; },
+      {"negative NP", [](OptimizationDialogValues& v) { v.de.NP = -4; v.hybridize = false; },
        Dlg::kNPId,
        "Population size NP: enter a whole number between 4 and 500. DE/rand/1/bin combines 3 "
        "members besides the one it replaces, drawn one after the other."},
       {"NP of 5 for rand/2", [](OptimizationDialogValues& v) {
          v.strategyName = "DE/rand/2/exp";
-         v.NP = 5;
+         v.de.NP = 5;
          v.hybridize = false;
-         v.iade = false;
+         v.de.iade = false;
        },
        Dlg::kNPId,
        "Population size NP: enter a whole number between 6 and 500. DE/rand/2/exp combines 5 "
        "members besides the one it replaces, drawn one after the other."},
       {"NP of 6 for rand/2", [](OptimizationDialogValues& v) {
          v.strategyName = "DE/rand/2/bin";
-         v.NP = 6;
+         v.de.NP = 6;
          v.hybridize = false;
-         v.iade = false;
+         v.de.iade = false;
        },
        0, nullptr},
       {"NP of 3 for rand-to-best/1", [](OptimizationDialogValues& v) {
          v.strategyName = "DE/rand-to-best/1/bin";
-         v.NP = 3;
+         v.de.NP = 3;
          v.hybridize = false;
        },
        0, nullptr},
-      {"NP above the storage", [](OptimizationDialogValues& v) { v.NP = 501; }, Dlg::kNPId,
+      {"NP above the storage", [](OptimizationDialogValues& v) { v.de.NP = 501; }, Dlg::kNPId,
        "Population size NP: enter a whole number between 19 and 500."},
-      {"NP too small for the simplex", [](OptimizationDialogValues& v) { v.NP = 18; }, Dlg::kNPId,
+      {"NP too small for the simplex", [](OptimizationDialogValues& v) { v.de.NP = 18; }, Dlg::kNPId,
        "Population size NP: enter a whole number between 19 and 500. The hybridization draws "
        "the D + 1 = 18 members of its simplex from all members but one."},
-      {"lower bound above upper", [](OptimizationDialogValues& v) { v.lowerBound = 2.0; },
+      {"lower bound above upper", [](OptimizationDialogValues& v) { v.de.inibound_l = 2.0; },
        Dlg::kLowerBoundId,
        "Parameter lower bound: enter a number of at most 1.5. The lower bound may not lie above "
        "the upper bound."},
-      {"CR above 1", [](OptimizationDialogValues& v) { v.CR = 1.5; }, Dlg::kCRId,
+      {"CR above 1", [](OptimizationDialogValues& v) { v.de.CR = 1.5; }, Dlg::kCRId,
        "Crossover factor CR: enter a number between 0 and 1."},
-      {"seed 0", [](OptimizationDialogValues& v) { v.seed = 0; }, Dlg::kSeedId,
+      {"seed 0", [](OptimizationDialogValues& v) { v.de.seed = 0; }, Dlg::kSeedId,
        "Random number seed: enter a whole number of at least 1."},
-      {"no generations", [](OptimizationDialogValues& v) { v.genmax = 0; }, Dlg::kGenmaxId,
+      {"no generations", [](OptimizationDialogValues& v) { v.de.genmax = 0; }, Dlg::kGenmaxId,
        "Max # of generations: enter a whole number of at least 1."},
-      {"no refresh", [](OptimizationDialogValues& v) { v.refresh = 0; }, Dlg::kRefreshId,
+      {"no refresh", [](OptimizationDialogValues& v) { v.de.refresh = 0; }, Dlg::kRefreshId,
        "Refresh interval: enter a whole number of at least 1."},
       {"no strategy", [](OptimizationDialogValues& v) { v.strategyName = ""; }, Dlg::kStrategyId,
        "Strategy: choose one of the ten strategies."},
@@ -687,13 +687,13 @@ TEST_F(OptimizationTest, ChecksBetweenFieldsKeepTheDialogOpenOnTheField) {
          v.replacementName = "none";
        },
        0, nullptr},
-      {"no hybrid step", [](OptimizationDialogValues& v) { v.frequency = 0; }, Dlg::kFrequencyId,
+      {"no hybrid step", [](OptimizationDialogValues& v) { v.de.frequency = 0; }, Dlg::kFrequencyId,
        "Frequency: enter a whole number of at least 1."},
       {"hybridization off ignores its choices",
        [](OptimizationDialogValues& v) {
          v.hybridize = false;
          v.simplexName = "";
-         v.frequency = 0;
+         v.de.frequency = 0;
        },
        0, nullptr},
       {"tolerance 0", [](OptimizationDialogValues& v) { v.toleranceInverse = 0; }, Dlg::kToleranceId,
@@ -708,8 +708,8 @@ TEST_F(OptimizationTest, ChecksBetweenFieldsKeepTheDialogOpenOnTheField) {
       {"simplex ignores the DE fields",
        [](OptimizationDialogValues& v) {
          v.optimizerName = "Downhill Simplex";
-         v.NP = -4;
-         v.lowerBound = 5.0;
+         v.de.NP = -4;
+         v.de.inibound_l = 5.0;
          v.simplexName = "";
        },
        0, nullptr},
@@ -779,9 +779,9 @@ TEST_F(OptimizationTest, ValuesBeforeTheRefusedOneKeepTheirNewContents) {
   d.Edit(Dlg::kPGAId)->setText("10");
   EXPECT_FALSE(d.UpdateData(true));
   EXPECT_EQ(d.Values().optimizerName, "Downhill Simplex");
-  EXPECT_EQ(d.Values().CR, 0.3);
-  EXPECT_EQ(d.Values().BR, 0.25);
-  EXPECT_EQ(d.Values().F, 0.65);
+  EXPECT_EQ(d.Values().de.CR, 0.3);
+  EXPECT_EQ(d.Values().de.BR, 0.25);
+  EXPECT_EQ(d.Values().de.F, 0.65);
   EXPECT_EQ(d.Values().PGA, 50.0);
   EXPECT_TRUE(d.isVisible());
 }
