@@ -139,7 +139,6 @@ COptimizationDlg::COptimizationDlg(WindowServices& services, QWidget* parent)
   QLineEdit* f = MakeEdit(deGroup_, kFId);
   QLineEdit* cr = MakeEdit(deGroup_, kCRId);
   QLineEdit* seed = MakeEdit(deGroup_, kSeedId);
-  MakeEdit(deGroup_, 1498);  // throw-away: jitter
   QLineEdit* genmax = MakeEdit(deGroup_, kGenmaxId);
   QLineEdit* refresh = MakeEdit(deGroup_, kRefreshId);
   auto* deLayout = new QGridLayout(deGroup_);
@@ -561,7 +560,6 @@ bool COptimizationDlg::UpdateData(bool saveAndValidate) {
     Edit(kNPId)->setText(QString::number(v.de.NP));
     Edit(kRefreshId)->setText(QString::number(v.de.refresh));
     Edit(kSeedId)->setText(QString::number(v.de.seed));
-    Edit(1498)->setText(FormatNumber(v.de.jitter));
     Edit(kPBAId)->setText(FormatNumber(v.PBA));
     Edit(kPEAId)->setText(FormatNumber(v.PEA));
     Edit(kPGAId)->setText(FormatNumber(v.PGA));
@@ -605,7 +603,6 @@ bool COptimizationDlg::UpdateData(bool saveAndValidate) {
   if (!ExchangeInt(kNPId, &v.de.NP)) return false;
   if (!ExchangeInt(kRefreshId, &v.de.refresh)) return false;
   if (!ExchangeInt(kSeedId, &v.de.seed)) return false;
-  if (!ExchangeDouble(1498, &v.de.jitter)) return false;
   if (!ExchangeDouble(kPBAId, 0.0, 100.0, &v.PBA)) return false;
   if (!ExchangeDouble(kPEAId, 0.0, 100.0, &v.PEA)) return false;
   if (!ExchangeDouble(kPGAId, 0.0, 100.0, &v.PGA)) return false;

@@ -78,8 +78,7 @@ Status ReadDeDataFile(const CaseFolder& folder, std::string_view fileName, DeSet
       ReadItems(in, precision, Reals{{"BR", &s->BR}}, &result) &&
       ReadItems(in, precision, Ints{{"the IADE switch", &s->iade}}, &result) &&
       ReadItems(in, precision, Reals{{"PBA", &s->PBA}, {"PEA", &s->PEA}, {"PGA", &s->PGA}},
-                &result) &&
-      ReadItems(in, precision, Reals{{"jitter", &s->jitter}}, &result);
+                &result);
   if (complete != nullptr) *complete = result.complete;
   return result.status;
 }
@@ -96,7 +95,6 @@ bool WriteDeDataFile(const CaseFolder& folder, std::string_view fileName, const 
   StringAppendF(text, "%d\n", s.seed);
   StringAppendF(text, "%f\n", s.BR);
   StringAppendF(text, "%d %f %f %f\n", s.iade, s.PBA, s.PEA, s.PGA);
-  StringAppendF(text, "%f\n", s.jitter);
   return ReplaceCaseFile(folder, fileName, text, console);
 }
 

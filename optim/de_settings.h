@@ -37,7 +37,6 @@ struct DeSettings {
   int hybridization = 0;  // 0 = off, else simplex choice * 10 + replacement choice
   int frequency = 0;      // a hybrid step every this many generations
   int simplexIterations = 0;
-  double jitter = 0.0;    // throw-away: a jitter of F
 
   int SimplexChoice() const { return hybridization / 10; }
   int ReplacementChoice() const { return hybridization % 10; }
