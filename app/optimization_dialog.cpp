@@ -26,7 +26,6 @@
 #include "optim/de_settings.h"
 
 namespace korvane {
-constexpr int kSmoothId = 1499;
 namespace {
 
 // The largest evaluation budget of one annealing stage the dialog accepts.
@@ -304,8 +303,6 @@ COptimizationDlg::COptimizationDlg(WindowServices& services, QWidget* parent)
   auto* polish = new QCheckBox(QStringLiteral("Polish the best design by &least squares"),
                                designGroup_);
   polish->setObjectName(Name("check", kPolishId));
-  auto* smooth = new QCheckBox(QStringLiteral("Smooth"), designGroup_);
-  smooth->setObjectName(Name("check", kSmoothId));
   auto* rounds = new QSpinBox(designGroup_);
   rounds->setObjectName(Name("spin", kFurtherRoundsId));
   rounds->setRange(0, kMostFurtherRounds);
@@ -321,7 +318,7 @@ COptimizationDlg::COptimizationDlg(WindowServices& services, QWidget* parent)
   auto* designLayout = new QGridLayout(designGroup_);
   const std::pair<QLabel*, QWidget*> designRows[] = {
       {spacingLabel, spacing}, {staggerLabel, staggerRange}, {pitchLabel, pitchRange},
-      {bezierLabel, bezierRange}, {nullptr, polish}, {nullptr, smooth},         {roundsLabel, rounds},
+      {bezierLabel, bezierRange}, {nullptr, polish},         {roundsLabel, rounds},
       {weightLabel, outletWeight}};
   row = 0;
   for (const auto& [label, field] : designRows) {
@@ -347,7 +344,6 @@ COptimizationDlg::COptimizationDlg(WindowServices& services, QWidget* parent)
   Describe(bezierRange, bezierLabel, "Bezier range",
            "Half-width of Differential Evolution's first population around each initial Bezier "
            "control value, chords; 0 keeps the classic range (+0.05 / -0.02).");
-  Describe(smooth, nullptr, "Smooth", "Throw-away smoothing switch.");
   Describe(polish, nullptr, "Polish the best design by least squares",
            "At the end of every run of a pressure-distribution target the best design is "
            "improved by a least-squares fit to the target.");
@@ -532,7 +528,6 @@ bool COptimizationDlg::ExchangeDesign() {
   }
   if (!ExchangeDouble(kBezierRangeId, 0.0, kWidestBezierRange, &design.bezierRange)) return false;
   design.polish = Check(kPolishId)->isChecked();
-  design.smooth = Check(kSmoothId)->isChecked();
   design.restarts = Spin(kFurtherRoundsId)->value();
   if (!ExchangePositive(kOutletWeightId, kNoUpperLimit, &design.outletWeight)) return false;
   values_.design = design;
@@ -578,7 +573,6 @@ bool COptimizationDlg::UpdateData(bool saveAndValidate) {
     Edit(kPitchRangeId)->setText(FormatNumber(design.pitchRange));
     Edit(kBezierRangeId)->setText(FormatNumber(design.bezierRange));
     Check(kPolishId)->setChecked(design.polish);
-    Check(kSmoothId)->setChecked(design.smooth);
     Spin(kFurtherRoundsId)->setValue(design.restarts);
     Edit(kOutletWeightId)->setText(FormatNumber(design.outletWeight));
     ApplyEnabling();

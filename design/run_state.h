@@ -51,8 +51,6 @@ struct CaseDesignSettings {
   // The target-point walk of a pressure target keeps the fold of the nose
   // apart (PressureDeviation's noseFold).
   bool noseFold = false;
-  // Throw-away: a smoothing switch.
-  bool smooth = false;
 
   bool operator==(const CaseDesignSettings&) const = default;
 };

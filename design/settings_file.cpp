@@ -33,8 +33,6 @@ constexpr DesignSettingLine kDesignSettingLines[] = {
     {"outlet-weight", "outlet_weight", DesignValueKind::kPositive, 0.0, kNoLimit,
      "Weight of the outlet-angle term of a pressure target's error (1: classic)",
      &CaseDesignSettings::outletWeight},
-    {"smooth", "smooth", DesignValueKind::kSwitch, 0.0, 1.0, "Throw-away smoothing switch",
-     nullptr, nullptr, &CaseDesignSettings::smooth},
 };
 
 // The longest panel a blade may be built with: a chord.
