@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/case_file_names.h"
 #include "app/korvane_doc.h"
 #include "base/option_files.h"
 #include "design/run_state.h"
@@ -109,8 +110,8 @@ int ReplayRecordedDesign(AppState& state, WindowServices& services, Console& con
   {
     std::string word;
     int flag = 0;
-    const bool profile = ReadNameAndFlag(folder, "TargType.r", &word, &flag, console) && word == "Profile";
-    if (!ReadNameAndFlag(folder, "GeomType.r", &word, &flag, console)) word.clear();
+    const bool profile = ReadNameAndFlag(folder, kTargetTypeFile, &word, &flag, console) && word == "Profile";
+    if (!ReadNameAndFlag(folder, kGeometryTypeFile, &word, &flag, console)) word.clear();
     if (GeometryKindOfWord(word) == GeometryKind::kBezier && !word.empty()) {
       return ReplayRecordedFrame(state, services, console, profile, improvement, replayPlot);
     }
@@ -129,9 +130,9 @@ int ReplayRecordedDesign(AppState& state, WindowServices& services, Console& con
 
   std::string word;
   int flag = 0;
-  const bool profile = ReadNameAndFlag(folder, "TargType.r", &word, &flag, console) && word == "Profile";
+  const bool profile = ReadNameAndFlag(folder, kTargetTypeFile, &word, &flag, console) && word == "Profile";
   // An unreadable geometry word leaves it empty: not BP3333.
-  if (!ReadNameAndFlag(folder, "GeomType.r", &word, &flag, console)) word.clear();
+  if (!ReadNameAndFlag(folder, kGeometryTypeFile, &word, &flag, console)) word.clear();
   const bool bp3333 = word == "BP3333";
   if (word != "PARSEC" && !bp3333) {
     Message(services, "This option is currently available only for PARSEC geometry");

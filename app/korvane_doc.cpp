@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/case_file_names.h"
 #include "app/constraints_dialog.h"
 #include "app/geometry_dialog.h"
 #include "app/history_dialog.h"
@@ -25,7 +26,7 @@ void LoadTarget(AppState& state, Console& console) {
   int count = 0;
   TargetSpec& target = state.shell.target;
   target.count = 0;
-  if (!ReadNameAndFlag(state.folder, "Target.r", &name, &count, console)) name.clear();
+  if (!ReadNameAndFlag(state.folder, kTargetFile, &name, &count, console)) name.clear();
   if (!ReadTargetPoints(state.folder, name, state.shell.targetKind, state.settings.nacaTarget,
                         &target, console)) {
     target.count = 0;

@@ -31,6 +31,7 @@
 #include "app/shown_folder.h"
 #include "app/view_render.h"
 #include "app/view_stack.h"
+#include "base/case_file_names.h"
 #include "design/settings_file.h"
 #include "run/case_view.h"
 #include "run/geometry_options.h"
@@ -63,8 +64,8 @@ QString ShownFolder(const CaseFolder& folder) {
 
 bool IsCaseFolder(const QString& dir) {
   const QDir folder(dir);
-  return QFileInfo(folder.filePath(QStringLiteral("TargType.r"))).isFile() ||
-         QFileInfo(folder.filePath(QStringLiteral("Optimizr.r"))).isFile();
+  return QFileInfo(folder.filePath(QString::fromLatin1(kTargetTypeFile))).isFile() ||
+         QFileInfo(folder.filePath(QString::fromLatin1(kOptimizerFile))).isFile();
 }
 
 bool IsReadOnlyFolder(const QString& dir) {

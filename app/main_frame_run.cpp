@@ -22,6 +22,7 @@
 #include "app/question_bar.h"
 #include "app/shown_folder.h"
 #include "app/view_stack.h"
+#include "base/case_file_names.h"
 #include "base/folder_lock.h"
 #include "base/option_files.h"
 #include "run/history_files.h"
@@ -134,10 +135,10 @@ void CMainFrame::OnRun() {
   // them from the start of the run.
   std::string word;
   int flag = 0;
-  if (ReadNameAndFlag(state_.folder, "TargType.r", &word, &flag, shellConsole_)) {
+  if (ReadNameAndFlag(state_.folder, kTargetTypeFile, &word, &flag, shellConsole_)) {
     state_.shell.SetTargetKind(TargetKindOfWord(word));
   }
-  if (ReadNameAndFlag(state_.folder, "GeomType.r", &word, &flag, shellConsole_)) {
+  if (ReadNameAndFlag(state_.folder, kGeometryTypeFile, &word, &flag, shellConsole_)) {
     state_.shell.SetGeometryKind(GeometryKindOfWord(word));
   }
   if (!state_.shell.targetLoaded) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/case_file_names.h"
 #include "run/classic_drivers.h"
 #include "run/drivers.h"
 #include "run/initial_blade.h"
@@ -92,9 +93,9 @@ void TakeAnnealingItems(OptimizationOptions* options) {
 }
 
 Status WriteOptimizerFile(const CaseFolder& folder, const char* keyword, int n, Console& console) {
-  if (keyword != nullptr) return WriteNameAndFlag(folder, "Optimizr.r", keyword, n, console);
+  if (keyword != nullptr) return WriteNameAndFlag(folder, kOptimizerFile, keyword, n, console);
   console.Write("\nNo optimizer chosen");
-  CaseFileWriter out(folder, "Optimizr.r", &console);
+  CaseFileWriter out(folder, kOptimizerFile, &console);
   if (!out) return Status::Error("Error opening Optimizr.r");
   std::fprintf(out.get(), "%d", n);
   return out.Commit() ? Status::Ok() : Status::Error("Error writing Optimizr.r");

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/case_file_names.h"
 #include "app/korvane_doc.h"
 #include "base/option_files.h"
 #include "run/scratch_case.h"
@@ -26,7 +27,7 @@ Status AcceptTargetOptions(AppState& state, const TargetOptions& values,
 
   std::string name;
   int count = 0;
-  if (ReadNameAndFlag(state.folder, "Target.r", &name, &count, console)) {
+  if (ReadNameAndFlag(state.folder, kTargetFile, &name, &count, console)) {
     state.shell.target.count = count;
   }
   LoadTarget(state, console);
@@ -47,8 +48,8 @@ int PreviewTarget(AppState& state, const TargetOptions& values, WindowServices& 
   ScratchCase scratch;
   std::string error;
   if (scratch.Make(state.folder.Dir(), &error) &&
-      WriteNameAndFlag(scratch.Folder(), "Target.r", values.fileName, values.pointCount, console) &&
-      !ReadNameAndFlag(scratch.Folder(), "Target.r", &name, &count, console)) {
+      WriteNameAndFlag(scratch.Folder(), kTargetFile, values.fileName, values.pointCount, console) &&
+      !ReadNameAndFlag(scratch.Folder(), kTargetFile, &name, &count, console)) {
     name.clear();
     count = 0;
   }

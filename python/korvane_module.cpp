@@ -38,6 +38,7 @@
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
+#include "base/case_file_names.h"
 #include "base/console.h"
 #include "base/option_files.h"
 #include "base/text_format.h"
@@ -974,7 +975,7 @@ PYBIND11_MODULE(korvane, m) {
       .def_property(
           "target", [](const CaseObject& c) { return c.Word(&CaseOptionValues::targetKind); },
           [](CaseObject& c, const std::string& w) {
-            c.SetWord(&CaseOptionValues::targetKind, "TargType.r", w);
+            c.SetWord(&CaseOptionValues::targetKind, korvane::kTargetTypeFile, w);
           },
           "Target kind (TargType.r): PD, Profile or LiftDrag")
       .def_property(
@@ -982,13 +983,13 @@ PYBIND11_MODULE(korvane, m) {
           [](CaseObject& c, std::string w) {
             // Taken in upper case, as the program writes it.
             for (char& ch : w) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-            c.SetWord(&CaseOptionValues::geometry, "GeomType.r", w);
+            c.SetWord(&CaseOptionValues::geometry, korvane::kGeometryTypeFile, w);
           },
           "Geometry type (GeomType.r): BEZIER, PARSEC or BP3333")
       .def_property(
           "optimizer", [](const CaseObject& c) { return c.Word(&CaseOptionValues::optimizer); },
           [](CaseObject& c, const std::string& w) {
-            c.SetWord(&CaseOptionValues::optimizer, "Optimizr.r", w);
+            c.SetWord(&CaseOptionValues::optimizer, korvane::kOptimizerFile, w);
           },
           "Optimizer keyword (Optimizr.r): DE, DownSimp, Powell or SimAnneal")
       .def_property("spacing", &CaseObject::Spacing, &CaseObject::SetSpacing,

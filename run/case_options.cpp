@@ -6,6 +6,7 @@
 #include <limits>
 #include <system_error>
 
+#include "base/case_file_names.h"
 #include "base/text_format.h"
 #include "design/settings_file.h"
 #include "run/classic_drivers.h"
@@ -275,8 +276,8 @@ Status ReadSpacingFiles(const CaseFolder& folder, SpacingValues* spacing, Consol
 Status CaseOptions::Read(const CaseFolder& folder, Console& console, unsigned groups) {
   Status all = Status::Ok();
   const auto want = [groups](CaseGroup group) { return (groups & group) != 0; };
-  if (want(kTargetKindGroup)) targetKind = ReadWord(folder, "TargType.r");
-  if (want(kTargetFileGroup)) targetFile = ReadWord(folder, "Target.r");
+  if (want(kTargetKindGroup)) targetKind = ReadWord(folder, kTargetTypeFile);
+  if (want(kTargetFileGroup)) targetFile = ReadWord(folder, kTargetFile);
   if (want(kFlowGroup)) {
     flow = ReadPointed<FlowValues>(folder, kFlowPointerFile, &all,
                                    [&](const std::string& file, FlowValues* v) {
@@ -284,10 +285,10 @@ Status CaseOptions::Read(const CaseFolder& folder, Console& console, unsigned gr
                                                             &v->beta2, console);
                                    });
   }
-  if (want(kGeometryGroup)) geometry = ReadWord(folder, "GeomType.r");
+  if (want(kGeometryGroup)) geometry = ReadWord(folder, kGeometryTypeFile);
   if (want(kCurveGroup)) {
-    camber = ReadWord(folder, "InitCamb.r");
-    thickness = ReadWord(folder, "InitThic.r");
+    camber = ReadWord(folder, kCamberCurveFile);
+    thickness = ReadWord(folder, kThicknessCurveFile);
   }
   if (want(kParameterGroup)) {
     parameters = ReadPointed<ParameterFile>(
@@ -301,7 +302,7 @@ Status CaseOptions::Read(const CaseFolder& folder, Console& console, unsigned gr
           return ReadThreeValues(folder, file, &v->pitchChord, &v->stagger, &v->third, console);
         });
   }
-  if (want(kOptimizerGroup)) optimizer = ReadWord(folder, "Optimizr.r");
+  if (want(kOptimizerGroup)) optimizer = ReadWord(folder, kOptimizerFile);
   // The DE and DS readers leave the report to their callers.
   const auto reported = [&console](Status status) {
     if (!status) console.Print(status.cannotOpen ? "\n%s" : "%s\n", status.message.c_str());
@@ -443,8 +444,8 @@ Status CaseOptions::Write(const CaseFolder& folder, Console& console, unsigned g
         },
         [&] { read_.*member = this->*member; });
   };
-  word(kTargetKindGroup, "TargType.r", &CaseOptionValues::targetKind);
-  word(kTargetFileGroup, "Target.r", &CaseOptionValues::targetFile);
+  word(kTargetKindGroup, kTargetTypeFile, &CaseOptionValues::targetKind);
+  word(kTargetFileGroup, kTargetFile, &CaseOptionValues::targetFile);
   write(
       kFlowGroup, kFlowPointerFile,
       [&] {
@@ -456,12 +457,12 @@ Status CaseOptions::Write(const CaseFolder& folder, Console& console, unsigned g
                             });
       },
       [&] { read_.flow = flow; });
-  word(kGeometryGroup, "GeomType.r", &CaseOptionValues::geometry);
+  word(kGeometryGroup, kGeometryTypeFile, &CaseOptionValues::geometry);
   if ((changed & kCurveGroup) != 0) {
     // The two curve files are one group; each is written when it changed.
-    if (camber != read_.camber) word(kCurveGroup, "InitCamb.r", &CaseOptionValues::camber);
+    if (camber != read_.camber) word(kCurveGroup, kCamberCurveFile, &CaseOptionValues::camber);
     if (thickness != read_.thickness) {
-      word(kCurveGroup, "InitThic.r", &CaseOptionValues::thickness);
+      word(kCurveGroup, kThicknessCurveFile, &CaseOptionValues::thickness);
     }
   }
   write(
@@ -485,7 +486,7 @@ Status CaseOptions::Write(const CaseFolder& folder, Console& console, unsigned g
                             });
       },
       [&] { read_.spacing = spacing; });
-  word(kOptimizerGroup, "Optimizr.r", &CaseOptionValues::optimizer);
+  word(kOptimizerGroup, kOptimizerFile, &CaseOptionValues::optimizer);
   write(
       kDeGroup, kDePointerFile,
       [&] {

@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/case_file_names.h"
 #include "base/case_folder.h"
 #include "base/console.h"
 #include "base/option_files.h"
@@ -28,23 +29,6 @@
 #include "optim/de_settings.h"
 
 namespace korvane {
-
-// The pointer and data files of the case that the record writes when it
-// names them anew.
-inline constexpr const char* kSpacingPointerFile = "InitFan.r";
-inline constexpr const char* kSpacingDataFile = "InterInF.r";
-inline constexpr const char* kFlowPointerFile = "Design.r";
-inline constexpr const char* kFlowDataFile = "InterDes.r";
-inline constexpr const char* kDePointerFile = "DEin.r";
-inline constexpr const char* kDeDataFile = "InterDE.r";
-inline constexpr const char* kDsPointerFile = "DSin.r";
-inline constexpr const char* kDsDataFile = "InterHDE.r";
-inline constexpr const char* kAnnealingPointerFile = "SimAnnIn.r";
-inline constexpr const char* kAnnealingDataFile = "InterSA.r";
-inline constexpr const char* kParameterPointerFile = "PARSInfo.r";
-inline constexpr const char* kParameterDataFile = "InterPAR.r";
-inline constexpr const char* kConstraintPointerFile = "Cnstrain.r";
-inline constexpr const char* kConstraintDataFile = "InterCon.r";
 
 // A keyword file: its word and the integer after it ("GeomType.r",
 // "Optimizr.r", "Target.r", "InitCamb.r", ...).

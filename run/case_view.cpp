@@ -9,6 +9,7 @@
 #include <memory>
 #include <sstream>
 
+#include "base/case_file_names.h"
 #include "base/case_files.h"
 #include "base/case_folder.h"
 #include "base/console.h"
@@ -266,7 +267,7 @@ class CaseReader {
 
 bool CaseReader::ReadOptions(std::string* why) {
   RunState& state = *state_;
-  view_.targetKind = TargetKindOfWord(Word(folder_, "TargType.r"));
+  view_.targetKind = TargetKindOfWord(Word(folder_, kTargetTypeFile));
   state.targetKind = view_.targetKind;
 
   if (Pressure()) {
@@ -275,7 +276,7 @@ bool CaseReader::ReadOptions(std::string* why) {
     if (!ReadSpacingFiles(folder_, &spacing, quiet_)) spacing = SpacingValues{};
     view_.initialPitchChord = spacing.pitchChord;
     view_.initialStagger = spacing.stagger;
-    const std::string designFile = Word(folder_, "Design.r");
+    const std::string designFile = Word(folder_, kFlowPointerFile);
     FlowConditions& flow = state.flow;
     solvable_ = !designFile.empty() &&
                 ReadThreeValues(folder_, designFile, &flow.inletVelocity, &flow.inletAngle,
@@ -284,7 +285,7 @@ bool CaseReader::ReadOptions(std::string* why) {
 
   int count = 0;
   TargetSpec& target = view_.target;
-  target.fileName = Word(folder_, "Target.r", &count);
+  target.fileName = Word(folder_, kTargetFile, &count);
   if (!target.fileName.empty()) {
     target.kind = view_.targetKind;
     // A profile target may be a NACA file or two columns; the reader of the
@@ -297,14 +298,14 @@ bool CaseReader::ReadOptions(std::string* why) {
   }
 
   BezierDesignData& bezier = state.bezier;
-  view_.camberFile = Word(folder_, "InitCamb.r", &view_.options.optimizeCamber);
-  view_.thicknessFile = Word(folder_, "InitThic.r", &view_.options.optimizeThickness);
+  view_.camberFile = Word(folder_, kCamberCurveFile, &view_.options.optimizeCamber);
+  view_.thicknessFile = Word(folder_, kThicknessCurveFile, &view_.options.optimizeThickness);
   bezier.optimizeCamber = view_.options.optimizeCamber;
   bezier.optimizeThickness = view_.options.optimizeThickness;
   bezier.camberFile = view_.camberFile;
   bezier.thicknessFile = view_.thicknessFile;
 
-  const std::string geometry = Word(folder_, "GeomType.r");
+  const std::string geometry = Word(folder_, kGeometryTypeFile);
   if (geometry.empty()) {
     *why = "GeomType.r is missing.";
     return false;
@@ -320,15 +321,15 @@ bool CaseReader::ReadOptions(std::string* why) {
                                 static_cast<int>(bezier.thickness.size()), quiet_);
   }
 
-  const std::string keyword = Word(folder_, "Optimizr.r");
+  const std::string keyword = Word(folder_, kOptimizerFile);
   for (const OptimizerEntry& entry : OptimizerDrivers()) {
     if (keyword == entry.keyword) view_.optimizerName = entry.name;
   }
   differentialEvolution_ = keyword == "DE";
   if (differentialEvolution_) {
     DeSettings settings;
-    const std::string deFile = Word(folder_, "DEin.r");
-    const std::string dsFile = Word(folder_, "DSin.r");
+    const std::string deFile = Word(folder_, kDePointerFile);
+    const std::string dsFile = Word(folder_, kDsPointerFile);
     // Items a data file lacks keep their defaults in the listing, as the
     // run's lenient reader leaves them.
     if (!deFile.empty()) static_cast<void>(ReadDeDataFile(folder_, deFile, &settings));
@@ -337,7 +338,7 @@ bool CaseReader::ReadOptions(std::string* why) {
   }
 
   if (Parameterized()) {
-    const std::string parameterFile = Word(folder_, "PARSInfo.r");
+    const std::string parameterFile = Word(folder_, kParameterPointerFile);
     ParameterFile header;
     if (parameterFile.empty() || !ReadParameterFile(folder_, parameterFile, &header, quiet_)) {
       *why = "the shape parameters named by PARSInfo.r cannot be read.";
@@ -348,7 +349,7 @@ bool CaseReader::ReadOptions(std::string* why) {
     view_.options.scaleFlag = header.scaleFlag;
   }
 
-  const std::string constraintFile = Word(folder_, "Cnstrain.r");
+  const std::string constraintFile = Word(folder_, kConstraintPointerFile);
   ConstraintFile constraints;
   if (!constraintFile.empty() && ReadConstraintFile(folder_, constraintFile, &constraints, quiet_)) {
     // The file gives the shares in percent, the view shows fractions.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/case_file_names.h"
 #include "base/case_files.h"
 #include "base/option_files.h"
 #include "base/text_format.h"
@@ -100,7 +101,7 @@ Status WriteAnnealingDataFile(const CaseFolder& folder, std::string_view fileNam
 Status ReadAnnealingSchedule(const CaseFolder& folder, Console& console,
                              AnnealingSchedule* schedule, std::string* dataFile) {
   int ignored = 0;
-  const Status pointer = ReadNameAndFlag(folder, "SimAnnIn.r", dataFile, &ignored, console);
+  const Status pointer = ReadNameAndFlag(folder, kAnnealingPointerFile, dataFile, &ignored, console);
   if (!pointer) return pointer;
   bool complete = false;
   const Status read = ReadAnnealingDataFile(folder, *dataFile, schedule, &complete);

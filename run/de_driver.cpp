@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/case_file_names.h"
 #include "design/design_variables.h"
 #include "run/run_objective.h"
 #include "optim/de_extensions.h"
@@ -73,12 +74,12 @@ bool OptimizeDifferentialEvolution(const RunContext& context, DesignVector& desi
   std::string deFile;
   std::string dsFile;
   int ignored = 0;
-  if (!ReadNameAndFlag(context.folder, "DEin.r", &deFile, &ignored, context.console) ||
+  if (!ReadNameAndFlag(context.folder, kDePointerFile, &deFile, &ignored, context.console) ||
       !ReadDeDataFile(context.folder, deFile, &settings)) {
     ReportFatal(context, "\nCannot open DE input file\n");
     return false;
   }
-  if (!ReadNameAndFlag(context.folder, "DSin.r", &dsFile, &ignored, context.console) ||
+  if (!ReadNameAndFlag(context.folder, kDsPointerFile, &dsFile, &ignored, context.console) ||
       !ReadDsDataFile(context.folder, dsFile, &settings)) {
     context.console.Write("\nCannot open DS input file\n");
     settings.hybridization = 0;

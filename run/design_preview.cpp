@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "base/case_file_names.h"
 #include "design/design_variables.h"
 #include "design/evaluation.h"
 #include "run/initial_blade.h"
@@ -113,7 +114,7 @@ bool BuildDesignFromFiles(const RunContext& context, bool pressurePreview, Desig
     std::string word;
     int flag = 0;
     NullConsole quiet;
-    if (ReadNameAndFlag(context.folder, "TargType.r", &word, &flag, quiet) && word == "Profile") {
+    if (ReadNameAndFlag(context.folder, kTargetTypeFile, &word, &flag, quiet) && word == "Profile") {
       state.targetKind = TargetKind::kProfile;
     }
   }
@@ -133,9 +134,9 @@ bool BuildDesignFromFiles(const RunContext& context, bool pressurePreview, Desig
     bezier.camber = initial.camber;
     bezier.thickness = initial.thickness;
     // The optimize flags decide which curves the design vector carries.
-    if (!ReadNameAndFlag(context.folder, "InitCamb.r", &bezier.camberFile, &bezier.optimizeCamber,
+    if (!ReadNameAndFlag(context.folder, kCamberCurveFile, &bezier.camberFile, &bezier.optimizeCamber,
                          console) ||
-        !ReadNameAndFlag(context.folder, "InitThic.r", &bezier.thicknessFile,
+        !ReadNameAndFlag(context.folder, kThicknessCurveFile, &bezier.thicknessFile,
                          &bezier.optimizeThickness, console)) {
       return Fail(preview, "cannot read InitCamb.r or InitThic.r");
     }
@@ -143,13 +144,13 @@ bool BuildDesignFromFiles(const RunContext& context, bool pressurePreview, Desig
 
   // Flow conditions and spacing matter only when the flow is solved.
   if (pressurePreview) {
-    if (!ReadPointedThree(context, "Design.r", &state.flow.inletVelocity, &state.flow.inletAngle,
+    if (!ReadPointedThree(context, kFlowPointerFile, &state.flow.inletVelocity, &state.flow.inletAngle,
                           &state.flow.outletAngle, console, &error)) {
       return Fail(preview, error);
     }
     if (!replay) {
       double ignored = 0.0;
-      if (!ReadPointedThree(context, "InitFan.r", &state.spacing.pitchChord,
+      if (!ReadPointedThree(context, kSpacingPointerFile, &state.spacing.pitchChord,
                             &state.spacing.stagger, &ignored, console, &error)) {
         return Fail(preview, error);
       }

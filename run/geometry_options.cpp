@@ -1,5 +1,7 @@
 #include "run/geometry_options.h"
 
+#include "base/case_file_names.h"
+
 namespace korvane {
 namespace {
 
@@ -30,7 +32,7 @@ int GeometryTypeOfWord(const std::string& word) {
 int ReadGeometryType(const CaseFolder& folder, Console& console) {
   std::string word;
   int flag = 0;
-  if (!ReadNameAndFlag(folder, "GeomType.r", &word, &flag, console)) return kNoGeometryType;
+  if (!ReadNameAndFlag(folder, kGeometryTypeFile, &word, &flag, console)) return kNoGeometryType;
   return GeometryTypeOfWord(word);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "base/case_file_names.h"
 #include "base/case_files.h"
 #include "base/convergence_history.h"
 #include "base/option_files.h"
@@ -92,7 +93,7 @@ bool ReadRecordedFrame(const CaseFolder& folder, int improvement, RecordedFrame*
 void ReadParameterHeaderField(const CaseFolder& folder, Console& console, int* leCamberPoints) {
   std::string dataFile;
   int flag = 0;
-  if (!ReadNameAndFlag(folder, "PARSInfo.r", &dataFile, &flag, console)) return;
+  if (!ReadNameAndFlag(folder, kParameterPointerFile, &dataFile, &flag, console)) return;
   std::FILE* file = OpenRegularFile(folder.Resolve(dataFile));
   if (file == nullptr) {
     console.Print("\nError opening %s", dataFile.c_str());

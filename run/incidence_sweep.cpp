@@ -9,6 +9,7 @@
 #include <sstream>
 #include <utility>
 
+#include "base/case_file_names.h"
 #include "base/case_folder.h"
 #include "base/option_files.h"
 #include "run/case_blade_text.h"
@@ -134,7 +135,7 @@ void ReadCaseSpacing(const CaseFolder& folder, SweepBlade* blade) {
   double pitch = 0.0;
   double stagger = 0.0;
   double ignored = 0.0;
-  if (!ReadNameAndFlag(folder, "InitFan.r", &name, &flag, quiet) ||
+  if (!ReadNameAndFlag(folder, kSpacingPointerFile, &name, &flag, quiet) ||
       !ReadThreeValues(folder, name, &pitch, &stagger, &ignored, quiet)) {
     return;
   }

@@ -10,11 +10,6 @@
 namespace korvane {
 namespace {
 
-constexpr const char* kTargetTypeFile = "TargType.r";
-constexpr const char* kGeometryTypeFile = "GeomType.r";
-constexpr const char* kCamberPointerFile = "InitCamb.r";
-constexpr const char* kThicknessPointerFile = "InitThic.r";
-
 // A keyword or pointer file read without a message.
 bool ReadQuietly(const CaseFolder& folder, const char* file, std::string* word, int* flag) {
   NullConsole quiet;
@@ -65,10 +60,10 @@ int CountDesignVariables(const CaseFolder& folder, SpacingMode spacing, Console&
     }
   } else if (geometry == "BEZIER") {
     std::string name;
-    if (ReadQuietly(folder, kCamberPointerFile, &name, &flag) && flag == 1) {
+    if (ReadQuietly(folder, kCamberCurveFile, &name, &flag) && flag == 1) {
       n += kBezierCamberVariables;
     }
-    if (ReadQuietly(folder, kThicknessPointerFile, &name, &flag) && flag == 1) {
+    if (ReadQuietly(folder, kThicknessCurveFile, &name, &flag) && flag == 1) {
       n += kBezierThicknessVariables;
     }
   }
@@ -153,9 +148,9 @@ int ReadDesignFiles(const CaseFolder& folder, Console& console, GeometryRequest*
   }
 
   if (request->kind == GeometryKind::kBezier) {
-    return ReadPointedValues(folder, kCamberPointerFile, "camber", request->camber.data(),
+    return ReadPointedValues(folder, kCamberCurveFile, "camber", request->camber.data(),
                              kBezierCamberVariables, console, error) &&
-           ReadPointedValues(folder, kThicknessPointerFile, "thickness", request->thickness.data(),
+           ReadPointedValues(folder, kThicknessCurveFile, "thickness", request->thickness.data(),
                              kBezierThicknessVariables, console, error);
   }
 

@@ -621,7 +621,7 @@ Status FitStartSection(const NewCaseRequest& options, const Section& section,
     step(WriteValueColumn(folder, "camber.dat", fitted->camber.data(), 8, messages));
     step(WriteValueColumn(folder, "thick.dat", fitted->thickness.data(), 7, messages));
   } else {
-    step(WriteParameterFile(folder, "InterPAR.r", StartParameters(geometry, fitted->parameters),
+    step(WriteParameterFile(folder, kParameterDataFile, StartParameters(geometry, fitted->parameters),
                             messages));
   }
   if (!status) return status;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/case_file_names.h"
 #include "design/constraints.h"
 #include "design/viscous_options.h"
 #include "geometry/blade.h"
@@ -52,9 +53,9 @@ void ReportBadValue(const RunContext& context, std::string_view fileName, std::s
 bool RewriteDeParameterCount(const RunContext& context) {
   std::string dataFile;
   int flag = 0;
-  const Status pointer = ReadNameAndFlag(context.folder, "DEin.r", &dataFile, &flag, context.console);
+  const Status pointer = ReadNameAndFlag(context.folder, kDePointerFile, &dataFile, &flag, context.console);
   if (!pointer) {
-    ReportOptionFileFailure(context, "DE", "DEin.r", "Optimization", pointer);
+    ReportOptionFileFailure(context, "DE", kDePointerFile, "Optimization", pointer);
     return false;
   }
   // The rewrite reads the reals in single precision, so that the file it
@@ -177,7 +178,7 @@ bool CheckOptimizerFiles(const RunContext& context, const std::string& keyword) 
     const Status read = ReadAnnealingSchedule(context.folder, quiet, &schedule, &dataFile);
     // A missing file ends the run in the driver, as it always has.
     if (read || read.cannotOpen) return true;
-    const std::string file = dataFile.empty() ? "SimAnnIn.r" : dataFile;
+    const std::string file = dataFile.empty() ? kAnnealingPointerFile : dataFile;
     context.console.Print("\n%s\n", read.message.c_str());
     ReportOptionFileFailure(context, "annealing", file, "Optimization", read);
     return false;
@@ -186,7 +187,7 @@ bool CheckOptimizerFiles(const RunContext& context, const std::string& keyword) 
     std::string dataFile;
     int flag = 0;
     NullConsole quiet;
-    if (!ReadNameAndFlag(context.folder, "DSin.r", &dataFile, &flag, quiet)) return true;
+    if (!ReadNameAndFlag(context.folder, kDsPointerFile, &dataFile, &flag, quiet)) return true;
     DeSettings settings;
     const Status read = ReadDsDataFile(context.folder, dataFile, &settings);
     if (read || read.cannotOpen) return true;
@@ -210,9 +211,9 @@ RunOutcome RunSteps(const RunContext& context, std::string_view optimizer) {
 
   std::string word;
   int flag = 0;
-  if (const Status read = ReadNameAndFlag(context.folder, "TargType.r", &word, &flag, context.console);
+  if (const Status read = ReadNameAndFlag(context.folder, kTargetTypeFile, &word, &flag, context.console);
       !read) {
-    ReportOptionFileFailure(context, "Target", "TargType.r", "Aerodynamic Target", read);
+    ReportOptionFileFailure(context, "Target", kTargetTypeFile, "Aerodynamic Target", read);
     return RunOutcome::kStopped;
   }
   state.targetKind = word == "Profile" ? TargetKind::kProfile : TargetKind::kPressureDistribution;
@@ -221,7 +222,7 @@ RunOutcome RunSteps(const RunContext& context, std::string_view optimizer) {
   if (state.targetKind == TargetKind::kPressureDistribution) {
     double ignored = 0.0;
     std::string spacingFile;
-    if (!ReadPointedThreeValues(context, "InitFan.r", "initial angle and spacing", "Geometry",
+    if (!ReadPointedThreeValues(context, kSpacingPointerFile, "initial angle and spacing", "Geometry",
                                 &state.spacing.pitchChord, &state.spacing.stagger, &ignored,
                                 &spacingFile)) {
       return RunOutcome::kStopped;
@@ -243,7 +244,7 @@ RunOutcome RunSteps(const RunContext& context, std::string_view optimizer) {
       m.initialStagger = state.spacing.stagger;
     });
     std::string flowFile;
-    if (!ReadPointedThreeValues(context, "Design.r", "flow angle", "Aerodynamic Target",
+    if (!ReadPointedThreeValues(context, kFlowPointerFile, "flow angle", "Aerodynamic Target",
                                 &state.flow.inletVelocity, &state.flow.inletAngle,
                                 &state.flow.outletAngle, &flowFile)) {
       return RunOutcome::kStopped;
@@ -255,9 +256,9 @@ RunOutcome RunSteps(const RunContext& context, std::string_view optimizer) {
   }
 
   std::string targetFile;
-  if (const Status read = ReadNameAndFlag(context.folder, "Target.r", &targetFile, &flag, context.console);
+  if (const Status read = ReadNameAndFlag(context.folder, kTargetFile, &targetFile, &flag, context.console);
       !read) {
-    ReportOptionFileFailure(context, "Target descriptor", "Target.r", "Aerodynamic Target", read);
+    ReportOptionFileFailure(context, "Target descriptor", kTargetFile, "Aerodynamic Target", read);
     return RunOutcome::kStopped;
   }
   state.target.fileName = targetFile;
@@ -280,9 +281,9 @@ RunOutcome RunSteps(const RunContext& context, std::string_view optimizer) {
   }
 
   BezierDesignData& bezier = state.bezier;
-  if (!ReadBezierVariables(context, "InitCamb.r", "Initial Camber", bezier.camber.data(), 8,
+  if (!ReadBezierVariables(context, kCamberCurveFile, "Initial Camber", bezier.camber.data(), 8,
                            &bezier.optimizeCamber, &bezier.camberFile) ||
-      !ReadBezierVariables(context, "InitThic.r", "Initial Thickness", bezier.thickness.data(), 7,
+      !ReadBezierVariables(context, kThicknessCurveFile, "Initial Thickness", bezier.thickness.data(), 7,
                            &bezier.optimizeThickness, &bezier.thicknessFile)) {
     return RunOutcome::kStopped;
   }
@@ -291,9 +292,9 @@ RunOutcome RunSteps(const RunContext& context, std::string_view optimizer) {
     m.thicknessFile = bezier.thicknessFile;
   });
 
-  if (const Status read = ReadNameAndFlag(context.folder, "GeomType.r", &word, &flag, context.console);
+  if (const Status read = ReadNameAndFlag(context.folder, kGeometryTypeFile, &word, &flag, context.console);
       !read) {
-    ReportOptionFileFailure(context, "geometry type", "GeomType.r", "Geometry", read);
+    ReportOptionFileFailure(context, "geometry type", kGeometryTypeFile, "Geometry", read);
     return RunOutcome::kStopped;
   }
   state.geometryKind = word == "PARSEC"   ? GeometryKind::kParsec
@@ -301,10 +302,10 @@ RunOutcome RunSteps(const RunContext& context, std::string_view optimizer) {
                                           : GeometryKind::kBezier;
 
   int tolerancePoints = 0;
-  if (const Status read = ReadNameAndFlag(context.folder, "Optimizr.r", &state.optimizerKeyword,
+  if (const Status read = ReadNameAndFlag(context.folder, kOptimizerFile, &state.optimizerKeyword,
                                           &tolerancePoints, context.console);
       !read) {
-    ReportOptionFileFailure(context, "optimizer type", "Optimizr.r", "Optimization", read);
+    ReportOptionFileFailure(context, "optimizer type", kOptimizerFile, "Optimization", read);
     return RunOutcome::kStopped;
   }
   state.ftol = 1.0 / tolerancePoints;
@@ -318,9 +319,9 @@ RunOutcome RunSteps(const RunContext& context, std::string_view optimizer) {
 
   std::string constraintFile;
   if (const Status read =
-          ReadNameAndFlag(context.folder, "Cnstrain.r", &constraintFile, &flag, context.console);
+          ReadNameAndFlag(context.folder, kConstraintPointerFile, &constraintFile, &flag, context.console);
       !read) {
-    ReportOptionFileFailure(context, "constraint", "Cnstrain.r", "Constraints", read);
+    ReportOptionFileFailure(context, "constraint", kConstraintPointerFile, "Constraints", read);
     return RunOutcome::kStopped;
   }
   ConstraintFile constraints;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "base/case_file_names.h"
 #include "design/design_variables.h"
 #include "run/case_run.h"
 #include "run/fit_driver.h"
@@ -42,7 +43,7 @@ Status FitCaseDesign(const CaseFolder& folder, FittedDesign* out) {
     // which row each variable came from.
     std::string dataFile;
     int flag = 0;
-    if (Status read = ReadNameAndFlag(folder, "PARSInfo.r", &dataFile, &flag, quiet); !read) {
+    if (Status read = ReadNameAndFlag(folder, kParameterPointerFile, &dataFile, &flag, quiet); !read) {
       return read;
     }
     if (Status read = ReadParameterFile(folder, dataFile, &fitted.parameters, quiet); !read) {

@@ -1,5 +1,6 @@
 #include "run/target_options.h"
 
+#include "base/case_file_names.h"
 #include "base/option_files.h"
 
 namespace korvane {
@@ -27,7 +28,7 @@ int TargetKindOfWord(const std::string& word) {
 int ReadTargetKind(const CaseFolder& folder, Console& console) {
   std::string word;
   int flag = 0;
-  if (!ReadNameAndFlag(folder, "TargType.r", &word, &flag, console)) return kNoTargetKind;
+  if (!ReadNameAndFlag(folder, kTargetTypeFile, &word, &flag, console)) return kNoTargetKind;
   return TargetKindOfWord(word);
 }
 
