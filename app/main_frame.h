@@ -192,6 +192,9 @@ class CMainFrame : public QMainWindow {
   void RestoreSettings();
   void SaveSettings();
   void ShowCaseContents();
+  // Names, in the log, the option files of the case that cannot be read or
+  // hold values that cannot be saved.
+  void ReportCaseOptionProblems();
   void ApplyCaseSettings();
   void OnOpenCase();
   void OnSaveCaseAs();

@@ -33,6 +33,7 @@
 #include "app/view_stack.h"
 #include "base/case_file_names.h"
 #include "design/settings_file.h"
+#include "run/case_options.h"
 #include "run/case_view.h"
 #include "run/geometry_options.h"
 #include "run/history_files.h"
@@ -301,6 +302,16 @@ bool CMainFrame::SaveCaseSettings() {
   return true;
 }
 
+void CMainFrame::ReportCaseOptionProblems() {
+  CaseOptions options;
+  StringConsole messages;
+  Status problem = options.Read(state_.folder, messages);
+  if (problem) problem = options.Check();
+  if (problem) return;
+  logPanel_->AppendMessage(
+      QString::fromStdString("This case's options need attention: " + problem.message), false);
+}
+
 void CMainFrame::ShowCaseContents() {
   hasCase_ = IsCaseFolder(ShownFolder(state_.folder));
   // Nothing of a previous case stays: its target, kinds and whatever its run
@@ -319,13 +330,20 @@ void CMainFrame::ShowCaseContents() {
   // The initial blade, built for a look: nothing is written into the case.
   std::vector<FilePoint> initial;
   BladeProfile blade;
-  if (BuildInitialContour(state_.folder, state_.settings.maxPanelLength, &blade)) {
+  if (const Status built = BuildInitialContour(state_.folder, state_.settings.maxPanelLength, &blade);
+      built) {
     initial.reserve(static_cast<size_t>(blade.count));
     for (int j = 0; j < blade.count; ++j) {
       initial.push_back(FilePoint{blade.x[static_cast<size_t>(j)], blade.y[static_cast<size_t>(j)]});
     }
+  } else if (hasCase_) {
+    logPanel_->AppendMessage(
+        QString::fromStdString("The initial blade cannot be built: " + built.message), false);
   }
   views_->SetInitialBlade(std::move(initial));
+  // Option files that cannot be read, or hold values a run refuses, are
+  // named now rather than showing as an empty plot or a dialog of zeros.
+  if (hasCase_) ReportCaseOptionProblems();
   // A finished run is shown as it was left: its best blade and Cp, its
   // convergence and its final status, read back as `korvane --render` reads
   // them. Its options go into the run state, which the view reads between

@@ -982,6 +982,38 @@ TEST_F(ShellTest, OpeningACaseWhoseTargetCannotBeReadLeavesNothingOfThePreviousO
   }
 }
 
+// A case whose option files cannot be read, or whose values a run refuses,
+// says so in the log when it opens, naming the file, instead of showing an
+// empty blade plot without a word.
+TEST_F(ShellTest, OpeningACaseWithBrokenOptionFilesNamesThem) {
+  struct Case {
+    const char* why;
+    const char* file;
+    const char* text;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"spacing data unreadable", "InterInF.r", "garbage\n", "InterInF.r"},
+      {"DE data unreadable", "InterDE.r", "1 2\n", "InterDE.r"},
+      {"thickness curve unreadable", "thick.dat", "abc\n", "The initial blade cannot be built"},
+  };
+  CMainFrame& window = Frame();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    TempCase broken;
+    CopyExample(broken, "pd-bezier-de");
+    broken.Write(c.file, c.text);
+    ASSERT_TRUE(window.SwitchCaseFolder(Shown(broken)));
+    EXPECT_TRUE(window.LogPanel()->PlainText().contains(QString::fromLatin1(c.named)))
+        << window.LogPanel()->PlainText().toStdString();
+  }
+  // A sound case opens without a word.
+  TempCase sound;
+  CopyExample(sound, "pd-bezier-de");
+  ASSERT_TRUE(window.SwitchCaseFolder(Shown(sound)));
+  EXPECT_TRUE(window.LogPanel()->PlainText().isEmpty()) << window.LogPanel()->PlainText().toStdString();
+}
+
 // A folder that is no case opens to the start page: not remembered, no Run;
 // opening a case from there shows it.
 TEST_F(ShellTest, AFolderThatIsNoCaseOpensToTheStartPage) {
