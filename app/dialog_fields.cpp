@@ -1,5 +1,6 @@
 #include "app/dialog_fields.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QWidget>
 
@@ -125,6 +126,16 @@ QLineEdit* DescribedEdit(QWidget* parent, const QString& text, const QString& na
   auto* edit = new QLineEdit(text, parent);
   DescribeField(edit, name, tooltip);
   return edit;
+}
+
+QString FormatEditNumber(double value) { return QString::number(value, 'g', 15); }
+
+void ShowListItem(QComboBox* combo, const std::string& name) {
+  combo->setCurrentIndex(combo->findText(QString::fromStdString(name), Qt::MatchExactly));
+}
+
+std::string ChosenListItem(const QComboBox* combo) {
+  return combo->currentIndex() < 0 ? std::string() : combo->currentText().toStdString();
 }
 
 }  // namespace korvane

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+class QComboBox;
 class QLineEdit;
 class QString;
 class QWidget;
@@ -71,5 +72,14 @@ void DescribeField(QWidget* control, const QString& name, const QString& tooltip
 // A new edit holding text, described as DescribeField describes it.
 QLineEdit* DescribedEdit(QWidget* parent, const QString& text, const QString& name,
                          const QString& tooltip);
+
+// A number as an edit shows it: with enough digits to give back the value
+// it came from when it is read again.
+QString FormatEditNumber(double value);
+
+// Chooses the list item whose text is name (no item when none is).
+void ShowListItem(QComboBox* combo, const std::string& name);
+// The text of the chosen list item; "" when none is chosen.
+std::string ChosenListItem(const QComboBox* combo);
 
 }  // namespace korvane

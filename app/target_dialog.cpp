@@ -23,10 +23,6 @@ namespace {
 
 QString Id(const char* kind, int id) { return QStringLiteral("%1%2").arg(QLatin1String(kind)).arg(id); }
 
-// Numbers are shown with enough digits to give back the value they came
-// from when they are read again.
-QString FormatNumber(double value) { return QString::number(value, 'g', 15); }
-
 // The flow quantities the dialog accepts.
 constexpr double kAngleLimit = 180.0;   // degrees either way
 constexpr double kHighestVelocity = 180.0;
@@ -228,10 +224,10 @@ bool CTargetDlg::ExchangeDouble(QLineEdit* edit, double low, double high, double
 bool CTargetDlg::UpdateData(bool saveAndValidate) {
   if (!saveAndValidate) {
     fileNameEdit_->setText(QString::fromStdString(values_.fileName));
-    inletAngleEdit_->setText(FormatNumber(values_.inletAngle));
+    inletAngleEdit_->setText(FormatEditNumber(values_.inletAngle));
     pointCountEdit_->setText(QString::number(values_.pointCount));
-    outletAngleEdit_->setText(FormatNumber(values_.outletAngle));
-    velocityEdit_->setText(FormatNumber(values_.inletVelocity));
+    outletAngleEdit_->setText(FormatEditNumber(values_.outletAngle));
+    velocityEdit_->setText(FormatEditNumber(values_.inletVelocity));
     QAbstractButton* chosen = kindGroup_->button(values_.targetKind);
     if (chosen != nullptr) {
       chosen->setChecked(true);
