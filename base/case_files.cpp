@@ -341,12 +341,22 @@ std::error_code CopyRegularFile(const std::filesystem::path& from, const std::fi
   if (flags >= 0) ::fcntl(in, F_SETFL, flags & ~O_NONBLOCK);
   const mode_t mode = st.st_mode & 07777;
   int out;
-  do out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL), mode);
-  while (out < 0 && errno == EINTR);
+  // O_NONBLOCK: a FIFO in the target's place is refused instead of waited
+  // on (ENXIO without a reader; with one it is no regular file).
+  do {
+    out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL),
+                 mode);
+  } while (out < 0 && errno == EINTR);
   if (out < 0) {
-    error = errno;
+    error = errno == ENXIO ? EINVAL : errno;
     ::close(in);
     return failure(error);
+  }
+  struct stat there {};
+  if (::fstat(out, &there) != 0 || !S_ISREG(there.st_mode)) {
+    ::close(in);
+    ::close(out);
+    return failure(EINVAL);
   }
   if (::fchmod(out, mode) != 0) error = errno;
   char block[1 << 16];

@@ -61,8 +61,9 @@ bool ReadRegularFile(const std::filesystem::path& path, std::string* text, int* 
 std::string UnreadableFile(int error);
 
 // Copies the regular file `from` (links followed) to `to`: its content and
-// its permission bits. `to` is made exclusively; with `replace` a file
-// already of that name is emptied and written instead. A signal handled
+// its permission bits. `to` is made exclusively; with `replace` a regular
+// file already of that name is emptied and written instead (anything else
+// there, a FIFO or a device, is refused with EINVAL). A signal handled
 // during the copy does not fail it: every system call it interrupts is
 // repeated (std::filesystem::copy_file gives up with EINTR when a handler
 // installed without SA_RESTART runs during its sendfile). A new `to` that

@@ -33,7 +33,7 @@ TEST(CopyRegularFileTest, CopiesARegularFileAndRefusesAnythingElse) {
     std::function<void(const TempCase&)> prepare;  // makes "from" (and maybe "to")
     bool replace;
     int error;              // 0: copied
-    const char* toContent;  // what "to" holds afterwards (nullptr: it does not exist)
+    const char* toContent;  // what "to" holds afterwards (nullptr: no regular file)
   };
   const auto source = [](const TempCase& dir) { dir.Write("from", "the source\n"); };
   const Case cases[] = {
@@ -57,6 +57,13 @@ TEST(CopyRegularFileTest, CopiesARegularFileAndRefusesAnythingElse) {
       // Without a writer, a FIFO opened for reading in the usual way waits.
       {"a FIFO", [](const TempCase& dir) { ASSERT_EQ(::mkfifo(dir.Path("from").c_str(), 0644), 0); },
        false, EINVAL, nullptr},
+      // Nor does one opened for writing wait for a reader.
+      {"a FIFO to replace",
+       [&](const TempCase& dir) {
+         source(dir);
+         ASSERT_EQ(::mkfifo(dir.Path("to").c_str(), 0644), 0);
+       },
+       true, EINVAL, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -65,7 +72,7 @@ TEST(CopyRegularFileTest, CopiesARegularFileAndRefusesAnythingElse) {
     const std::error_code error = CopyRegularFile(dir.Path("from"), dir.Path("to"), c.replace);
     EXPECT_EQ(error.value(), c.error) << error.message();
     if (c.toContent == nullptr) {
-      EXPECT_FALSE(fs::exists(fs::symlink_status(dir.Path("to"))));
+      EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(dir.Path("to"))));
     } else {
       EXPECT_EQ(ReadWholeFile(dir.Path("to")), c.toContent);
     }
