@@ -322,6 +322,58 @@ std::string UnreadableFile(int error) {
   }
 }
 
+std::error_code CopyRegularFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                                bool replace) {
+  const auto failure = [](int error) { return std::error_code(error, std::generic_category()); };
+  int in;
+  // O_NONBLOCK: opening a FIFO without a writer would wait for one.
+  do in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  while (in < 0 && errno == EINTR);
+  if (in < 0) return failure(errno);
+  struct stat st {};
+  int error = ::fstat(in, &st) == 0 ? 0 : errno;
+  if (error == 0 && !S_ISREG(st.st_mode)) error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  if (error != 0) {
+    ::close(in);
+    return failure(error);
+  }
+  const int flags = ::fcntl(in, F_GETFL);
+  if (flags >= 0) ::fcntl(in, F_SETFL, flags & ~O_NONBLOCK);
+  const mode_t mode = st.st_mode & 07777;
+  int out;
+  // O_NONBLOCK: a FIFO in the target's place is refused instead of waited
+  // on (ENXIO without a reader; with one it is no regular file).
+  do {
+    out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL),
+                 mode);
+  } while (out < 0 && errno == EINTR);
+  if (out < 0) {
+    error = errno == ENXIO ? EINVAL : errno;
+    ::close(in);
+    return failure(error);
+  }
+  struct stat there {};
+  if (::fstat(out, &there) != 0 || !S_ISREG(there.st_mode)) {
+    ::close(in);
+    ::close(out);
+    return failure(EINVAL);
+  }
+  if (::fchmod(out, mode) != 0) error = errno;
+  char block[1 << 16];
+  while (error == 0) {
+    const ssize_t got = ::read(in, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) error = errno;
+    if (got <= 0) break;
+    WriteAll(out, block, static_cast<size_t>(got), &error);
+  }
+  ::close(in);
+  // A close that a signal interrupts has closed the file all the same.
+  if (::close(out) != 0 && errno != EINTR && error == 0) error = errno;
+  if (error != 0 && !replace) ::unlink(to.c_str());
+  return error == 0 ? std::error_code() : failure(error);
+}
+
 CaseFileReader::CaseFileReader(const CaseFolder& folder, std::string_view name, Console* console)
     : file_(OpenRegularFile(folder.Resolve(name))) {
   if (file_ == nullptr && console != nullptr) {

@@ -35,6 +35,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "base/case_folder.h"
@@ -58,6 +59,18 @@ bool ReadRegularFile(const std::filesystem::path& path, std::string* text, int* 
 // OpenRegularFile left: "is missing", "is a folder", "is not a regular
 // file", else "cannot be read (REASON)".
 std::string UnreadableFile(int error);
+
+// Copies the regular file `from` (links followed) to `to`: its content and
+// its permission bits. `to` is made exclusively; with `replace` a regular
+// file already of that name is emptied and written instead (anything else
+// there, a FIFO or a device, is refused with EINVAL). A signal handled
+// during the copy does not fail it: every system call it interrupts is
+// repeated (std::filesystem::copy_file gives up with EINTR when a handler
+// installed without SA_RESTART runs during its sendfile). A new `to` that
+// could not be written whole is removed again. Returns the failure, empty
+// on success.
+std::error_code CopyRegularFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                                bool replace = false);
 
 // A file of the case folder opened for reading, closed when the reader goes
 // out of scope.

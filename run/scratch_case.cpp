@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/case_files.h"
 #include "run/history_files.h"
 
 namespace korvane {
@@ -39,8 +40,8 @@ bool ScratchCase::Make(const std::filesystem::path& caseDir, std::string* error)
   for (const auto& entry : std::filesystem::directory_iterator(caseDir, code)) {
     const std::filesystem::path name = entry.path().filename();
     if (!entry.is_regular_file(code) || !IsCaseInputFile(name)) continue;
-    if (!std::filesystem::copy_file(entry.path(), dir_ / name, code)) {
-      *error = "cannot copy " + name.string() + " into a scratch folder: " + code.message();
+    if (const std::error_code copy = CopyRegularFile(entry.path(), dir_ / name)) {
+      *error = "cannot copy " + name.string() + " into a scratch folder: " + copy.message();
       return false;
     }
     copied_.insert(name.string());
@@ -62,10 +63,8 @@ bool ScratchCase::CopyWrittenFiles(const std::filesystem::path& target, std::str
   for (const auto& entry : std::filesystem::directory_iterator(dir_, code)) {
     const std::string name = entry.path().filename().string();
     if (!entry.is_regular_file(code) || name.front() == '.' || copied_.contains(name)) continue;
-    std::filesystem::copy_file(entry.path(), target / name,
-                               std::filesystem::copy_options::overwrite_existing, code);
-    if (code) {
-      *error = "cannot write " + (target / name).string() + ": " + code.message();
+    if (const std::error_code copy = CopyRegularFile(entry.path(), target / name, true)) {
+      *error = "cannot write " + (target / name).string() + ": " + copy.message();
       return false;
     }
   }

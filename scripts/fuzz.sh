@@ -28,11 +28,18 @@ fi
 
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
+# Several invocations may share build-fuzz/ (one per group of targets, run
+# side by side): only one configures and builds at a time, the others wait
+# for it and then find the programs up to date.
+mkdir -p "$build"
+exec 9>"$build/.build-lock"
+flock 9
 cmake -S . -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DKORVANE_FUZZ=ON -DKORVANE_BUILD_APP=OFF \
   -DKORVANE_BUILD_TESTS=OFF -DKORVANE_BUILD_BENCH=OFF -DKORVANE_BUILD_PYTHON=OFF \
   -DKORVANE_MPI=OFF >/dev/null
 cmake --build "$build" --target fuzz --parallel "$jobs"
+exec 9>&-
 
 targets=()
 if [ -n "${FUZZ_TARGETS:-}" ]; then
@@ -85,7 +92,7 @@ for target in "${targets[@]}"; do
     cp "$log" "$build/artifacts/$target.log"
     failed+=("$target")
   else
-    grep -E "^stat::number_of_executed_units|^#[0-9]+.*DONE" "$log" | sed 's/^/   /' || true
+    grep -E "^stat::number_of_executed_units|^#[0-9]+.*DONE|^Done [0-9]+ runs in" "$log" | sed 's/^/   /' || true
   fi
 done
 

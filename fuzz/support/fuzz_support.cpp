@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include "base/case_files.h"
 #include "base/console.h"
 #include "base/window_services.h"
 #include "design/run_state.h"
@@ -155,8 +156,11 @@ void CopyCase(const std::filesystem::path& from, const std::filesystem::path& to
   Check(!ec, "cannot create a case folder", to.string());
   for (fs::directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) {
     if (!it->is_regular_file()) continue;
-    fs::copy_file(it->path(), to / it->path().filename(), ec);
-    Check(!ec, "cannot copy a case file", it->path().string() + ": " + ec.message());
+    // Not fs::copy_file: libFuzzer's SIGALRM handler (installed without
+    // SA_RESTART, every few seconds to watch for slow inputs) makes its
+    // sendfile fail with EINTR when it lands in the middle of a copy.
+    const std::error_code copy = CopyRegularFile(it->path(), to / it->path().filename());
+    Check(!copy, "cannot copy a case file", it->path().string() + ": " + copy.message());
   }
   Check(!ec, "cannot list a case folder", from.string());
 }
