@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "bl/boundary_layer.h"
@@ -99,6 +100,26 @@ void AddSolverOption(CLI::App& command, FlowArithmetic& solver) {
       ->check(CLI::IsMember({"exact", "vector"}));
 }
 
+void AddContourStationOptions(CLI::App& command, ContourStationOptions& stations) {
+  CLI::Option* points =
+      command
+          .add_option("--points", stations.points,
+                      "Points of the paired contour a file is re-sampled onto when its surfaces' "
+                      "points do not face each other, odd (default " +
+                          std::to_string(kDefaultProfilePoints) + ")")
+          ->check(CLI::Range(kMinProfilePoints, kMaxProfilePoints))
+          ->check(CLI::Validator(
+              [](std::string& text) -> std::string {
+                return std::atoi(text.c_str()) % 2 == 1 ? std::string() : "takes an odd number, not " + text;
+              },
+              "ODD"));
+  command
+      .add_flag("--keep-points", stations.keepPoints,
+                "Solve the contour on its own points even when its surfaces' points do not face "
+                "each other (the result then depends on the sampling)")
+      ->excludes(points);
+}
+
 CLI::App* AddAnalyzeCommand(CLI::App& app, AnalyzeOptions& options) {
   CLI::App* analyze =
       app.add_subcommand("analyze", "Compute the cascade flow about a blade contour file");
@@ -119,6 +140,7 @@ CLI::App* AddAnalyzeCommand(CLI::App& app, AnalyzeOptions& options) {
       "Pressure distribution file (default PresDist.prn; needed in a case folder that holds a "
       "finished run)");
   AddSolverOption(*analyze, options.solver);
+  AddContourStationOptions(*analyze, options.stations);
   AddLayerOptions(*analyze, options.layers);
   return analyze;
 }
@@ -146,6 +168,7 @@ int RunAnalyzeCommand(const AnalyzeOptions& options) {
   request.W1 = options.W1;
   request.outputFile = CaseFolder().Resolve(options.outputFile).string();
   request.arithmetic = options.solver;
+  request.stations = options.stations;
   if (!options.layers.Wanted()) return RunContourAnalysis(request, out, err);
 
   BoundaryLayerOptions layers;

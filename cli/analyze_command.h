@@ -2,8 +2,13 @@
 //
 //   korvane-cli analyze CONTOUR_FILE --pitch-chord P --stagger DEG --beta1 DEG
 //                       [--w1 V] [-o OUT] [--solver exact|vector]
+//                       [--points N | --keep-points]
 //                       [--re RE [--ncrit N] [--transition-upper X]
 //                        [--transition-lower X]]
+//
+// A contour whose surfaces' points do not face each other is re-sampled
+// onto N paired stations first (flow/contour_file.h); the first line of the
+// output says which was done.
 //
 // With --re the boundary layers of the flow are marched as well: their
 // stations go to "BLayer.prn" beside OUT, their figures to standard output.
@@ -15,6 +20,7 @@
 
 #include "cli/layer_options.h"
 #include "flow/cascade_solver.h"
+#include "flow/contour_file.h"
 
 namespace korvane {
 
@@ -27,12 +33,17 @@ struct AnalyzeOptions {
   std::string outputFile = "PresDist.prn";
   bool outputGiven = false;  // -o was given
   FlowArithmetic solver = FlowArithmetic::kExact;
+  ContourStationOptions stations;
   LayerCommandOptions layers;
 };
 
 // Adds --solver exact|vector to a command: the arithmetic of its flow
 // solutions, into solver (left at its value when the option is not given).
 void AddSolverOption(CLI::App& command, FlowArithmetic& solver);
+
+// Adds --points N and --keep-points: how a contour file is brought to the
+// solver's paired stations.
+void AddContourStationOptions(CLI::App& command, ContourStationOptions& stations);
 
 // A check for an option that takes a number of at least 0, with a message
 // that says so.
