@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
-#include <string>
 #include <string_view>
 
 #include "bl/boundary_layer.h"
+#include "cli/contour_station_options.h"
 #include "flow/contour_file.h"
 #include "base/case_folder.h"
 #include "base/limits.h"
@@ -98,26 +98,6 @@ void AddSolverOption(CLI::App& command, FlowArithmetic& solver) {
           "last digit) or vector (faster; agrees to about 1e-10, so optimizers may take "
           "another path)")
       ->check(CLI::IsMember({"exact", "vector"}));
-}
-
-void AddContourStationOptions(CLI::App& command, ContourStationOptions& stations) {
-  CLI::Option* points =
-      command
-          .add_option("--points", stations.points,
-                      "Points of the paired contour a file is re-sampled onto when its surfaces' "
-                      "points do not face each other, odd (default " +
-                          std::to_string(kDefaultProfilePoints) + ")")
-          ->check(CLI::Range(kMinProfilePoints, kMaxProfilePoints))
-          ->check(CLI::Validator(
-              [](std::string& text) -> std::string {
-                return std::atoi(text.c_str()) % 2 == 1 ? std::string() : "takes an odd number, not " + text;
-              },
-              "ODD"));
-  command
-      .add_flag("--keep-points", stations.keepPoints,
-                "Solve the contour on its own points even when its surfaces' points do not face "
-                "each other (the result then depends on the sampling)")
-      ->excludes(points);
 }
 
 CLI::App* AddAnalyzeCommand(CLI::App& app, AnalyzeOptions& options) {

@@ -41,10 +41,6 @@ struct AnalyzeOptions {
 // solutions, into solver (left at its value when the option is not given).
 void AddSolverOption(CLI::App& command, FlowArithmetic& solver);
 
-// Adds --points N and --keep-points: how a contour file is brought to the
-// solver's paired stations.
-void AddContourStationOptions(CLI::App& command, ContourStationOptions& stations);
-
 // A check for an option that takes a number of at least 0, with a message
 // that says so.
 CLI::Validator AtLeastZero();

@@ -319,6 +319,40 @@ Status PrepareContourStations(const ContourPoints& read, const ContourStationOpt
   const bool face = ContourSurfacesFace(read.count, read.x.data(), read.y.data());
   out->warning.clear();
   out->pairing = StationPairing{};
+  // A blunt trailing edge (the even layout, its base the middle element) is
+  // closed at the middle of the base, where the Kutta condition then acts
+  // as on a sharp edge; the two halves of the base face each other.
+  if (face && !options.keepPoints && read.count % 2 == 0) {
+    if (read.count + 1 > kMaxContourPoints) {
+      return Status::Error("the contour has " + std::to_string(read.count) +
+                           " points; closing its blunt trailing edge needs one more, and at most " +
+                           std::to_string(kMaxContourPoints) + " are allowed");
+    }
+    ContourPoints& closed = out->contour;
+    const int upperEnd = read.count / 2;
+    closed = read;
+    closed.count = read.count + 1;
+    for (int k = read.count; k > upperEnd; --k) {
+      closed.x[k + 1] = read.x[k];
+      closed.y[k + 1] = read.y[k];
+      closed.inserted[k + 1] = read.inserted[k];
+    }
+    closed.x[upperEnd + 1] = 0.5 * (read.x[upperEnd] + read.x[upperEnd + 1]);
+    closed.y[upperEnd + 1] = 0.5 * (read.y[upperEnd] + read.y[upperEnd + 1]);
+    closed.inserted[upperEnd + 1] = 0;
+    out->sampling = ContourSampling::kOwnPaired;
+    const double chord = std::hypot(closed.x[upperEnd + 1] - read.x[1], closed.y[upperEnd + 1] - read.y[1]);
+    const double base = std::hypot(read.x[upperEnd + 1] - read.x[upperEnd],
+                                   read.y[upperEnd + 1] - read.y[upperEnd]) /
+                        chord;
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "contour: solved on its own %d points (paired stations), its blunt trailing edge, "
+                  "%.3g %% of the chord, closed at the middle of the base",
+                  read.count, base * 100.0);
+    out->said = text;
+    return Status::Ok();
+  }
   if (face || options.keepPoints) {
     out->contour = read;
     out->sampling = face ? ContourSampling::kOwnPaired : ContourSampling::kOwnUnpaired;
@@ -347,7 +381,8 @@ Status PrepareContourStations(const ContourPoints& read, const ContourStationOpt
               " paired stations (the surfaces' points did not face each other";
   if (out->pairing.bluntTrailingEdge) {
     char base[96];
-    std::snprintf(base, sizeof base, "; its blunt trailing edge, %.3g %% of the chord, closed at the middle of the base",
+    std::snprintf(base, sizeof base,
+                  "; its blunt trailing edge, %.3g %% of the chord, closed at the middle of the base",
                   out->pairing.baseLength * 100.0);
     out->said += base;
   }

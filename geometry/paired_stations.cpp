@@ -262,7 +262,7 @@ Status PairContourStations(int n, const double* X, const double* Y, const unsign
   const bool blunt = upperEnd != lowerEnd;
   // A round trailing edge turns through its middle point by less than a
   // right angle (a sharp one turns nearly back on itself).
-  const bool round = !blunt && Dot(q(upperEnd) - q(upperEnd - 1), q(lowerEnd + 1) - q(lowerEnd)) > 0.0;
+  const bool round = blunt || Dot(q(upperEnd) - q(upperEnd - 1), q(lowerEnd + 1) - q(lowerEnd)) > 0.0;
 
   // Knots from the upper end over the nose to the lower end.
   scratch.s.clear();
