@@ -33,12 +33,14 @@ constexpr int kBisections = 200;
 // The mean line's passes end when no pair moves by more than this fraction
 // of the contour's length, or after so many passes.
 constexpr double kStillPairs = 1e-12;
-constexpr int kMaxMeanLinePasses = 30;
+constexpr int kMaxMeanLinePasses = 120;
 // Round the nose (up to this x/c) the mean line is the straight line from
 // the leading edge to the first pair's midpoint beyond.
 // The same holds round a round trailing edge, over as much of the chord.
 constexpr double kNoseMeanLine = 0.025;
 constexpr double kEdgeMeanLine = kNoseMeanLine;
+// Each pass moves the pairs and the nose half way to where it puts them.
+constexpr double kNoseStep = 0.5;
 
 struct Vec {
   double x = 0.0;
@@ -190,6 +192,13 @@ double ContourFacingMiss(int n, const double* X, const double* Y) {
     if (k > lastPair) return te;
     return 0.5 * (Vec{X[k], Y[k]} + Vec{X[n + 1 - k], Y[n + 1 - k]});
   };
+  auto station = [&](int k) { return Dot(midpoint(k) - le, along) / chordLength; };
+  // Round the nose the pairs may also lie across the straight line from
+  // the leading edge to the first midpoint beyond it, as the re-sampling
+  // lays them.
+  int guide = 2;
+  while (guide < lastPair && station(guide) < kNoseMeanLine) ++guide;
+  const Vec noseLine = midpoint(guide) - le;
   double worst = 0.0;
   for (int k = 2; k <= lastPair; ++k) {
     const Vec gap = Vec{X[k], Y[k]} - Vec{X[n + 1 - k], Y[n + 1 - k]};
@@ -200,12 +209,23 @@ double ContourFacingMiss(int n, const double* X, const double* Y) {
     if (!(forward > 0.0) || !(height > 0.0)) return kNever;
     // Thickness laid off normal to the mean line misses the chord normal
     // by -height * tan(theta).
-    const double normalOffset = -height * Dot(tangent, across) / forward;
+    double low = -height * Dot(tangent, across) / forward;
+    double high = low;
+    const bool nose = k < guide && Dot(noseLine, along) > 0.0;
+    if (nose) {
+      const double alongNose = -height * Dot(noseLine, across) / Dot(noseLine, along);
+      low = std::min(low, alongNose);
+      high = std::max(high, alongNose);
+    }
     // The miss against the pair's distance and against the spacing of the
     // stations there: a pair may miss by a small part of either.
-    const double miss = std::fabs(offset - normalOffset);
-    worst = std::max({worst, miss / (kFacingGapTolerance * Length(gap)),
-                      miss / (kFacingSpacingTolerance * 0.5 * Length(tangent))});
+    const double miss = std::max({0.0, low - offset, offset - high});
+    worst = std::max(worst, miss / (kFacingGapTolerance * Length(gap)));
+    // Near the edges the mean line's slope from the midpoints is too rough
+    // to hold a pair to its spacing there.
+    if (station(k) > kNoseMeanLine && station(k) < 1.0 - kNoseMeanLine) {
+      worst = std::max(worst, miss / (kFacingSpacingTolerance * 0.5 * Length(tangent)));
+    }
   }
   return worst;
 }
@@ -351,7 +371,9 @@ Status PairContourStations(int n, const double* X, const double* Y, const unsign
     for (int i = direction < 0 ? nose - 1 : nose; i >= 0 && i <= last; i += direction) {
       const double outer = scratch.s[static_cast<size_t>(i)];
       if ((outer - sNose) * direction <= 0.0) continue;  // the nose's own knot
-      if (Dot(knotPoint(static_cast<size_t>(i)) - through, tangent) >= 0.0) return Bisect(g, inner, outer);
+      // The spline's own value at the knot, so that the bracket's signs
+      // are those the bisection sees.
+      if (g(outer) >= 0.0) return Bisect(g, inner, outer);
       inner = outer;
     }
     return std::nullopt;
@@ -381,7 +403,23 @@ Status PairContourStations(int n, const double* X, const double* Y, const unsign
   auto midpoint = [&](const std::vector<double>& u, const std::vector<double>& l, int k) {
     return 0.5 * (spline.At(u[static_cast<size_t>(k)]) + spline.At(l[static_cast<size_t>(k)]));
   };
+  int guide = 1;  // the first pair beyond the nose
+  while (guide + 1 < divisions && stationXc(guide) < kNoseMeanLine) ++guide;
   for (int pass = 0; pass < kMaxMeanLinePasses && divisions >= 4; ++pass) {
+    // The leading edge goes with the mean line: the point of the nose whose
+    // tangent stands normal to the straight mean line round the nose (from
+    // the leading edge to the first midpoint beyond), so that the pairs
+    // there lie across that line.
+    const double lastNose = sNose;
+    const Vec forward = midpoint(upperS, lowerS, guide) - le;
+    auto turn = [&](double t) { return Dot(spline.Tangent(t), forward); };
+    const double su = upperS[static_cast<size_t>(guide)], sl = lowerS[static_cast<size_t>(guide)];
+    if ((turn(su) > 0.0) != (turn(sl) > 0.0)) {
+      // Half way only: the nose and the pairs round it move together, and
+      // the whole step makes them swing.
+      sNose = lastNose + kNoseStep * (Bisect(turn, su, sl) - lastNose);
+      if (!frame()) return Status::Error("a surface of the contour does not reach its trailing edge");
+    }
     // The mean line: the leading edge, the midpoints that advance from it
     // beyond the nose (and short of a round trailing edge) and the trailing
     // edge, joined by straight lines, its slope at a knot from its
@@ -409,7 +447,7 @@ Status PairContourStations(int n, const double* X, const double* Y, const unsign
     }
     nextUpper = upperS;
     nextLower = lowerS;
-    double moved = 0.0;
+    double moved = std::fabs(sNose - lastNose);
     bool found = true;
     for (int k = 1; k < divisions && found; ++k) {
       const double xk = stationXc(k);
@@ -427,8 +465,10 @@ Status PairContourStations(int n, const double* X, const double* Y, const unsign
       if (!found) break;
       moved = std::max({moved, std::fabs(*u - upperS[static_cast<size_t>(k)]),
                         std::fabs(*l - lowerS[static_cast<size_t>(k)])});
-      nextUpper[static_cast<size_t>(k)] = *u;
-      nextLower[static_cast<size_t>(k)] = *l;
+      // Half way, as the nose: a zigzag of the midpoints would turn the
+      // pairs the other way by as much on the next pass.
+      nextUpper[static_cast<size_t>(k)] += kNoseStep * (*u - upperS[static_cast<size_t>(k)]);
+      nextLower[static_cast<size_t>(k)] += kNoseStep * (*l - lowerS[static_cast<size_t>(k)]);
     }
     // A pass that loses a pair ends the passes with the pairs before it.
     if (!found) break;

@@ -14,13 +14,22 @@
 //   parameter, x(s) and y(s), running from the trailing edge over the upper
 //   surface, round the nose and back along the lower surface (not-a-knot
 //   ends; only the trailing edge is a corner);
-// - the leading edge is the point of the spline farthest from the trailing
-//   edge (the foremost point in the chord frame, where the tangent is
-//   normal to the chord), found on the spline to rounding, not at the
-//   nearest input point;
+// - the leading edge is first the point of the spline farthest from the
+//   trailing edge (the foremost point in the chord frame, where the
+//   tangent is normal to the chord), found on the spline to rounding, not
+//   at the nearest input point;
 // - stations at x/c = (1 - cos phi) / 2, phi evenly spaced, gathered at
-//   both edges, are found on each surface as the spline's points at that
-//   x/c, as the section generator spaces its own stations.
+//   both edges, as the section generator spaces its own. Each pair of
+//   surface points lies on the normal to the mean line at its station, as
+//   a section's thickness is laid off across its camber line: a first pass
+//   pairs the points at equal x/c, and each further pass lays the normals
+//   of the mean line through the midpoints of the pairs before, until the
+//   pairs stand still. Round the nose (and round a round trailing edge)
+//   the mean line is straight over the first (last) 2.5 % of the chord, and
+//   the leading edge moves to the point of the nose whose tangent stands
+//   normal to that line. (Pairs at equal x/c do not face each other where
+//   the camber line is steep: on a 65-series blade, whose a = 1.0 mean line
+//   is steep at both edges, they move the outlet angle by 6 degrees.)
 //
 // A blunt trailing edge (the two surfaces end in different points, joined
 // by a short base) is closed by the midpoint of the base: both surfaces end
