@@ -8,10 +8,15 @@ namespace korvane {
 void AddContourStationOptions(CLI::App& command, ContourStationOptions& stations) {
   CLI::Option* points =
       command
-          .add_option("--points", stations.points,
-                      "Points of the paired contour a file is re-sampled onto when its surfaces' "
-                      "points do not face each other, odd (default " +
-                          std::to_string(kDefaultProfilePoints) + ")")
+          .add_option_function<int>(
+              "--points",
+              [&stations](int points) {
+                stations.points = points;
+                stations.pointsAsked = true;
+              },
+              "Re-sample the contour onto this many paired stations, odd (without it a contour "
+              "whose surfaces' points do not face each other is re-sampled onto " +
+                  std::to_string(kDefaultProfilePoints) + ", others are solved on their own points)")
           ->check(CLI::Range(kMinProfilePoints, kMaxProfilePoints))
           ->check(CLI::Validator(
               [](std::string& text) -> std::string {

@@ -8,9 +8,9 @@
 
 namespace korvane {
 
-// Adds --points N (the count of paired stations a contour is re-sampled
-// onto) and --keep-points (solve it on its own points), which exclude each
-// other.
+// Adds --points N (re-sample the contour onto N paired stations, whether
+// or not its own points face each other) and --keep-points (solve it on its
+// own points), which exclude each other.
 void AddContourStationOptions(CLI::App& command, ContourStationOptions& stations);
 
 }  // namespace korvane

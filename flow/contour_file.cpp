@@ -316,7 +316,10 @@ Status PrepareContourStations(const ContourPoints& read, const ContourStationOpt
                          std::to_string(kMaxProfilePoints) + ", not " +
                          std::to_string(options.points));
   }
-  const bool face = ContourSurfacesFace(read.count, read.x.data(), read.y.data());
+  if (options.keepPoints && options.pointsAsked) {
+    return Status::Error("a count of paired stations and the contour's own points exclude each other");
+  }
+  const bool face = !options.pointsAsked && ContourSurfacesFace(read.count, read.x.data(), read.y.data());
   out->warning.clear();
   out->pairing = StationPairing{};
   // A blunt trailing edge (the even layout, its base the middle element) is
@@ -377,8 +380,9 @@ Status PrepareContourStations(const ContourPoints& read, const ContourStationOpt
   }
   paired.count = out->pairing.count;
   out->sampling = ContourSampling::kResampled;
-  out->said = "contour: re-sampled onto " + std::to_string(paired.count) +
-              " paired stations (the surfaces' points did not face each other";
+  out->said = "contour: re-sampled onto " + std::to_string(paired.count) + " paired stations (" +
+              (options.pointsAsked ? std::string("as asked")
+                                   : std::string("the surfaces' points did not face each other"));
   if (out->pairing.bluntTrailingEdge) {
     char base[96];
     std::snprintf(base, sizeof base,

@@ -65,10 +65,13 @@ Status CheckInletVelocity(double inletVelocity);
 // (geometry/paired_stations.h): `points` points, cosine-gathered at both
 // edges. A contour whose surfaces already face each other (as the blade
 // builder, `profile` and `export` write them) is solved on its own points,
-// and so is every contour with keepPoints.
+// and so is every contour with keepPoints, unless pointsAsked.
 struct ContourStationOptions {
   int points = kDefaultProfilePoints;  // odd, kMinProfilePoints..kMaxProfilePoints
   bool keepPoints = false;
+  // Re-sample onto `points` stations even a contour whose points face each
+  // other (a count asked for; a coarse published coordinate set, say).
+  bool pointsAsked = false;
 };
 
 // What was done, in the words of the output line "contour: ...".

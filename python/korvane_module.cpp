@@ -129,9 +129,12 @@ ContourPoints ContourOf(const std::vector<double>& x, const std::vector<double>&
   return contour;
 }
 
-ContourStationOptions StationOptions(int points, bool keepPoints) {
+ContourStationOptions StationOptions(std::optional<int> points, bool keepPoints) {
   ContourStationOptions options;
-  options.points = points;
+  if (points) {
+    options.points = *points;
+    options.pointsAsked = true;
+  }
   options.keepPoints = keepPoints;
   return options;
 }
@@ -201,7 +204,7 @@ py::object LayersRecord(const BoundaryLayerResult& layers) {
 py::object Analyze(const std::vector<double>& x, const std::vector<double>& y, double pitchChord,
                    double stagger, double beta1, double w1, std::optional<double> re, double ncrit,
                    std::optional<double> transitionUpper, std::optional<double> transitionLower,
-                   const std::string& solver, int points, bool keepPoints) {
+                   const std::string& solver, std::optional<int> points, bool keepPoints) {
   // The flow inputs before the contour, each named: a bad one would
   // otherwise show as a contour whose system cannot be solved.
   const struct {
@@ -741,7 +744,8 @@ py::list Batch(ActiveRuns& runs, const std::vector<std::string>& folders, std::o
 
 py::object Sweep(const py::object& source, const py::object& beta1, std::optional<double> pitchChord,
                  std::optional<double> stagger, double w1, std::optional<double> re, double ncrit,
-                 double maxPanelLength, const std::string& solver, int points, bool keepPoints) {
+                 double maxPanelLength, const std::string& solver, std::optional<int> points,
+                 bool keepPoints) {
   SweepBlade blade;
   if (py::isinstance<py::str>(source) || py::hasattr(source, "__fspath__")) {
     const std::filesystem::path path = py::module_::import("os").attr("fspath")(source).cast<std::string>();
@@ -915,12 +919,12 @@ PYBIND11_MODULE(korvane, m) {
         py::arg("beta1"), py::arg("w1") = 1.0, py::arg("re") = py::none(),
         py::arg("ncrit") = korvane::kDefaultNcrit, py::arg("transition_upper") = py::none(),
         py::arg("transition_lower") = py::none(), py::arg("solver") = "exact",
-        py::arg("points") = korvane::kDefaultProfilePoints, py::arg("keep_points") = false,
+        py::arg("points") = py::none(), py::arg("keep_points") = false,
         "The cascade flow about a closed contour (as korvane-cli analyze): x/c and Cp per element and "
         "per surface, beta2, cl, circulation; with re the boundary layers in .layers. A contour whose "
-        "surfaces' points do not face each other is re-sampled onto `points` paired stations first "
-        "(keep_points: solved on its own points, with a warning); .contour says which, .x and .y are "
-        "the contour solved.");
+        "surfaces' points do not face each other is re-sampled onto 161 paired stations first (points=N: "
+        "any contour onto N; keep_points: solved on its own points, with a warning); .contour says "
+        "which, .x and .y are the contour solved.");
   m.def("blade", &Blade, py::arg("case_dir"),
         "The initial blade of a case folder (x, y), built without writing anything.");
   m.def("profile", &Profile, py::arg("name"), py::arg("points") = korvane::kDefaultProfilePoints,
@@ -973,8 +977,7 @@ PYBIND11_MODULE(korvane, m) {
   m.def("sweep", &Sweep, py::arg("source"), py::arg("beta1"), py::arg("pitch_chord") = py::none(),
         py::arg("stagger") = py::none(), py::arg("w1") = 1.0, py::arg("re") = py::none(),
         py::arg("ncrit") = korvane::kDefaultNcrit, py::arg("max_panel_length") = 0.04,
-        py::arg("solver") = "exact", py::arg("points") = korvane::kDefaultProfilePoints,
-        py::arg("keep_points") = false,
+        py::arg("solver") = "exact", py::arg("points") = py::none(), py::arg("keep_points") = false,
         "The blade (a case folder, a contour file or (x, y)) over inlet angles \"FROM:TO:STEP\" or a "
         "list, as korvane-cli sweep computes it.");
 
