@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -35,8 +34,8 @@ constexpr int kBisections = 200;
 constexpr double kStillPairs = 1e-12;
 constexpr int kMaxMeanLinePasses = 120;
 // Round the nose (up to this x/c) the mean line is the straight line from
-// the leading edge to the first pair's midpoint beyond.
-// The same holds round a round trailing edge, over as much of the chord.
+// the leading edge to the first pair's midpoint beyond; so it is over as
+// much of the chord before a round or blunt trailing edge.
 constexpr double kNoseMeanLine = 0.025;
 constexpr double kEdgeMeanLine = kNoseMeanLine;
 // Each pass moves the pairs and the nose half way to where it puts them.
@@ -281,7 +280,8 @@ Status PairContourStations(int n, const double* X, const double* Y, const unsign
   }
   const bool blunt = upperEnd != lowerEnd;
   // A round trailing edge turns through its middle point by less than a
-  // right angle (a sharp one turns nearly back on itself).
+  // right angle (a sharp one turns nearly back on itself). Round it, and at
+  // a blunt base, the mean line's last stretch is straight as at the nose.
   const bool round = blunt || Dot(q(upperEnd) - q(upperEnd - 1), q(lowerEnd + 1) - q(lowerEnd)) > 0.0;
 
   // Knots from the upper end over the nose to the lower end.
