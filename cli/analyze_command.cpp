@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "bl/boundary_layer.h"
+#include "cli/contour_station_options.h"
 #include "flow/contour_file.h"
 #include "base/case_folder.h"
 #include "base/limits.h"
@@ -119,6 +120,7 @@ CLI::App* AddAnalyzeCommand(CLI::App& app, AnalyzeOptions& options) {
       "Pressure distribution file (default PresDist.prn; needed in a case folder that holds a "
       "finished run)");
   AddSolverOption(*analyze, options.solver);
+  AddContourStationOptions(*analyze, options.stations);
   AddLayerOptions(*analyze, options.layers);
   return analyze;
 }
@@ -146,6 +148,7 @@ int RunAnalyzeCommand(const AnalyzeOptions& options) {
   request.W1 = options.W1;
   request.outputFile = CaseFolder().Resolve(options.outputFile).string();
   request.arithmetic = options.solver;
+  request.stations = options.stations;
   if (!options.layers.Wanted()) return RunContourAnalysis(request, out, err);
 
   BoundaryLayerOptions layers;

@@ -2,8 +2,13 @@
 //
 //   korvane-cli analyze CONTOUR_FILE --pitch-chord P --stagger DEG --beta1 DEG
 //                       [--w1 V] [-o OUT] [--solver exact|vector]
+//                       [--points N | --keep-points]
 //                       [--re RE [--ncrit N] [--transition-upper X]
 //                        [--transition-lower X]]
+//
+// A contour whose surfaces' points do not face each other is re-sampled
+// onto N paired stations first (flow/contour_file.h); the first line of the
+// output says which was done.
 //
 // With --re the boundary layers of the flow are marched as well: their
 // stations go to "BLayer.prn" beside OUT, their figures to standard output.
@@ -15,6 +20,7 @@
 
 #include "cli/layer_options.h"
 #include "flow/cascade_solver.h"
+#include "flow/contour_file.h"
 
 namespace korvane {
 
@@ -27,6 +33,7 @@ struct AnalyzeOptions {
   std::string outputFile = "PresDist.prn";
   bool outputGiven = false;  // -o was given
   FlowArithmetic solver = FlowArithmetic::kExact;
+  ContourStationOptions stations;
   LayerCommandOptions layers;
 };
 

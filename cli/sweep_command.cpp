@@ -8,6 +8,7 @@
 
 #include "base/case_files.h"
 #include "bl/boundary_layer.h"
+#include "cli/contour_station_options.h"
 
 namespace korvane::cli {
 namespace {
@@ -53,6 +54,7 @@ CLI::App* AddSweepCommand(CLI::App& app, SweepCommandOptions& options) {
           },
           "Arithmetic of the flow solver: exact (default) or vector")
       ->check(CLI::IsMember({"exact", "vector"}));
+  AddContourStationOptions(*command, options.stations);
   AddLayerOptions(*command, options.layers);
   return command;
 }
@@ -125,10 +127,15 @@ int RunSweepCommand(const SweepCommandOptions& options, Console& out, Console& e
   input.angles = angles;
   input.arithmetic = options.solver;
   input.layers = layers;
+  input.stations = options.stations;
   auto result = std::make_unique<SweepResult>();
   if (const Status swept = SweepInletAngles(input, result.get()); !swept) {
     err.Print("korvane-cli sweep: %s: %s\n", options.input.c_str(), swept.message.c_str());
     return kExitFailed;
+  }
+  if (!result->contourWarning.empty()) {
+    err.Print("korvane-cli sweep: %s: warning: %s\n", options.input.c_str(),
+              result->contourWarning.c_str());
   }
   const int unsolved = result->unsolved;
   const int unmarched = result->unmarched;
@@ -159,6 +166,7 @@ int RunSweepCommand(const SweepCommandOptions& options, Console& out, Console& e
             "degrees; %s and %s\n",
             used.c_str(), angles.size(), inletMetal, outletMetal, options.outputFile.c_str(),
             plotFile.c_str());
+  out.Print("%s\n", result->contourSaid.c_str());
   return kExitWritten;
 }
 

@@ -4,6 +4,7 @@
 //   korvane-cli sweep CONTOUR|CASE_DIR --beta1 FROM:TO:STEP
 //                     [--pitch-chord P --stagger DEG] [--w1 V]
 //                     [--re RE [--ncrit N] ...] [-o FILE.csv] [--plot FILE.svg]
+//                     [--points N | --keep-points]
 //
 // The blade is a contour file (as `analyze` reads it), or the blade of a case
 // folder: the best blade of its finished run, else its initial blade. A case
@@ -11,7 +12,9 @@
 // one of "InitFan.r", unless --pitch-chord and --stagger are given; a
 // contour file needs both.
 //
-// Each inlet angle is solved as `analyze` solves it. The CSV file has one
+// Each inlet angle is solved as `analyze` solves it, on the same paired
+// stations (a contour whose surfaces' points do not face each other is
+// re-sampled onto N of them first; the output's last line says which). The CSV file has one
 // line per angle: beta1, the incidence against the blade's inlet metal
 // angle, beta2, the deviation from its outlet metal angle, CL, the
 // circulation, the lowest Cp with its x/c, the diffusion factor, and with
@@ -49,6 +52,7 @@ struct SweepCommandOptions {
   std::string plotFile;  // default: the CSV file's name with .svg
   double maxPanelLength = 0.04;  // of an initial blade
   FlowArithmetic solver = FlowArithmetic::kExact;
+  ContourStationOptions stations;  // --points, --keep-points
   LayerCommandOptions layers;
 };
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -296,10 +297,100 @@ Status ParseContourText(std::string_view text, ContourPoints* out) {
   }
 
   out->count = static_cast<int>(contour.size());
+  out->inserted.fill(0);
   for (int j = 1; j <= out->count; ++j) {
     out->x[j] = contour[j - 1].x;
     out->y[j] = contour[j - 1].y;
+    // The closing point repeats the first, which is the reader's own.
+    out->inserted[j] = contour[j - 1].line == 0 && j != out->count ? 1 : 0;
   }
+  return Status::Ok();
+}
+
+Status PrepareContourStations(const ContourPoints& read, const ContourStationOptions& options,
+                              PreparedContour* out, PairedStationScratch& scratch) {
+  if (options.points < kMinProfilePoints || options.points > kMaxProfilePoints ||
+      options.points % 2 == 0) {
+    return Status::Error("the paired contour has an odd number of points from " +
+                         std::to_string(kMinProfilePoints) + " to " +
+                         std::to_string(kMaxProfilePoints) + ", not " +
+                         std::to_string(options.points));
+  }
+  if (options.keepPoints && options.pointsAsked) {
+    return Status::Error("a count of paired stations and the contour's own points exclude each other");
+  }
+  const bool face = !options.pointsAsked && ContourSurfacesFace(read.count, read.x.data(), read.y.data());
+  out->warning.clear();
+  out->pairing = StationPairing{};
+  // A blunt trailing edge (the even layout, its base the middle element) is
+  // closed at the middle of the base, where the Kutta condition then acts
+  // as on a sharp edge; the two halves of the base face each other.
+  if (face && !options.keepPoints && read.count % 2 == 0) {
+    if (read.count + 1 > kMaxContourPoints) {
+      return Status::Error("the contour has " + std::to_string(read.count) +
+                           " points; closing its blunt trailing edge needs one more, and at most " +
+                           std::to_string(kMaxContourPoints) + " are allowed");
+    }
+    ContourPoints& closed = out->contour;
+    const int upperEnd = read.count / 2;
+    closed = read;
+    closed.count = read.count + 1;
+    for (int k = read.count; k > upperEnd; --k) {
+      closed.x[k + 1] = read.x[k];
+      closed.y[k + 1] = read.y[k];
+      closed.inserted[k + 1] = read.inserted[k];
+    }
+    closed.x[upperEnd + 1] = 0.5 * (read.x[upperEnd] + read.x[upperEnd + 1]);
+    closed.y[upperEnd + 1] = 0.5 * (read.y[upperEnd] + read.y[upperEnd + 1]);
+    closed.inserted[upperEnd + 1] = 0;
+    out->sampling = ContourSampling::kOwnPaired;
+    const double chord = std::hypot(closed.x[upperEnd + 1] - read.x[1], closed.y[upperEnd + 1] - read.y[1]);
+    const double base = std::hypot(read.x[upperEnd + 1] - read.x[upperEnd],
+                                   read.y[upperEnd + 1] - read.y[upperEnd]) /
+                        chord;
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "contour: solved on its own %d points (paired stations), its blunt trailing edge, "
+                  "%.3g %% of the chord, closed at the middle of the base",
+                  read.count, base * 100.0);
+    out->said = text;
+    return Status::Ok();
+  }
+  if (face || options.keepPoints) {
+    out->contour = read;
+    out->sampling = face ? ContourSampling::kOwnPaired : ContourSampling::kOwnUnpaired;
+    out->said = "contour: solved on its own " + std::to_string(read.count) + " points" +
+                (face ? " (paired stations)" : " (--keep-points)");
+    if (!face) {
+      out->warning =
+          "the surfaces' points do not face each other: the result depends on how the contour "
+          "is sampled (without --keep-points it is re-sampled onto paired stations)";
+    }
+    return Status::Ok();
+  }
+  ContourPoints& paired = out->contour;
+  paired.note.clear();
+  paired.inserted.fill(0);
+  const Status done =
+      PairContourStations(read.count, read.x.data(), read.y.data(), read.inserted.data(),
+                          options.points, paired.x.data(), paired.y.data(), &out->pairing, scratch);
+  if (!done) {
+    paired.count = 0;
+    return Status::Error("cannot re-sample the contour onto paired stations: " + done.message);
+  }
+  paired.count = out->pairing.count;
+  out->sampling = ContourSampling::kResampled;
+  out->said = "contour: re-sampled onto " + std::to_string(paired.count) + " paired stations (" +
+              (options.pointsAsked ? std::string("as asked")
+                                   : std::string("the surfaces' points did not face each other"));
+  if (out->pairing.bluntTrailingEdge) {
+    char base[96];
+    std::snprintf(base, sizeof base,
+                  "; its blunt trailing edge, %.3g %% of the chord, closed at the middle of the base",
+                  out->pairing.baseLength * 100.0);
+    out->said += base;
+  }
+  out->said += ")";
   return Status::Ok();
 }
 
@@ -342,6 +433,22 @@ int RunContourAnalysis(const ContourAnalysisRequest& request, Console& out, Cons
   if (!read) {
     err.Print("%s: %s\n", request.contourFile.c_str(), read.message.c_str());
     return kExitBadInput;
+  }
+  {
+    // Onto paired stations unless its own points face each other.
+    auto prepared = std::make_unique<PreparedContour>();
+    PairedStationScratch pairing;
+    if (const Status done = PrepareContourStations(contour, request.stations, prepared.get(), pairing);
+        !done) {
+      err.Print("%s: %s\n", request.contourFile.c_str(), done.message.c_str());
+      return kExitBadInput;
+    }
+    contour = prepared->contour;
+    kept->sampling = prepared->sampling;
+    out.Print("%s\n", prepared->said.c_str());
+    if (!prepared->warning.empty()) {
+      err.Print("%s: warning: %s\n", request.contourFile.c_str(), prepared->warning.c_str());
+    }
   }
   if (!contour.note.empty()) err.Print("%s: %s\n", request.contourFile.c_str(), contour.note.c_str());
   FlowScratch& scratch = kept->scratch;

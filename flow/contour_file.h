@@ -22,6 +22,8 @@
 
 #include "flow/cascade_solver.h"
 #include "geometry/blade.h"
+#include "geometry/paired_stations.h"
+#include "geometry/profiles.h"
 #include "base/console.h"
 #include "base/limits.h"
 #include "base/records.h"
@@ -34,6 +36,9 @@ struct ContourPoints {
   std::array<double, kMaxContourPoints + 1> x{};
   std::array<double, kMaxContourPoints + 1> y{};
   std::string note;  // what the reader changed, for the user ("" = nothing)
+  // Points the reader inserted to balance the surfaces (1 = inserted); a
+  // re-sampling leaves them out.
+  std::array<unsigned char, kMaxContourPoints + 1> inserted{};
 };
 
 // Parses contour text (a UTF-8 byte-order mark at its start is skipped).
@@ -53,6 +58,50 @@ Status ReadContourFile(const std::string& path, ContourPoints* out);
 Status CheckPitchChord(double pitchChord);
 Status CheckInletVelocity(double inletVelocity);
 
+// How a contour is brought to the solver. Its back-diagonal correction
+// pairs element n with element E + 1 - n, the one across the blade, so the
+// result of a contour whose two surfaces are sampled differently depends on
+// the sampling. Such a contour is put onto paired stations first
+// (geometry/paired_stations.h): `points` points, cosine-gathered at both
+// edges. A contour whose surfaces already face each other (as the blade
+// builder, `profile` and `export` write them) is solved on its own points,
+// and so is every contour with keepPoints, unless pointsAsked.
+struct ContourStationOptions {
+  int points = kDefaultProfilePoints;  // odd, kMinProfilePoints..kMaxProfilePoints
+  bool keepPoints = false;
+  // Re-sample onto `points` stations even a contour whose points face each
+  // other (a count asked for; a coarse published coordinate set, say).
+  bool pointsAsked = false;
+};
+
+// What was done, in the words of the output line "contour: ...".
+enum class ContourSampling {
+  kOwnPaired,    // solved on its own points, which face each other
+  kResampled,    // re-sampled onto paired stations
+  kOwnUnpaired,  // solved on its own points as asked, though they do not face each other
+};
+
+struct PreparedContour {
+  ContourPoints contour;  // what the solver gets
+  ContourSampling sampling = ContourSampling::kOwnPaired;
+  StationPairing pairing;  // with kResampled: what the re-sampling found
+  // "contour: re-sampled onto 161 paired stations (...)" and the like,
+  // without a line end.
+  std::string said;
+  // With kOwnUnpaired: the warning that the result depends on the
+  // sampling ("" otherwise).
+  std::string warning;
+};
+
+// Brings a contour as read to the solver's stations (see
+// ContourStationOptions). The reader's note stays with a contour solved on
+// its own points and is dropped with a re-sampled one (whose stations do
+// not use the points it inserted). Fails with the message when the points
+// are not a valid count or the contour cannot be re-sampled. Pure; the
+// scratch is the caller's.
+Status PrepareContourStations(const ContourPoints& read, const ContourStationOptions& options,
+                              PreparedContour* out, PairedStationScratch& scratch);
+
 struct ContourAnalysisRequest {
   std::string contourFile;
   double pitchChord = 0.0;
@@ -61,18 +110,23 @@ struct ContourAnalysisRequest {
   double W1 = 1.0;
   std::string outputFile = "PresDist.prn";  // x/c and Cp per element
   FlowArithmetic arithmetic = FlowArithmetic::kExact;
+  ContourStationOptions stations;
 };
 
 // What an analysis leaves for a caller that goes on from it (the boundary
-// layers): the contour as read, the solver's element lists and the solution.
+// layers): the contour as solved (re-sampled or its own points), the
+// solver's element lists and the solution.
 struct ContourAnalysis {
   ContourPoints contour;
+  ContourSampling sampling = ContourSampling::kOwnPaired;
   FlowScratch scratch;
   CascadeSolution solution;
 };
 
-// Reads the contour, solves its cascade flow, writes the pressure file and
-// prints beta2, CL and the circulation to out. Errors go to err. Returns
+// Reads the contour, brings it to paired stations (PrepareContourStations),
+// solves its cascade flow, writes the pressure file and prints the
+// "contour: ..." line, beta2, CL and the circulation to out (a warning of
+// kOwnUnpaired to err). Errors go to err. Returns
 // the exit status: 0 on success, 1 for bad input or a failed solution. With
 // kept, the contour, the solver's lists and the solution stay there.
 int RunContourAnalysis(const ContourAnalysisRequest& request, Console& out, Console& err,

@@ -129,6 +129,16 @@ ContourPoints ContourOf(const std::vector<double>& x, const std::vector<double>&
   return contour;
 }
 
+ContourStationOptions StationOptions(std::optional<int> points, bool keepPoints) {
+  ContourStationOptions options;
+  if (points) {
+    options.points = *points;
+    options.pointsAsked = true;
+  }
+  options.keepPoints = keepPoints;
+  return options;
+}
+
 BoundaryLayerOptions LayerOptions(double reynolds, double ncrit, std::optional<double> upper,
                                   std::optional<double> lower) {
   // The settings of korvane-cli analyze --re: the e^N envelope method.
@@ -194,7 +204,7 @@ py::object LayersRecord(const BoundaryLayerResult& layers) {
 py::object Analyze(const std::vector<double>& x, const std::vector<double>& y, double pitchChord,
                    double stagger, double beta1, double w1, std::optional<double> re, double ncrit,
                    std::optional<double> transitionUpper, std::optional<double> transitionLower,
-                   const std::string& solver) {
+                   const std::string& solver, std::optional<int> points, bool keepPoints) {
   // The flow inputs before the contour, each named: a bad one would
   // otherwise show as a contour whose system cannot be solved.
   const struct {
@@ -215,7 +225,16 @@ py::object Analyze(const std::vector<double>& x, const std::vector<double>& y, d
   std::optional<BoundaryLayerOptions> layerOptions;
   if (re) layerOptions = LayerOptions(*re, ncrit, transitionUpper, transitionLower);
   auto analysis = std::make_unique<ContourAnalysis>();
-  analysis->contour = ContourOf(x, y);
+  // Onto paired stations unless the points face each other (as analyze).
+  auto prepared = std::make_unique<PreparedContour>();
+  {
+    PairedStationScratch pairing;
+    Check(PrepareContourStations(ContourOf(x, y), StationOptions(points, keepPoints), prepared.get(),
+                                 pairing));
+  }
+  if (!prepared->warning.empty()) py::module_::import("warnings").attr("warn")(prepared->warning);
+  analysis->contour = prepared->contour;
+  analysis->sampling = prepared->sampling;
   analysis->scratch.arithmetic = ArithmeticOf(solver);
   bool solved = false;
   BoundaryLayerResult layers;
@@ -250,6 +269,9 @@ py::object Analyze(const std::vector<double>& x, const std::vector<double>& y, d
   d["cl"] = s.CL;
   d["circulation"] = s.circulation;
   d["note"] = analysis->contour.note;
+  d["contour"] = prepared->said;
+  d["x"] = Array(Slice(analysis->contour.x.data(), 1, analysis->contour.count));
+  d["y"] = Array(Slice(analysis->contour.y.data(), 1, analysis->contour.count));
   d["layers"] = layerOptions ? LayersRecord(layers) : py::object(py::none());
   return Record(d);
 }
@@ -722,7 +744,8 @@ py::list Batch(ActiveRuns& runs, const std::vector<std::string>& folders, std::o
 
 py::object Sweep(const py::object& source, const py::object& beta1, std::optional<double> pitchChord,
                  std::optional<double> stagger, double w1, std::optional<double> re, double ncrit,
-                 double maxPanelLength, const std::string& solver) {
+                 double maxPanelLength, const std::string& solver, std::optional<int> points,
+                 bool keepPoints) {
   SweepBlade blade;
   if (py::isinstance<py::str>(source) || py::hasattr(source, "__fspath__")) {
     const std::filesystem::path path = py::module_::import("os").attr("fspath")(source).cast<std::string>();
@@ -753,6 +776,7 @@ py::object Sweep(const py::object& source, const py::object& beta1, std::optiona
   input.staggerDeg = *stagger;
   input.W1 = w1;
   input.arithmetic = ArithmeticOf(solver);
+  input.stations = StationOptions(points, keepPoints);
   if (py::isinstance<py::str>(beta1)) {
     Check(ParseSweepRange(beta1.cast<std::string>(), &input.angles));
   } else {
@@ -766,6 +790,7 @@ py::object Sweep(const py::object& source, const py::object& beta1, std::optiona
     swept = SweepInletAngles(input, &result);
   }
   Check(swept);
+  if (!result.contourWarning.empty()) py::module_::import("warnings").attr("warn")(result.contourWarning);
   const double nan = std::nan("");
   std::vector<double> b1, incidence, b2, deviation, cl, circulation, cpMin, cpMinXc, df, loss;
   for (const SweepPoint& p : result.points) {
@@ -794,6 +819,7 @@ py::object Sweep(const py::object& source, const py::object& beta1, std::optiona
   d["inlet_metal"] = result.inletMetalDeg;
   d["outlet_metal"] = result.outletMetalDeg;
   d["unsolved"] = result.unsolved;
+  d["contour"] = result.contourSaid;
   d["csv"] = SweepCsv(result);
   d["origin"] = SweepBladeText(blade, input.pitchChord, input.staggerDeg);
   d["pitch_chord"] = input.pitchChord;
@@ -893,8 +919,12 @@ PYBIND11_MODULE(korvane, m) {
         py::arg("beta1"), py::arg("w1") = 1.0, py::arg("re") = py::none(),
         py::arg("ncrit") = korvane::kDefaultNcrit, py::arg("transition_upper") = py::none(),
         py::arg("transition_lower") = py::none(), py::arg("solver") = "exact",
+        py::arg("points") = py::none(), py::arg("keep_points") = false,
         "The cascade flow about a closed contour (as korvane-cli analyze): x/c and Cp per element and "
-        "per surface, beta2, cl, circulation; with re the boundary layers in .layers.");
+        "per surface, beta2, cl, circulation; with re the boundary layers in .layers. A contour whose "
+        "surfaces' points do not face each other is re-sampled onto 161 paired stations first (points=N: "
+        "any contour onto N; keep_points: solved on its own points, with a warning); .contour says "
+        "which, .x and .y are the contour solved.");
   m.def("blade", &Blade, py::arg("case_dir"),
         "The initial blade of a case folder (x, y), built without writing anything.");
   m.def("profile", &Profile, py::arg("name"), py::arg("points") = korvane::kDefaultProfilePoints,
@@ -947,7 +977,7 @@ PYBIND11_MODULE(korvane, m) {
   m.def("sweep", &Sweep, py::arg("source"), py::arg("beta1"), py::arg("pitch_chord") = py::none(),
         py::arg("stagger") = py::none(), py::arg("w1") = 1.0, py::arg("re") = py::none(),
         py::arg("ncrit") = korvane::kDefaultNcrit, py::arg("max_panel_length") = 0.04,
-        py::arg("solver") = "exact",
+        py::arg("solver") = "exact", py::arg("points") = py::none(), py::arg("keep_points") = false,
         "The blade (a case folder, a contour file or (x, y)) over inlet angles \"FROM:TO:STEP\" or a "
         "list, as korvane-cli sweep computes it.");
 

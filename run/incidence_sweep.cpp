@@ -388,9 +388,20 @@ Status SweepInletAngles(const SweepInput& input, SweepResult* result) {
   *result = SweepResult{};
   result->layers = input.layers.has_value();
   if (input.contour == nullptr) return Status::Error("no blade to sweep");
-  const ContourPoints& contour = *input.contour;
   if (const Status checked = CheckPitchChord(input.pitchChord); !checked) return checked;
   if (const Status checked = CheckInletVelocity(input.W1); !checked) return checked;
+  auto prepared = std::make_unique<PreparedContour>();
+  {
+    PairedStationScratch pairing;
+    if (const Status done = PrepareContourStations(*input.contour, input.stations, prepared.get(), pairing);
+        !done) {
+      return done;
+    }
+  }
+  result->sampling = prepared->sampling;
+  result->contourSaid = prepared->said;
+  result->contourWarning = prepared->warning;
+  const ContourPoints& contour = prepared->contour;
   if (!ContourMetalAngles(contour, &result->inletMetalDeg, &result->outletMetalDeg)) {
     return Status::Error("the camber line of the blade cannot be sampled");
   }

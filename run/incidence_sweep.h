@@ -93,6 +93,8 @@ struct SweepInput {
   std::vector<double> angles;  // inlet angles, degrees
   FlowArithmetic arithmetic = FlowArithmetic::kExact;
   std::optional<BoundaryLayerOptions> layers;  // march them too
+  // How the contour is brought to paired stations first (as analyze does).
+  ContourStationOptions stations;
 };
 
 struct SweepResult {
@@ -102,11 +104,18 @@ struct SweepResult {
   std::vector<SweepPoint> points;  // one per angle
   int unsolved = 0;   // angles without a flow solution (their figures are empty)
   int unmarched = 0;  // angles whose layers cannot be marched
+  // What was done with the contour: the "contour: ..." line (without a line
+  // end) and, for a contour solved on its own points that do not face each
+  // other, the warning ("" otherwise).
+  ContourSampling sampling = ContourSampling::kOwnPaired;
+  std::string contourSaid;
+  std::string contourWarning;
 };
 
-// Solves every angle. Fails (with the reason) on a bad spacing or inlet
-// velocity, a blade whose camber line cannot be sampled, and when no angle
-// has a flow solution.
+// Brings the contour to paired stations (PrepareContourStations) and solves
+// every angle on it. Fails (with the reason) on a bad spacing or inlet
+// velocity, a contour that cannot be re-sampled, a blade whose camber line
+// cannot be sampled, and when no angle has a flow solution.
 Status SweepInletAngles(const SweepInput& input, SweepResult* result);
 
 // One line per angle: beta1, incidence, beta2, deviation, CL, circulation,

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <numbers>
 #include <sstream>
 #include <string>
@@ -227,6 +228,80 @@ TEST(ContourAnalysis, WritesPressureFileAndPrintsResults) {
   request.contourFile = tc.Path("bad.prn").string();
   EXPECT_EQ(RunContourAnalysis(request, out2, err2), 1);
   EXPECT_NE(err2.Text().find("at least 4 are needed"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace korvane
+
+namespace korvane {
+namespace {
+
+// An ellipse whose lower surface has half the points of its upper one, in
+// the blade-file layout.
+std::string LopsidedEllipseText(int upperPoints, int lowerPoints, double b) {
+  std::string text;
+  char line[64];
+  auto add = [&](double eta) {
+    std::snprintf(line, sizeof line, "%.12f %.12f\n", 0.5 + 0.5 * std::cos(eta), b * std::sin(eta));
+    text += line;
+  };
+  for (int j = 0; j < upperPoints; ++j) add(std::numbers::pi * (1.0 - static_cast<double>(j) / (upperPoints - 1)));
+  for (int j = 1; j < lowerPoints; ++j) add(-std::numbers::pi * j / (lowerPoints - 1));
+  return text;
+}
+
+double Beta2Of(const std::string& out) {
+  const size_t at = out.find("beta2 = ");
+  return at == std::string::npos ? std::nan("") : std::atof(out.c_str() + at + 8);
+}
+
+// What analyze says of the contour it solves: a contour whose surfaces'
+// points do not face each other is re-sampled (and gives the flow of the
+// same ellipse sampled in pairs); with keepPoints it is solved on its own
+// points with a warning and the reader's note.
+TEST(ContourAnalysis, SaysHowTheContourIsSolved) {
+  testing::TempCase tc;
+  tc.Write("paired.prn", EllipseText(161, 0.1));
+  tc.Write("lopsided.prn", LopsidedEllipseText(61, 31, 0.1));
+  ContourAnalysisRequest request;
+  request.pitchChord = 1.0;
+  request.staggerDeg = 20.0;
+  request.beta1Deg = 40.0;
+  request.outputFile = tc.Path("out.prn").string();
+
+  request.contourFile = tc.Path("paired.prn").string();
+  StringConsole out, err;
+  ASSERT_EQ(RunContourAnalysis(request, out, err), 0) << err.Text();
+  EXPECT_EQ(out.Text().rfind("contour: solved on its own 161 points (paired stations)\n", 0), 0u)
+      << out.Text();
+  EXPECT_EQ(err.Text(), "");
+
+  request.contourFile = tc.Path("lopsided.prn").string();
+  StringConsole out2, err2;
+  ASSERT_EQ(RunContourAnalysis(request, out2, err2), 0) << err2.Text();
+  EXPECT_EQ(out2.Text().rfind("contour: re-sampled onto 161 paired stations (the surfaces' points "
+                              "did not face each other)\n",
+                              0),
+            0u)
+      << out2.Text();
+  EXPECT_EQ(err2.Text(), "");
+  EXPECT_NEAR(Beta2Of(out2.Text()), Beta2Of(out.Text()), 0.05);
+
+  request.stations.keepPoints = true;
+  StringConsole out3, err3;
+  ASSERT_EQ(RunContourAnalysis(request, out3, err3), 0) << err3.Text();
+  EXPECT_EQ(out3.Text().rfind("contour: solved on its own 121 points (--keep-points)\n", 0), 0u)
+      << out3.Text();
+  EXPECT_NE(err3.Text().find("warning: the surfaces' points do not face each other"), std::string::npos);
+  EXPECT_NE(err3.Text().find("the shorter one was re-sampled"), std::string::npos);
+  // Its own points put the outlet angle a degree off.
+  EXPECT_GT(std::fabs(Beta2Of(out3.Text()) - Beta2Of(out.Text())), 0.5);
+
+  request.stations = {};
+  request.stations.points = 160;
+  StringConsole out4, err4;
+  EXPECT_EQ(RunContourAnalysis(request, out4, err4), 1);
+  EXPECT_NE(err4.Text().find("odd number of points"), std::string::npos) << err4.Text();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // into this test.
 #include "cli/sweep_command.cpp"
 #include "cli/layer_options.cpp"
+#include "cli/contour_station_options.cpp"
 
 #include <gtest/gtest.h>
 

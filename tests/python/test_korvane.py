@@ -91,6 +91,33 @@ class AnalyzeTest(TempDir):
                                  % tuple(row))
                 self.assertEqual(text, read(self.path("BLayer.prn")))
 
+    def test_a_contour_sampled_otherwise_is_solved_on_paired_stations(self):
+        # Every other point of the lower surface left out: re-sampled as the
+        # command line re-samples it, and the flow of the paired section.
+        section = korvane.profile("naca65-(12)10")
+        half = len(section.x) // 2
+        keep = list(range(half + 1)) + list(range(half + 2, len(section.x) - 1, 2)) + [len(section.x) - 1]
+        x, y = section.x[keep], section.y[keep]
+        contour = self.path("thinned.dat")
+        with open(contour, "w") as f:
+            for px, py in zip(x, y):
+                f.write("%.17g %.17g\n" % (px, py))
+        status, stdout, stderr = cli("analyze", contour, "--pitch-chord", "1", "--stagger", "30",
+                                     "--beta1", "45", "-o", self.path("thinned.prn"))
+        self.assertEqual(status, 0, stderr)
+        result = korvane.analyze(x, y, 1.0, 30.0, 45.0)
+        self.assertEqual(result.contour, "contour: re-sampled onto 161 paired stations "
+                                         "(the surfaces' points did not face each other)")
+        self.assertIn(result.contour + "\n", stdout)
+        self.assertIn("beta2 = %g deg\n" % result.beta2, stdout)
+        self.assertEqual(len(result.x), 161)
+        paired = korvane.analyze(section.x, section.y, 1.0, 30.0, 45.0)
+        self.assertEqual(paired.contour, "contour: solved on its own 161 points (paired stations)")
+        self.assertAlmostEqual(result.beta2, paired.beta2, delta=0.2)
+        with self.assertWarns(UserWarning):
+            own = korvane.analyze(x, y, 1.0, 30.0, 45.0, keep_points=True)
+        self.assertGreater(abs(own.beta2 - paired.beta2), 5.0)
+
     def test_bad_input_raises_the_program_message(self):
         section = korvane.profile("naca0012", points=61)
         cases = [
