@@ -119,12 +119,13 @@ bool InsideCase(const std::string& name) {
 }
 
 // Names the chosen optimizer in "Optimizr.r" and cuts its data files down
-// to the budget.
-void ChooseOptimizer(const CaseFolder& folder, const char* keyword) {
+// to the budget. False when a data file could not be cut down (its name
+// leads to a folder, say): the run would not keep to the budget.
+bool ChooseOptimizer(const CaseFolder& folder, const char* keyword) {
   NullConsole quiet;
   std::string word;
   int points = 0;
-  if (!ReadNameAndFlag(folder, "Optimizr.r", &word, &points, quiet)) return;
+  if (!ReadNameAndFlag(folder, "Optimizr.r", &word, &points, quiet)) return true;
   fuzz::WriteFile(folder.Resolve("Optimizr.r"), std::string(keyword) + "\n" + std::to_string(points));
 
   const std::string deFile = PointedFile(folder, "DEin.r");
@@ -133,14 +134,14 @@ void ChooseOptimizer(const CaseFolder& folder, const char* keyword) {
       (de.genmax > kMaxGenerations || de.NP > kMaxPopulation)) {
     de.genmax = std::min(de.genmax, kMaxGenerations);
     de.NP = std::min(de.NP, kMaxPopulation);
-    WriteDeDataFile(folder, deFile, de, quiet);
+    if (!WriteDeDataFile(folder, deFile, de, quiet)) return false;
   }
   const std::string dsFile = PointedFile(folder, "DSin.r");
   DeSettings ds;
   if (InsideCase(dsFile) && ReadDsDataFile(folder, dsFile, &ds) &&
       ds.simplexIterations > kMaxSimplexIterations) {
     ds.simplexIterations = kMaxSimplexIterations;
-    WriteDsDataFile(folder, dsFile, ds, quiet);
+    if (!WriteDsDataFile(folder, dsFile, ds, quiet)) return false;
   }
   const std::string saFile = PointedFile(folder, "SimAnnIn.r");
   AnnealingSchedule schedule;
@@ -148,8 +149,9 @@ void ChooseOptimizer(const CaseFolder& folder, const char* keyword) {
   if (InsideCase(saFile) && ReadAnnealingDataFile(folder, saFile, &schedule, &complete) &&
       complete && schedule.m > kMaxStageEvaluations) {
     schedule.m = kMaxStageEvaluations;
-    WriteAnnealingDataFile(folder, saFile, schedule, quiet);
+    if (!WriteAnnealingDataFile(folder, saFile, schedule, quiet)) return false;
   }
+  return true;
 }
 
 // Asks the run to stop, as Quit does, once it has made its flow
@@ -216,7 +218,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     keyword = kOptimizerKeywords[(byte + 2) % kOptimizerChoices];
   }
   if (keyword != nullptr) {
-    ChooseOptimizer(folder, keyword);
+    // An input whose run cannot be held to the budget is not run; the next
+    // input starts from a new case folder.
+    if (!ChooseOptimizer(folder, keyword)) return 0;
   } else {
     KeepOptimizerOut(folder);
   }

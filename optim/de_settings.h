@@ -94,7 +94,7 @@ Status ReadDeDataFile(const CaseFolder& folder, std::string_view fileName, DeSet
 // Replaces the file with the twelve lines of settings. Returns true; false after
 // "\nError opening %s" when it cannot be written, an earlier file of that
 // name then staying as it was.
-bool WriteDeDataFile(const CaseFolder& folder, std::string_view fileName, const DeSettings& settings,
+[[nodiscard]] bool WriteDeDataFile(const CaseFolder& folder, std::string_view fileName, const DeSettings& settings,
                     Console& console);
 
 // The DS data file ("InterHDE.r", named by "DSin.r") ---------------------------
@@ -106,7 +106,7 @@ bool WriteDeDataFile(const CaseFolder& folder, std::string_view fileName, const 
 Status ReadDsDataFile(const CaseFolder& folder, std::string_view fileName, DeSettings* settings);
 
 // Replaces the file with the three lines of settings, like WriteDeDataFile.
-bool WriteDsDataFile(const CaseFolder& folder, std::string_view fileName, const DeSettings& settings,
+[[nodiscard]] bool WriteDsDataFile(const CaseFolder& folder, std::string_view fileName, const DeSettings& settings,
                     Console& console);
 
 // Checks -----------------------------------------------------------

@@ -82,7 +82,10 @@ bool RewriteDeParameterCount(const RunContext& context) {
   // outside it (an absolute name, "..", a link) is read but not rewritten,
   // as if it could not be opened for writing; the writer refuses it.
   items.D = CountDesignVariables(context.folder, context.settings.design.spacing, context.console);
-  WriteDeDataFile(context.folder, dataFile, items, context.console);
+  // A rewrite that fails has said so on the console and left the file as
+  // it was; the run goes on with the values read, as the engine reads them
+  // again.
+  static_cast<void>(WriteDeDataFile(context.folder, dataFile, items, context.console));
   return true;
 }
 
