@@ -48,14 +48,15 @@ int AnalyzeLayers(const ContourAnalysisRequest& request, const ContourAnalysis& 
   SolveViscousFlow(input, options, &viscous, scratch);
   // "BLayer.prn" goes beside the pressure file.
   const CaseFolder folder(std::filesystem::path(request.outputFile).parent_path());
-  if (viscous.status.ok) {
-    return ReportViscousFlow(folder, request.contourFile.c_str(), viscous, options, out, err);
-  }
-  // No coupled solution: the layers marched on the inviscid velocity, as
-  // before, and why the coupled solution failed.
+  // The layers marched on the inviscid velocity give the loading measures,
+  // and the report when there is no coupled solution.
   BoundaryLayerScratch layerScratch;
   BoundaryLayerResult layers;
   SolveBoundaryLayers(view, options, &layers, layerScratch);
+  if (viscous.status.ok) {
+    return ReportViscousFlow(folder, request.contourFile.c_str(), viscous, options,
+                             layers.status.ok ? &layers.loading : nullptr, out, err);
+  }
   const int status =
       ReportLayers(folder, request.contourFile.c_str(), layers, options, out, err);
   ReportViscousFailure(viscous, out);

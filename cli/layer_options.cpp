@@ -81,7 +81,8 @@ void ReportViscousFailure(const ViscousFlowResult& flow, Console& out) {
 }
 
 int ReportViscousFlow(const CaseFolder& folder, const char* what, const ViscousFlowResult& flow,
-                      const BoundaryLayerOptions& options, Console& out, Console& err) {
+                      const BoundaryLayerOptions& options, const LoadingMetrics* loading,
+                      Console& out, Console& err) {
   out.Print("Re = %g, e^N transition with N = %g\n", options.reynolds, options.ncrit);
   if (!flow.status.ok) {
     err.Print("%s: no viscous solution: %s\n", what, flow.status.message.c_str());
@@ -128,6 +129,13 @@ int ReportViscousFlow(const CaseFolder& folder, const char* what, const ViscousF
   }
   const LayerStation& end = flow.wake.back();
   out.Print("wake end theta/c = %g, H = %g at x/c = %g\n", end.theta, end.H, end.xc);
+  if (loading != nullptr) {
+    out.Print("DF = %g\n", loading->diffusionFactor);
+    out.Print("Deq = Wmax/W2 = %g\n", loading->equivalentDiffusion);
+    out.Print("W2/W1 = %g\n", loading->deHaller);
+    out.Print("Wmax/W1 = %g at x/c = %g (%s surface)\n", loading->peakVelocity,
+              loading->peakSuctionXc, SurfaceName(loading->suctionSurface));
+  }
   return 0;
 }
 

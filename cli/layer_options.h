@@ -59,8 +59,11 @@ int ReportLayers(const CaseFolder& folder, const char* what, const BoundaryLayer
 // solution that failed or did not converge prints why and where, names the
 // flow figures as the inviscid ones, writes nothing and returns
 // kExitNoLayers.
+// `loading` (the inviscid loading measures of the march on the inviscid
+// velocity), when given, ends the report as in the march's report.
 int ReportViscousFlow(const CaseFolder& folder, const char* what, const ViscousFlowResult& flow,
-                      const BoundaryLayerOptions& options, Console& out, Console& err);
+                      const BoundaryLayerOptions& options, const LoadingMetrics* loading,
+                      Console& out, Console& err);
 
 // For a coupled solution that failed or did not converge: one line that says
 // so, names where, and marks the flow figures as the inviscid ones. No

@@ -1,0 +1,164 @@
+// The coupled viscous-inviscid solution against published data: the
+// laminar closures against the exact similarity solutions, an isolated
+// section against XFOIL 6.99's figures (Drela's code, Ncrit 9, 161 cosine
+// points: a computation, not a measurement, accurate to a few per cent in
+// drag by its author's comparisons); and the reuse of the solver's
+// factored system.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "bl/integral_closures.h"
+#include "bl/viscous_flow.h"
+#include "flow/source_influence.h"
+#include "tests/support/sections.h"
+#include "tests/support/temp_case.h"
+
+namespace korvane {
+namespace {
+
+using korvane::testing::Cascade;
+using korvane::testing::NacaSection;
+using korvane::testing::Section;
+using korvane::testing::SolvedFlow;
+
+// Exact similarity values (Blasius; Falkner-Skan at separation, beta =
+// -0.1988), as tabulated by White, "Viscous Fluid Flow" (1991) and Drela &
+// Giles (1987): H, H* and Re_theta Cf / 2.
+TEST(IntegralClosures, LaminarFitsReproduceTheSimilaritySolutions) {
+  const struct {
+    const char* flow;
+    double H, hStar, cfRe, cfTolerance;
+  } cases[] = {
+      {"Blasius", 2.591, 1.5725, 0.2205, 0.005},
+      {"Falkner-Skan at separation", 4.029, 1.515, 0.0, 0.02},
+  };
+  const double re = 1e6, theta = 1e-3, ue = 1.0;  // Re_theta 1000
+  for (const auto& c : cases) {
+    const LayerClosure closure = EvaluateClosure(LayerRegime::kLaminar, theta, c.H, ue, 0.0, re);
+    EXPECT_NEAR(closure.hStar, c.hStar, 0.005) << c.flow;
+    EXPECT_NEAR(0.5 * closure.cf * re * ue * theta, c.cfRe, c.cfTolerance) << c.flow;
+  }
+}
+
+// Turbulent flat plate at Re_theta 1e4 (H about 1.35): Swafford's friction
+// law against the Ludwieg-Tillmann correlation, 0.246 10^(-0.678 H)
+// Re_theta^-0.268, within 10 %.
+TEST(IntegralClosures, TurbulentFrictionAgreesWithLudwiegTillmann) {
+  for (const double H : {1.3, 1.4, 1.6}) {
+    const double reTheta = 1e4;
+    const LayerClosure c =
+        EvaluateClosure(LayerRegime::kTurbulent, 1e-2, H, 1.0, 1e-3, reTheta / 1e-2);
+    const double lt = 0.246 * std::pow(10.0, -0.678 * H) * std::pow(reTheta, -0.268);
+    EXPECT_NEAR(c.cf / lt, 1.0, 0.10) << "H = " << H;
+  }
+}
+
+// An added onset flow equal to the unit axial onset must give back the
+// solver's own unit solution: the factored system is reused as it is.
+TEST(SheetResponse, ReproducesTheSolversUnitSolution) {
+  const Section blade = NacaSection(61, 0.04, 0.4, 0.10);
+  for (const double pitch : {1.0, 1000.0}) {
+    SolvedFlow flow;
+    korvane::testing::Solve(blade, Cascade{pitch, 30.0, 45.0}, &flow);
+    ASSERT_TRUE(flow.ok);
+    const int E = blade.Count() - 1;
+    std::vector<double> t(static_cast<size_t>(E)), work(static_cast<size_t>(E));
+    for (int i = 0; i < E; ++i) t[static_cast<size_t>(i)] = flow.scratch.cosPhi[static_cast<size_t>(i)];
+    SolveSheetResponse(flow.scratch, E, t.data(), work.data());
+    for (int i = 0; i < E; ++i) {
+      EXPECT_NEAR(t[static_cast<size_t>(i)], flow.scratch.gx[static_cast<size_t>(i)], 1e-10)
+          << "pitch " << pitch << ", element " << i;
+    }
+  }
+}
+
+struct Coupled {
+  SolvedFlow flow;
+  ViscousFlowScratch scratch;
+  ViscousFlowResult result;
+};
+
+void SolveCoupled(const Section& blade, const Cascade& cascade, double reynolds, Coupled* c) {
+  korvane::testing::Solve(blade, cascade, &c->flow);
+  ASSERT_TRUE(c->flow.ok);
+  ViscousFlowInput input;
+  input.points = blade.Count();
+  input.X = blade.x.data();
+  input.Y = blade.y.data();
+  input.pitchChord = cascade.pitchChord;
+  input.staggerDeg = cascade.staggerDeg;
+  input.W1 = cascade.W1;
+  input.beta1Deg = cascade.beta1Deg;
+  input.flow = &c->flow.scratch;
+  input.inviscid = &c->flow.solution;
+  BoundaryLayerOptions options;
+  options.reynolds = reynolds;
+  options.criterion = TransitionCriterion::kEnvelope;
+  SolveViscousFlow(input, options, &c->result, c->scratch);
+}
+
+// NACA 4412 at alpha 4 deg, Re 3e6, isolated (pitch/chord 1000): XFOIL
+// gives CD 0.00567, transition at x/c 0.3751 (upper) and 1.0 (lower), CL
+// 0.9312 against 0.9996 inviscid.
+TEST(ViscousFlow, IsolatedNaca4412MatchesXfoilDragAndTransition) {
+  const Section blade = NacaSection(81, 0.04, 0.4, 0.12);
+  Coupled c;
+  SolveCoupled(blade, Cascade{1000.0, -4.0, 0.0}, 3e6, &c);
+  ASSERT_TRUE(c.result.status.ok) << c.result.status.message;
+  EXPECT_FALSE(c.result.inviscidOnly);
+  EXPECT_TRUE(c.result.isolated);
+  EXPECT_NEAR(c.result.dragCoefficient / 0.00567, 1.0, 0.10);
+  EXPECT_NEAR(c.result.surfaces[kUpperSurface].transitionXc, 0.3751, 0.05);
+  EXPECT_NEAR(c.result.surfaces[kLowerSurface].transitionXc, 1.0, 0.05);
+  // The displacement takes lift away.
+  EXPECT_LT(c.result.CL, 0.9996);
+  // The wake carries its displacement to its end, thinning towards H = 1.
+  ASSERT_EQ(static_cast<int>(c.result.wake.size()), kWakeStations);
+  EXPECT_LT(c.result.wake.back().H, c.result.wake.front().H);
+  EXPECT_GT(c.result.wake.back().theta, 0.0);
+}
+
+// A solution that cannot be made says why and keeps the inviscid figures,
+// marked as such.
+TEST(ViscousFlow, AFailedSolutionGivesTheInviscidResultMarked) {
+  const Section blade = NacaSection(41, 0.0, 0.4, 0.12);
+  Coupled c;
+  SolveCoupled(blade, Cascade{1.0, 20.0, 30.0}, 1.0, &c);  // Re below the range
+  EXPECT_FALSE(c.result.status.ok);
+  EXPECT_TRUE(c.result.inviscidOnly);
+  EXPECT_EQ(c.result.failure, ViscousFailure::kInvalidInput);
+  EXPECT_EQ(c.result.beta2Deg, c.flow.solution.beta2);
+  EXPECT_EQ(c.result.CL, c.flow.solution.CL);
+}
+
+TEST(BoundaryLayerFile, RoundTripsTheWake) {
+  SurfaceStations surfaces;
+  std::vector<LayerStation> wake;
+  for (int k = 0; k < 3; ++k) {
+    LayerStation st;
+    st.xc = 0.1 * k;
+    st.s = 0.2 * k;
+    st.ue = 1.0;
+    st.theta = 1e-3 * (k + 1);
+    st.deltaStar = 2e-3 * (k + 1);
+    st.H = 2.0;
+    surfaces[0].push_back(st);
+    surfaces[1].push_back(st);
+    st.xc += 1.0;
+    wake.push_back(st);
+  }
+  korvane::testing::TempCase folder;
+  ASSERT_TRUE(WriteBoundaryLayerFile(folder.Folder(), surfaces, &wake).ok);
+  SurfaceStations read;
+  std::vector<LayerStation> readWake;
+  const Status status = ReadBoundaryLayerFile(folder.Folder(), &read, &readWake);
+  ASSERT_TRUE(status.ok) << status.message;
+  ASSERT_EQ(readWake.size(), wake.size());
+  EXPECT_NEAR(readWake[2].xc, 1.2, 1e-6);
+  EXPECT_NEAR(readWake[2].theta, 3e-3, 1e-8);
+  EXPECT_EQ(read[0].size(), 3u);
+}
+
+}  // namespace
+}  // namespace korvane
