@@ -7,10 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "bl/integral_closures.h"
 #include "bl/viscous_flow.h"
+#include "flow/contour_file.h"
 #include "flow/source_influence.h"
+#include "geometry/profiles.h"
 #include "tests/support/sections.h"
 #include "tests/support/temp_case.h"
 
@@ -73,6 +77,36 @@ TEST(SheetResponse, ReproducesTheSolversUnitSolution) {
   }
 }
 
+// A section as the geometry builder gives it (161 paired cosine points),
+// read as analyze reads a contour file.
+Section BuiltProfile(const char* name) {
+  ProfileDefinition definition;
+  BladeProfile blade;
+  Section section;
+  const Status parsed = ParseProfileName(name, &definition);
+  const Status built = parsed.ok ? GenerateProfile(definition, ProfileOptions{}, &blade) : parsed;
+  if (!built.ok) {
+    ADD_FAILURE() << name << ": " << built.message;
+    return section;
+  }
+  std::string text;
+  char line[96];
+  for (int k = 0; k < blade.count; ++k) {  // 0-based
+    std::snprintf(line, sizeof line, "%.17g %.17g\n", blade.x[static_cast<size_t>(k)],
+                  blade.y[static_cast<size_t>(k)]);
+    text += line;
+  }
+  ContourPoints contour;
+  if (const Status read = ParseContourText(text, &contour); !read.ok) {
+    ADD_FAILURE() << name << ": " << read.message;
+    return section;
+  }
+  for (int k = 1; k <= contour.count; ++k) {
+    section.Add(contour.x[static_cast<size_t>(k)], contour.y[static_cast<size_t>(k)]);
+  }
+  return section;
+}
+
 struct Coupled {
   SolvedFlow flow;
   ViscousFlowScratch scratch;
@@ -117,6 +151,30 @@ TEST(ViscousFlow, IsolatedNaca4412MatchesXfoilDragAndTransition) {
   ASSERT_EQ(static_cast<int>(c.result.wake.size()), kWakeStations);
   EXPECT_LT(c.result.wake.back().H, c.result.wake.front().H);
   EXPECT_GT(c.result.wake.back().theta, 0.0);
+}
+
+// NACA 65-(4)10 at solidity 1, Re 2.45e5, Lieblein's design incidence
+// (NACA Rep. 1368): the outlet angle within 1.5 deg of the measured one
+// and the loss within 0.6 to 1.6 of the measured minimum loss.
+TEST(ViscousFlow, Naca65CascadeMatchesTheLowSpeedTests) {
+  const struct {
+    double beta1, alpha, beta2Measured, omegaMeasured;
+  } points[] = {{30.0, 6.61, 20.92, 0.0114}, {45.0, 7.02, 36.68, 0.0150}};
+  const Section blade = BuiltProfile("naca65-(4)10");
+  ASSERT_EQ(blade.Count(), kDefaultProfilePoints);
+  for (const auto& p : points) {
+    Coupled c;
+    SolveCoupled(blade, Cascade{1.0, p.beta1 - p.alpha, p.beta1}, 2.45e5, &c);
+    ASSERT_TRUE(c.result.status.ok) << "beta1 " << p.beta1 << ": " << c.result.status.message;
+    EXPECT_NEAR(c.result.beta2Deg, p.beta2Measured, 1.5) << "beta1 " << p.beta1;
+    const double ratio = c.result.lossCoefficient / p.omegaMeasured;
+    EXPECT_GE(ratio, 0.6) << "beta1 " << p.beta1;
+    EXPECT_LE(ratio, 1.6) << "beta1 " << p.beta1;
+    // Laminar separation bubbles with transition inside, reattached.
+    for (const ViscousSurface& surface : c.result.surfaces) {
+      for (const SeparatedRegion& region : surface.separations) EXPECT_TRUE(region.reattached);
+    }
+  }
 }
 
 // A solution that cannot be made says why and keeps the inviscid figures,
