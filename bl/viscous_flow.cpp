@@ -30,13 +30,14 @@ constexpr double kMaxShearStress = 0.3;
 // so its equation leans to the implicit end to stay free of oscillation.
 constexpr double kLagWeight = 0.75;
 // Under-relaxation of the mass defect between iterations.
-constexpr double kRelaxation = 0.5;
+constexpr double kRelaxation = 1.0;
 // Smallest spacing, in chords, whose self-influence the local law takes.
 constexpr double kLawSpacing = 0.01;
 // Edge velocity (on W1) from which a layer leaves the stagnation point.
 constexpr double kStagnationVelocity = 0.1;
 // Radius, in chords, over which each displacement source is spread.
-constexpr double kSourceCore = 0.005;
+constexpr double kSourceCore = 0.002;
+constexpr double kCarriedLength = 0.001;
 
 struct Step {
   LayerRegime regime = LayerRegime::kLaminar;
@@ -250,7 +251,7 @@ MarchOutcome MarchCoupled(const std::vector<SurfaceStation>& stations, double re
   int marched = count - 1;
   const double sEnd = stations.back().s;
   while (marched > start + 2 &&
-         sEnd - stations[static_cast<size_t>(marched - 1)].s < kTrailingEdgeCut * chordLength) {
+         sEnd - stations[static_cast<size_t>(marched - 1)].s < kCarriedLength * chordLength) {
     --marched;
   }
   for (int i = start + 1; i < marched; ++i) {
@@ -564,6 +565,19 @@ bool SolveViscousFlow(const ViscousFlowInput& input, const BoundaryLayerOptions&
       if (q[k] == 0.0) continue;
       const double* column = scratch.influence.data() + static_cast<size_t>(k) * es;
       for (int i = 0; i < E; ++i) t[i] += column[i] * q[k];
+    }
+    // A source field has no circulation about the contour; the sum of its
+    // discrete tangential velocities over the elements is not quite zero
+    // (unequal elements beside a source), and the solver's system, whose
+    // columns sum to zero, would take the remainder into the circulation.
+    {
+      double circulationOfSources = 0.0, perimeter = 0.0;
+      for (int i = 0; i < E; ++i) {
+        circulationOfSources += t[i] * ds[i];
+        perimeter += ds[i];
+      }
+      const double mean = circulationOfSources / perimeter;
+      for (int i = 0; i < E; ++i) t[i] -= mean;
     }
     SolveSheetResponse(flow, E, t, scratch.work.data());
     double gammaS = 0.0;
