@@ -20,7 +20,7 @@ constexpr double kRadToDeg = 180.0 / kPi;
 
 // Newton's method on the equations of one station.
 constexpr int kMaxNewtonSteps = 30;
-constexpr double kNewtonTolerance = 1e-10;
+constexpr double kNewtonTolerance = 1e-9;
 // Bounds that keep a Newton step within the closures' range.
 constexpr double kMaxShape = 20.0;
 constexpr double kMinShearStress = 1e-8;
@@ -118,20 +118,29 @@ bool SolveStation(const Step& st, ViscousStationState* b) {
   x[1] = std::clamp(x[1], hMin + 1e-6, kMaxShape);
   LayerClosure cb;
   bool converged = false;
+  // The Jacobian (by differences) is kept while the steps shrink fast
+  // (`fresh`: the one in hand will do).
+  double jacobian[4][4];
+  bool fresh = false;
+  double lastStep = 0.0;
   for (int iteration = 0; iteration < kMaxNewtonSteps; ++iteration) {
     double r[4];
     Residuals(st, x, r, &cb);
     for (int i = 0; i < n; ++i)
       if (!std::isfinite(r[i])) return false;
-    double J[4][4];
-    for (int j = 0; j < n; ++j) {
-      double xp[4] = {x[0], x[1], x[2], x[3]};
-      const double h = 1e-7 * std::max(std::fabs(x[j]), j == 1 ? 1.0 : 1e-12);
-      xp[j] += h;
-      double rp[4];
-      Residuals(st, xp, rp, nullptr);
-      for (int i = 0; i < n; ++i) J[i][j] = (rp[i] - r[i]) / h;
+    if (!fresh) {
+      for (int j = 0; j < n; ++j) {
+        double xp[4] = {x[0], x[1], x[2], x[3]};
+        const double h = 1e-7 * std::max(std::fabs(x[j]), j == 1 ? 1.0 : 1e-12);
+        xp[j] += h;
+        double rp[4];
+        Residuals(st, xp, rp, nullptr);
+        for (int i = 0; i < n; ++i) jacobian[i][j] = (rp[i] - r[i]) / h;
+      }
     }
+    double J[4][4];
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) J[i][j] = jacobian[i][j];
     double dx[4];
     for (int i = 0; i < n; ++i) dx[i] = -r[i];
     if (!SolveSmall(n, J, dx)) return false;
@@ -155,6 +164,9 @@ bool SolveStation(const Step& st, ViscousStationState* b) {
       converged = true;
       break;
     }
+    // A step that did not shrink fourfold asks for a new Jacobian.
+    fresh = iteration == 0 || largest < 0.25 * lastStep;
+    lastStep = largest;
   }
   double r[4];
   Residuals(st, x, r, &cb);
@@ -170,9 +182,21 @@ bool SolveStation(const Step& st, ViscousStationState* b) {
 }
 
 // One station of the march: the upstream state a, the step length, the
-// other stations' edge velocity and the self-influence coefficient.
+// other stations' edge velocity and the self-influence coefficient. With
+// `warm` (the station's solution of the previous iteration, in the same
+// regime) Newton's method starts from there, and from *b when that fails.
+bool AdvanceStation(LayerRegime regime, const ViscousStationState& a, double ds, double ueExt,
+                    double coef, double reynolds, ViscousStationState* b,
+                    const ViscousStationState* warm);
+
 bool AdvanceStation(LayerRegime regime, const ViscousStationState& a, double ds, double ueExt,
                     double coef, double reynolds, ViscousStationState* b) {
+  return AdvanceStation(regime, a, ds, ueExt, coef, reynolds, b, nullptr);
+}
+
+bool AdvanceStation(LayerRegime regime, const ViscousStationState& a, double ds, double ueExt,
+                    double coef, double reynolds, ViscousStationState* b,
+                    const ViscousStationState* warm) {
   Step st;
   st.regime = regime;
   st.a = a;
@@ -181,6 +205,17 @@ bool AdvanceStation(LayerRegime regime, const ViscousStationState& a, double ds,
   st.ueExt = ueExt;
   st.coef = coef;
   st.reynolds = reynolds;
+  if (warm != nullptr) {
+    ViscousStationState start = *b;
+    start.theta = warm->theta;
+    start.H = warm->H;
+    start.ue = warm->ue;
+    if (regime != LayerRegime::kLaminar) start.ctau = warm->ctau;
+    if (SolveStation(st, &start)) {
+      *b = start;
+      return true;
+    }
+  }
   return SolveStation(st, b);
 }
 
@@ -213,7 +248,16 @@ struct MarchOutcome {
 MarchOutcome MarchCoupled(const std::vector<SurfaceStation>& stations, double reynolds,
                           double ncrit, std::optional<double> forcedXc, int leadingEdgeStation,
                           double chordLength, const double* massPrevious, bool firstPass,
+                          const ViscousStationState* previous,
                           std::vector<ViscousStationState>* states) {
+  // The previous iteration's state of an element, when it had one in the
+  // regime asked for.
+  auto warm = [&](int element, bool turbulentState) -> const ViscousStationState* {
+    if (previous == nullptr) return nullptr;
+    const ViscousStationState& x = previous[element];
+    if (x.element != element || x.turbulent != turbulentState || !(x.theta > 0.0)) return nullptr;
+    return &x;
+  };
   MarchOutcome outcome;
   const int count = static_cast<int>(stations.size());
   states->resize(static_cast<size_t>(count));
@@ -268,7 +312,8 @@ MarchOutcome MarchCoupled(const std::vector<SurfaceStation>& stations, double re
     bool solved = false;
     if (!turbulent) {
       ViscousStationState lam = guess;
-      solved = AdvanceStation(LayerRegime::kLaminar, a, ds, ueExt, p.coef, reynolds, &lam);
+      solved = AdvanceStation(LayerRegime::kLaminar, a, ds, ueExt, p.coef, reynolds, &lam,
+                              warm(p.element, false));
       if (solved) {
         lam.amplification =
             a.amplification +
@@ -315,7 +360,8 @@ MarchOutcome MarchCoupled(const std::vector<SurfaceStation>& stations, double re
     } else {
       ViscousStationState turb = guess;
       turb.ctau = a.ctau;
-      solved = AdvanceStation(LayerRegime::kTurbulent, a, ds, ueExt, p.coef, reynolds, &turb);
+      solved = AdvanceStation(LayerRegime::kTurbulent, a, ds, ueExt, p.coef, reynolds, &turb,
+                              warm(p.element, true));
       if (solved) {
         b = turb;
         b.turbulent = true;
@@ -436,6 +482,8 @@ bool SolveViscousFlow(const ViscousFlowInput& input, const BoundaryLayerOptions&
                      &scratch.coefWake}) {
     Grow(*list, ws);
   }
+  if (scratch.byElement.size() < es) scratch.byElement.resize(es);
+  for (ViscousStationState& x : scratch.byElement) x = ViscousStationState{};
   for (auto* list : {&scratch.tangential, &scratch.work, &scratch.gamma, &scratch.ue,
                      &scratch.mass, &scratch.coef}) {
     Grow(*list, es);
@@ -683,7 +731,8 @@ bool SolveViscousFlow(const ViscousFlowInput& input, const BoundaryLayerOptions&
       std::vector<ViscousStationState>& states = scratch.march[static_cast<size_t>(surface)];
       outcomes[static_cast<size_t>(surface)] =
           MarchCoupled(list, reynolds, options.ncrit, options.forcedTransition[static_cast<size_t>(surface)],
-                       leadingEdgeStation, chord, previous, iteration == 1, &states);
+                       leadingEdgeStation, chord, previous, iteration == 1,
+                       iteration == 1 ? nullptr : scratch.byElement.data(), &states);
       if (!outcomes[static_cast<size_t>(surface)].ok) {
         return FailWith(out, input, ViscousFailure::kLayerBreakdown,
                         StringPrintf("the %s surface's layer has no solution at x/c = %g (iteration %d)",
@@ -730,6 +779,12 @@ bool SolveViscousFlow(const ViscousFlowInput& input, const BoundaryLayerOptions&
         b.element = -1;
         wakeStates[static_cast<size_t>(w)] = b;
         a = b;
+      }
+    }
+    // Each element's state, the next iteration's first guess.
+    for (int surface = 0; surface < kSurfaces; ++surface) {
+      for (const ViscousStationState& x : scratch.march[static_cast<size_t>(surface)]) {
+        scratch.byElement[static_cast<size_t>(x.element)] = x;
       }
     }
     // The new mass defect; its flow; the change of the edge velocity.

@@ -132,6 +132,7 @@ struct ViscousStationState {
 struct ViscousFlowScratch {
   std::array<std::vector<ViscousStationState>, kSurfaces> march;
   std::vector<ViscousStationState> wakeMarch;
+  std::vector<ViscousStationState> byElement;  // last iteration's state of each element
   int elements = 0;
   std::vector<double> influence;      // source -> element tangential velocity
   std::vector<double> wakeVortex;     // element vortex -> wake velocity
