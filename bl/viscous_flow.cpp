@@ -33,6 +33,9 @@ constexpr double kLagWeight = 0.75;
 constexpr double kRelaxation = 1.0;
 // Smallest spacing, in chords, whose self-influence the local law takes.
 constexpr double kLawSpacing = 0.01;
+// Largest shape factor with which a turbulent layer starts where the
+// laminar equations of a separated layer end.
+constexpr double kBubbleTransitionShape = 3.0;
 // Edge velocity (on W1) from which a layer leaves the stagnation point.
 constexpr double kStagnationVelocity = 0.1;
 // Radius, in chords, over which each displacement source is spread.
@@ -314,13 +317,25 @@ MarchOutcome MarchCoupled(const std::vector<SurfaceStation>& stations, double re
       ViscousStationState lam = guess;
       solved = AdvanceStation(LayerRegime::kLaminar, a, ds, ueExt, p.coef, reynolds, &lam,
                               warm(p.element, false));
+      bool breakdown = false;
+      if (!solved && a.cf < 0.0) {
+        // The laminar layer separated and its equations end: a short
+        // bubble, turbulent from the station upstream on.
+        lam = a;
+        lam.amplification = ncrit;
+        solved = breakdown = true;
+      }
       if (solved) {
         lam.amplification =
             a.amplification +
             0.5 * ds * (AmplificationRate(a, reynolds) + AmplificationRate(lam, reynolds));
         double f = -1.0;
         TransitionKind kind = TransitionKind::kFree;
-        if (lam.amplification >= ncrit) f = (ncrit - a.amplification) / (lam.amplification - a.amplification);
+        if (breakdown) {
+          f = 0.0;
+        } else if (lam.amplification >= ncrit) {
+          f = (ncrit - a.amplification) / (lam.amplification - a.amplification);
+        }
         if (forcedXc && i >= leadingEdgeStation && p.xc >= *forcedXc) {
           const double g = std::clamp((*forcedXc - a.xc) / (p.xc - a.xc), 0.0, 1.0);
           if (f < 0.0 || g < f) {
@@ -334,6 +349,7 @@ MarchOutcome MarchCoupled(const std::vector<SurfaceStation>& stations, double re
           t.theta = a.theta + f * (lam.theta - a.theta);
           t.H = a.H + f * (lam.H - a.H);
           t.ue = a.ue + f * (lam.ue - a.ue);
+          if (breakdown) t.H = std::min(t.H, kBubbleTransitionShape);
           const LayerClosure ct =
               EvaluateClosure(LayerRegime::kTurbulent, t.theta, t.H, t.ue, 0.0, reynolds);
           t.ctau = std::clamp(TransitionShearStress(t.H, ct.ctauEq), kMinShearStress, kMaxShearStress);
@@ -343,7 +359,7 @@ MarchOutcome MarchCoupled(const std::vector<SurfaceStation>& stations, double re
           solved = AdvanceStation(LayerRegime::kTurbulent, t, std::max((1.0 - f) * ds, 1e-12),
                                   ueExt, p.coef, reynolds, &turb);
           if (solved) {
-            const bool bubble = a.cf < 0.0 || lam.cf < 0.0;
+            const bool bubble = breakdown || a.cf < 0.0 || lam.cf < 0.0;
             outcome.transition = kind == TransitionKind::kFree && bubble
                                      ? TransitionKind::kLaminarSeparation
                                      : kind;

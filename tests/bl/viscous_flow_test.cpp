@@ -159,7 +159,7 @@ TEST(ViscousFlow, IsolatedNaca4412MatchesXfoilDragAndTransition) {
 TEST(ViscousFlow, Naca65CascadeMatchesTheLowSpeedTests) {
   const struct {
     double beta1, alpha, beta2Measured, omegaMeasured;
-  } points[] = {{30.0, 6.61, 20.92, 0.0114}, {45.0, 7.02, 36.68, 0.0150}};
+  } points[] = {{30.0, 6.61, 20.92, 0.0114}, {45.0, 7.02, 36.68, 0.0150}, {60.0, 7.05, 52.52, 0.0176}};
   const Section blade = BuiltProfile("naca65-(4)10");
   ASSERT_EQ(blade.Count(), kDefaultProfilePoints);
   for (const auto& p : points) {
