@@ -26,6 +26,8 @@ inline constexpr double kMinWakeShape = 1.00005;
 inline constexpr double kLagConstant = 5.6;
 // Shape factor of the Hiemenz stagnation-point flow.
 inline constexpr double kStagnationShape = 2.216;
+// Shape factor of the Blasius flat-plate layer.
+inline constexpr double kBlasiusShape = 2.591;
 
 struct LayerClosure {
   double hStar = 0.0;    // kinetic-energy shape parameter theta* / theta

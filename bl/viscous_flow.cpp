@@ -252,7 +252,7 @@ MarchOutcome MarchCoupled(const std::vector<SurfaceStation>& stations, double re
                           double ncrit, std::optional<double> forcedXc, int leadingEdgeStation,
                           double chordLength, const double* massPrevious, bool firstPass,
                           const ViscousStationState* previous,
-                          std::vector<ViscousStationState>* states) {
+                          std::vector<ViscousStationState>* states, bool sharpLeadingEdge = false) {
   // The previous iteration's state of an element, when it had one in the
   // regime asked for.
   auto warm = [&](int element, bool turbulentState) -> const ViscousStationState* {
@@ -268,18 +268,24 @@ MarchOutcome MarchCoupled(const std::vector<SurfaceStation>& stations, double re
   // thickness theta^2 = 0.075 nu s / Ue (Thwaites' integral for Ue
   // proportional to s) is the same at every one of them; taken from the
   // first station whose velocity is clear of the stagnation point's.
+  // At the sharp leading edge of a plate the first station takes Blasius'
+  // theta = 0.664 (nu s / Ue)^(1/2), H = 2.591.
   int start = 0;
-  while (start + 1 < count && stations[static_cast<size_t>(start)].ueExt < kStagnationVelocity) ++start;
+  while (!sharpLeadingEdge && start + 1 < count &&
+         stations[static_cast<size_t>(start)].ueExt < kStagnationVelocity) {
+    ++start;
+  }
   {
     const SurfaceStation& p = stations[static_cast<size_t>(start)];
     const double ue = std::max(p.ueExt, 1e-6);
-    const double theta = std::sqrt(0.075 * p.s / (reynolds * ue));
+    const double theta = sharpLeadingEdge ? 0.664 * std::sqrt(p.s / (reynolds * ue))
+                                          : std::sqrt(0.075 * p.s / (reynolds * ue));
     for (int k = 0; k <= start; ++k) {
       const SurfaceStation& pk = stations[static_cast<size_t>(k)];
       ViscousStationState& b = (*states)[static_cast<size_t>(k)];
       b = ViscousStationState{};
       b.theta = theta;
-      b.H = kStagnationShape;
+      b.H = sharpLeadingEdge ? kBlasiusShape : kStagnationShape;
       b.ue = std::max(pk.ueExt + pk.coef * massPrevious[k], 1e-6);
       b.s = pk.s;
       b.xc = pk.xc;
@@ -295,9 +301,9 @@ MarchOutcome MarchCoupled(const std::vector<SurfaceStation>& stations, double re
   // inviscid velocity falls towards the rear stagnation point of the
   // closed trailing edge (see kTrailingEdgeCut): the layer of the last
   // station ahead of the cut is carried to the trailing edge.
-  int marched = count - 1;
+  int marched = chordLength > 0.0 ? count - 1 : count;
   const double sEnd = stations.back().s;
-  while (marched > start + 2 &&
+  while (chordLength > 0.0 && marched > start + 2 &&
          sEnd - stations[static_cast<size_t>(marched - 1)].s < kCarriedLength * chordLength) {
     --marched;
   }
@@ -453,6 +459,48 @@ void Grow(std::vector<double>& list, size_t size) {
 }
 
 }  // namespace
+
+Status MarchEdgeFlow(const SurfaceEdgeFlow& edge, const BoundaryLayerOptions& options,
+                     int surface, ViscousSurface* out) {
+  out->stations.clear();
+  out->separations.clear();
+  out->transition = TransitionKind::kNone;
+  out->transitionXc = 1.0;
+  if (Status status = CheckBoundaryLayerOptions(options); !status) return status;
+  if (edge.stations < kMinSurfaceStations || edge.s == nullptr || edge.ue == nullptr ||
+      edge.xc == nullptr) {
+    return Status::Error("the edge flow has too few stations");
+  }
+  std::vector<SurfaceStation> stations(static_cast<size_t>(edge.stations));
+  std::vector<double> mass(static_cast<size_t>(edge.stations), 0.0);
+  for (int k = 0; k < edge.stations; ++k) {
+    SurfaceStation& p = stations[static_cast<size_t>(k)];
+    p.element = k;
+    p.s = edge.s[k];
+    p.xc = edge.xc[k];
+    p.ueExt = edge.ue[k];
+    if (!(p.ueExt > 0.0) || !std::isfinite(p.s) || (k > 0 && !(p.s > edge.s[k - 1]))) {
+      return Status::Error(StringPrintf("station %d of the edge flow is not sound", k + 1));
+    }
+  }
+  std::vector<ViscousStationState> states;
+  const MarchOutcome outcome =
+      MarchCoupled(stations, options.reynolds, options.ncrit,
+                   options.forcedTransition[static_cast<size_t>(surface)], edge.leadingEdgeStation,
+                   0.0, mass.data(), false, nullptr, &states, edge.ueStart > 0.0);
+  if (!outcome.ok) {
+    return Status::Error(StringPrintf("the %s surface's layer has no solution at x/c = %g",
+                                      SurfaceName(surface), outcome.failXc));
+  }
+  out->transition = outcome.transition;
+  out->transitionXc = outcome.transition == TransitionKind::kNone ? 1.0 : outcome.transitionXc;
+  for (const ViscousStationState& x : states) {
+    out->stations.push_back(ToStation(
+        x, x.cf < 0.0 ? LayerState::kSeparated
+                      : (x.turbulent ? LayerState::kTurbulent : LayerState::kLaminar)));
+  }
+  return Status::Ok();
+}
 
 bool SolveViscousFlow(const ViscousFlowInput& input, const BoundaryLayerOptions& options,
                       ViscousFlowResult* out, ViscousFlowScratch& scratch) {

@@ -146,4 +146,12 @@ struct ViscousFlowScratch {
 bool SolveViscousFlow(const ViscousFlowInput& input, const BoundaryLayerOptions& options,
                       ViscousFlowResult* out, ViscousFlowScratch& scratch);
 
+// The two-equation march of one surface on a given edge velocity, without
+// interaction, to its last station (options.reynolds on W1 and the unit of
+// s; `surface` picks the forced transition). From a stagnation point
+// (edge.ueStart 0: the Hiemenz start) or a sharp leading edge (edge.ueStart
+// > 0: the Blasius start). Returns ok with *out filled, or why not.
+Status MarchEdgeFlow(const SurfaceEdgeFlow& edge, const BoundaryLayerOptions& options,
+                     int surface, ViscousSurface* out);
+
 }  // namespace korvane

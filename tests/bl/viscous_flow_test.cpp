@@ -58,6 +58,51 @@ TEST(IntegralClosures, TurbulentFrictionAgreesWithLudwiegTillmann) {
   }
 }
 
+// The march itself on a flat plate (Ue = 1 from a sharp leading edge).
+// Laminar: Blasius, theta = 0.664 x / Re_x^(1/2), Cf = 0.664 / Re_x^(1/2).
+// Turbulent (tripped near the leading edge): Cf = 0.025 Re_theta^(-1/4)
+// (Schlichting's power-law friction in terms of Re_theta, within 10 % of
+// the Karman-Schoenherr line for Re_theta 1e3..1e4) and H about 1.3-1.4.
+TEST(EdgeFlowMarch, FlatPlateFollowsBlasiusAndTheTurbulentFrictionLaw) {
+  constexpr int kStations = 201;
+  std::vector<double> s(kStations), ue(kStations, 1.0);
+  for (int k = 0; k < kStations; ++k) s[static_cast<size_t>(k)] = 0.002 + 0.998 * k / (kStations - 1.0);
+  SurfaceEdgeFlow edge;
+  edge.stations = kStations;
+  edge.xc = s.data();
+  edge.s = s.data();
+  edge.ue = ue.data();
+  edge.ueStart = 1.0;
+
+  BoundaryLayerOptions laminar;
+  laminar.reynolds = 2e5;  // per unit length: Re_x 2e5 at the end, below any e^9 transition
+  laminar.criterion = TransitionCriterion::kEnvelope;
+  ViscousSurface plate;
+  ASSERT_TRUE(MarchEdgeFlow(edge, laminar, kUpperSurface, &plate).ok);
+  EXPECT_EQ(plate.transition, TransitionKind::kNone);
+  for (const int k : {50, 100, 200}) {
+    const LayerStation& st = plate.stations[static_cast<size_t>(k)];
+    const double rex = laminar.reynolds * st.s;
+    EXPECT_NEAR(st.theta / (0.664 * st.s / std::sqrt(rex)), 1.0, 0.02) << "x = " << st.s;
+    EXPECT_NEAR(st.cf / (0.664 / std::sqrt(rex)), 1.0, 0.03) << "x = " << st.s;
+    EXPECT_NEAR(st.H, 2.591, 0.03);
+  }
+
+  BoundaryLayerOptions tripped = laminar;
+  tripped.reynolds = 1e7;
+  tripped.forcedTransition[kUpperSurface] = 0.02;
+  ASSERT_TRUE(MarchEdgeFlow(edge, tripped, kUpperSurface, &plate).ok);
+  EXPECT_EQ(plate.transition, TransitionKind::kForced);
+  EXPECT_NEAR(plate.transitionXc, 0.02, 0.01);
+  for (const int k : {100, 200}) {
+    const LayerStation& st = plate.stations[static_cast<size_t>(k)];
+    const double reTheta = tripped.reynolds * st.theta;
+    EXPECT_NEAR(st.cf / (0.025 * std::pow(reTheta, -0.25)), 1.0, 0.10) << "x = " << st.s;
+    EXPECT_GT(st.H, 1.25);
+    EXPECT_LT(st.H, 1.45);
+  }
+}
+
 // An added onset flow equal to the unit axial onset must give back the
 // solver's own unit solution: the factored system is reused as it is.
 TEST(SheetResponse, ReproducesTheSolversUnitSolution) {
