@@ -20,7 +20,7 @@ constexpr double kRadToDeg = 180.0 / kPi;
 
 // Newton's method on the equations of one station.
 constexpr int kMaxNewtonSteps = 30;
-constexpr double kNewtonTolerance = 1e-9;
+constexpr double kNewtonTolerance = 1e-7;
 // Bounds that keep a Newton step within the closures' range.
 constexpr double kMaxShape = 20.0;
 constexpr double kMinShearStress = 1e-8;
@@ -40,7 +40,12 @@ constexpr double kBubbleTransitionShape = 3.0;
 constexpr double kStagnationVelocity = 0.1;
 // Radius, in chords, over which each displacement source is spread.
 constexpr double kSourceCore = 0.002;
+// Length, in chords, ahead of the trailing edge over which the layer of
+// the last marched station is carried (the Kutta element and its neighbours
+// closer than this).
 constexpr double kCarriedLength = 0.001;
+// Smallest first spacing of the wake stations, in chords.
+constexpr double kWakeFirstSpacing = 0.01;
 
 struct Step {
   LayerRegime regime = LayerRegime::kLaminar;
@@ -559,7 +564,7 @@ bool SolveViscousFlow(const ViscousFlowInput& input, const BoundaryLayerOptions&
   const double xTe = X[T + 1], yTe = Y[T + 1];
   {
     const double length = kWakeLengthChords * chord;
-    const double first = std::max(0.5 * (ds[T - 1] + ds[T]), kLawSpacing * chord);
+    const double first = std::max(0.5 * (ds[T - 1] + ds[T]), kWakeFirstSpacing * chord);
     // Geometric stretching: first * (r^W - 1) / (r - 1) = length.
     double lo = 1.0 + 1e-9, hi = 2.0;
     for (int k = 0; k < 100; ++k) {
@@ -955,6 +960,7 @@ bool SolveViscousFlow(const ViscousFlowInput& input, const BoundaryLayerOptions&
   out->beta2Deg = std::atan(tanBeta2) * kRadToDeg;
   if (isolated) {
     out->CL = 2.0 * circulation / (input.W1 * chord);
+    // Squire & Young (1937) on the wake's end.
     out->dragCoefficient = 2.0 * end.theta / chord * std::pow(end.ue, (end.H + 5.0) / 2.0);
   } else {
     const double tanBetaM = 0.5 * (std::tan(beta1) + tanBeta2);
