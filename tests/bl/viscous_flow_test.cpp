@@ -6,6 +6,7 @@
 // factored system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -122,14 +123,16 @@ TEST(SheetResponse, ReproducesTheSolversUnitSolution) {
   }
 }
 
-// A section as the geometry builder gives it (161 paired cosine points),
+// A section as the geometry builder gives it (paired cosine points),
 // read as analyze reads a contour file.
-Section BuiltProfile(const char* name) {
+Section BuiltProfile(const char* name, int points = kDefaultProfilePoints) {
   ProfileDefinition definition;
   BladeProfile blade;
   Section section;
+  ProfileOptions sampling;
+  sampling.points = points;
   const Status parsed = ParseProfileName(name, &definition);
-  const Status built = parsed.ok ? GenerateProfile(definition, ProfileOptions{}, &blade) : parsed;
+  const Status built = parsed.ok ? GenerateProfile(definition, sampling, &blade) : parsed;
   if (!built.ok) {
     ADD_FAILURE() << name << ": " << built.message;
     return section;
@@ -220,6 +223,23 @@ TEST(ViscousFlow, Naca65CascadeMatchesTheLowSpeedTests) {
       for (const SeparatedRegion& region : surface.separations) EXPECT_TRUE(region.reattached);
     }
   }
+}
+
+// The loss must not hang on how finely the blade is sampled: NACA
+// 65-(12)10 at beta1 45 deg, solidity 1, stagger 30 deg, Re 2.45e5, from 81
+// to 399 contour points, has a loss at every count, all within 10 %.
+TEST(ViscousFlow, LossOfA65SeriesCascadeDoesNotDependOnThePointCount) {
+  double lowest = 1.0, highest = 0.0;
+  for (const int points : {81, 161, 241, 399}) {
+    const Section blade = BuiltProfile("naca65-(12)10", points);
+    ASSERT_EQ(blade.Count(), points);
+    Coupled c;
+    SolveCoupled(blade, Cascade{1.0, 30.0, 45.0}, 2.45e5, &c);
+    ASSERT_TRUE(c.result.status.ok) << points << " points: " << c.result.status.message;
+    lowest = std::min(lowest, c.result.lossCoefficient);
+    highest = std::max(highest, c.result.lossCoefficient);
+  }
+  EXPECT_LT(highest / lowest, 1.10) << lowest << " to " << highest;
 }
 
 // A solution that cannot be made says why and keeps the inviscid figures,
