@@ -59,7 +59,7 @@ inline constexpr double kWakeLengthChords = 1.0;
 inline constexpr int kMaxInteractionIterations = 150;
 // Largest change of the edge velocity (in units of W1) between two
 // iterations at which the coupled solution counts as converged.
-inline constexpr double kInteractionTolerance = 2e-4;
+inline constexpr double kInteractionTolerance = 5e-4;
 
 // A stretch of a surface with reversed wall shear (Cf < 0).
 struct SeparatedRegion {
