@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace korvane {
 
@@ -72,17 +73,17 @@ inline LayerClosure EvaluateClosure(LayerRegime regime, double theta, double H, 
   const double reTheta = std::max(reynolds * ue * thetaLayer, 200.0);
   const double h0 = reTheta > 400.0 ? 3.0 + 400.0 / reTheta : 4.0;
   const double root = std::sqrt(reTheta);
+  const double logRe = std::log(reTheta);
   if (hk < h0) {
     c.hStar = 1.505 + 4.0 / reTheta +
               (0.165 - 1.6 / root) * std::pow(h0 - hk, 1.6) / hk;
   } else {
-    const double logRe = std::log(reTheta);
     const double d = hk - h0 + 4.0 / logRe;
     c.hStar = 1.505 + 4.0 / reTheta +
               (hk - h0) * (hk - h0) * (0.04 / hk + 0.007 * logRe / (d * d));
   }
   if (!wake) {
-    const double log10Re = std::log10(reTheta);
+    const double log10Re = logRe / std::numbers::ln10;
     c.cf = 0.3 * std::exp(-1.33 * hk) / std::pow(log10Re, 1.74 + 0.31 * hk) +
            0.00011 * (std::tanh(4.0 - hk / 0.875) - 1.0);
   }
