@@ -21,6 +21,8 @@ constexpr double kRadToDeg = 180.0 / kPi;
 // Newton's method on the equations of one station.
 constexpr int kMaxNewtonSteps = 30;
 constexpr double kNewtonTolerance = 1e-7;
+// ... and while the coupling is still far from converged.
+constexpr double kLooseNewtonTolerance = 1e-4;
 // Bounds that keep a Newton step within the closures' range.
 constexpr double kMaxShape = 20.0;
 constexpr double kMinShearStress = 1e-8;
@@ -55,6 +57,7 @@ struct Step {
   double ueExt = 0.0;  // edge velocity of the other stations' displacement
   double coef = 0.0;   // self-influence of the station's mass defect
   double reynolds = 0.0;
+  double tolerance = kNewtonTolerance;
 };
 
 int Unknowns(LayerRegime regime) { return regime == LayerRegime::kLaminar ? 3 : 4; }
@@ -168,7 +171,7 @@ bool SolveStation(const Step& st, ViscousStationState* b) {
     x[1] = std::clamp(x[1], hMin, kMaxShape);
     if (n == 4) x[3] = std::clamp(x[3], kMinShearStress, kMaxShearStress);
     if (!(x[0] > 0.0) || !(x[2] > 0.0)) return false;
-    if (largest < kNewtonTolerance) {
+    if (largest < st.tolerance) {
       converged = true;
       break;
     }
@@ -195,16 +198,8 @@ bool SolveStation(const Step& st, ViscousStationState* b) {
 // regime) Newton's method starts from there, and from *b when that fails.
 bool AdvanceStation(LayerRegime regime, const ViscousStationState& a, double ds, double ueExt,
                     double coef, double reynolds, ViscousStationState* b,
-                    const ViscousStationState* warm);
-
-bool AdvanceStation(LayerRegime regime, const ViscousStationState& a, double ds, double ueExt,
-                    double coef, double reynolds, ViscousStationState* b) {
-  return AdvanceStation(regime, a, ds, ueExt, coef, reynolds, b, nullptr);
-}
-
-bool AdvanceStation(LayerRegime regime, const ViscousStationState& a, double ds, double ueExt,
-                    double coef, double reynolds, ViscousStationState* b,
-                    const ViscousStationState* warm) {
+                    const ViscousStationState* warm = nullptr,
+                    double tolerance = kNewtonTolerance) {
   Step st;
   st.regime = regime;
   st.a = a;
@@ -213,6 +208,7 @@ bool AdvanceStation(LayerRegime regime, const ViscousStationState& a, double ds,
   st.ueExt = ueExt;
   st.coef = coef;
   st.reynolds = reynolds;
+  st.tolerance = tolerance;
   if (warm != nullptr) {
     ViscousStationState start = *b;
     start.theta = warm->theta;
@@ -257,7 +253,8 @@ MarchOutcome MarchCoupled(const std::vector<SurfaceStation>& stations, double re
                           double ncrit, std::optional<double> forcedXc, int leadingEdgeStation,
                           double chordLength, const double* massPrevious, bool firstPass,
                           const ViscousStationState* previous,
-                          std::vector<ViscousStationState>* states, bool sharpLeadingEdge = false) {
+                          std::vector<ViscousStationState>* states, bool sharpLeadingEdge = false,
+                          double tolerance = kNewtonTolerance) {
   // The previous iteration's state of an element, when it had one in the
   // regime asked for.
   auto warm = [&](int element, bool turbulentState) -> const ViscousStationState* {
@@ -327,7 +324,7 @@ MarchOutcome MarchCoupled(const std::vector<SurfaceStation>& stations, double re
     if (!turbulent) {
       ViscousStationState lam = guess;
       solved = AdvanceStation(LayerRegime::kLaminar, a, ds, ueExt, p.coef, reynolds, &lam,
-                              warm(p.element, false));
+                              warm(p.element, false), tolerance);
       bool breakdown = false;
       if (!solved && a.cf < 0.0) {
         // The laminar layer separated and its equations end: a short
@@ -388,7 +385,7 @@ MarchOutcome MarchCoupled(const std::vector<SurfaceStation>& stations, double re
       ViscousStationState turb = guess;
       turb.ctau = a.ctau;
       solved = AdvanceStation(LayerRegime::kTurbulent, a, ds, ueExt, p.coef, reynolds, &turb,
-                              warm(p.element, true));
+                              warm(p.element, true), tolerance);
       if (solved) {
         b = turb;
         b.turbulent = true;
@@ -759,6 +756,10 @@ bool SolveViscousFlow(const ViscousFlowInput& input, const BoundaryLayerOptions&
   int iteration = 0;
   std::vector<ViscousStationState>& wakeStates = scratch.wakeMarch;
   for (iteration = 1; iteration <= kMaxInteractionIterations; ++iteration) {
+    // The stations need no more accuracy than the coupling has reached.
+    const double newtonTolerance =
+        iteration == 1 ? kLooseNewtonTolerance
+                       : std::clamp(0.01 * change, kNewtonTolerance, kLooseNewtonTolerance);
     // Stations of both surfaces on the current flow.
     for (int surface = 0; surface < kSurfaces; ++surface) {
       std::vector<SurfaceStation>& list = stations[static_cast<size_t>(surface)];
@@ -801,7 +802,8 @@ bool SolveViscousFlow(const ViscousFlowInput& input, const BoundaryLayerOptions&
       outcomes[static_cast<size_t>(surface)] =
           MarchCoupled(list, reynolds, options.ncrit, options.forcedTransition[static_cast<size_t>(surface)],
                        leadingEdgeStation, chord, previous, iteration == 1,
-                       iteration == 1 ? nullptr : scratch.byElement.data(), &states);
+                       iteration == 1 ? nullptr : scratch.byElement.data(), &states, false,
+                       newtonTolerance);
       if (!outcomes[static_cast<size_t>(surface)].ok) {
         return FailWith(out, input, ViscousFailure::kLayerBreakdown,
                         StringPrintf("the %s surface's layer has no solution at x/c = %g (iteration %d)",
@@ -836,7 +838,8 @@ bool SolveViscousFlow(const ViscousFlowInput& input, const BoundaryLayerOptions&
         b.ue = std::max(ueExt + coef * a.ue * a.H * a.theta, 1e-4);
         b.H = std::max(a.H * 0.98, kMinWakeShape + 1e-4);
         const double step = scratch.wd[static_cast<size_t>(w)] - a.s;
-        if (!AdvanceStation(LayerRegime::kWake, a, step, ueExt, coef, reynolds, &b)) {
+        if (!AdvanceStation(LayerRegime::kWake, a, step, ueExt, coef, reynolds, &b, nullptr,
+                            newtonTolerance)) {
           const double xc = scratch.wx[static_cast<size_t>(w)] / chord;
           return FailWith(out, input, ViscousFailure::kLayerBreakdown,
                           StringPrintf("the wake has no solution at x/c = %g (iteration %d)", xc, iteration),
