@@ -31,8 +31,6 @@ constexpr double kMaxShearStress = 0.3;
 // relaxes over a few layer thicknesses, often less than a station spacing,
 // so its equation leans to the implicit end to stay free of oscillation.
 constexpr double kLagWeight = 0.75;
-// Under-relaxation of the mass defect between iterations.
-constexpr double kRelaxation = 1.0;
 // Smallest spacing, in chords, whose self-influence the local law takes.
 constexpr double kLawSpacing = 0.01;
 // Largest shape factor with which a turbulent layer starts where the
@@ -550,8 +548,8 @@ bool SolveViscousFlow(const ViscousFlowInput& input, const BoundaryLayerOptions&
   }
   if (scratch.byElement.size() < es) scratch.byElement.resize(es);
   for (ViscousStationState& x : scratch.byElement) x = ViscousStationState{};
-  for (auto* list : {&scratch.tangential, &scratch.work, &scratch.gamma, &scratch.ue,
-                     &scratch.mass, &scratch.coef}) {
+  for (auto* list : {&scratch.tangential, &scratch.work, &scratch.gamma, &scratch.mass,
+                     &scratch.coef}) {
     Grow(*list, es);
   }
   const double beta2Wake = input.inviscid->beta2;
@@ -863,12 +861,12 @@ bool SolveViscousFlow(const ViscousFlowInput& input, const BoundaryLayerOptions&
     for (int surface = 0; surface < kSurfaces; ++surface) {
       for (const ViscousStationState& x : scratch.march[static_cast<size_t>(surface)]) {
         const double mass = x.ue * x.H * x.theta;
-        m[x.element] += kRelaxation * (mass - m[x.element]);
+        m[x.element] = mass;
       }
     }
     for (int w = 0; w < W; ++w) {
       const ViscousStationState& x = wakeStates[static_cast<size_t>(w)];
-      mw[w] += kRelaxation * (x.ue * x.H * x.theta - mw[w]);
+      mw[w] = x.ue * x.H * x.theta;
     }
     flowOfMass();
     change = 0.0;

@@ -139,8 +139,7 @@ struct ViscousFlowScratch {
   std::vector<double> wakeSource;     // source -> wake velocity
   std::vector<double> sx, sy;         // source positions
   std::vector<double> wx, wy, wd;     // wake stations, distance from the trailing edge
-  std::vector<double> q, tangential, work, gamma, ue, ueWake, mass, massWake, coef, coefWake;
-  std::vector<int> station;           // element -> station index on its surface
+  std::vector<double> q, tangential, work, gamma, ueWake, mass, massWake, coef, coefWake;
 };
 
 bool SolveViscousFlow(const ViscousFlowInput& input, const BoundaryLayerOptions& options,
