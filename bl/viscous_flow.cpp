@@ -44,6 +44,9 @@ constexpr double kSourceCore = 0.002;
 // the last marched station is carried (the Kutta element and its neighbours
 // closer than this).
 constexpr double kCarriedLength = 0.001;
+// Distance, in chords, over which the wake line turns from the trailing
+// edge's bisector into the outlet direction.
+constexpr double kWakeTurn = 0.1;
 // Smallest first spacing of the wake stations, in chords.
 constexpr double kWakeFirstSpacing = 0.01;
 
@@ -552,11 +555,30 @@ bool SolveViscousFlow(const ViscousFlowInput& input, const BoundaryLayerOptions&
                      &scratch.coef}) {
     Grow(*list, es);
   }
-  const double beta2Wake = input.inviscid->beta2;
-  double wdx = 0.0, wdy = 0.0;
-  BladeDirection(frame, beta2Wake, &wdx, &wdy);
-  const double cosW = std::cos(beta2Wake * kDegToRad), sinW = std::sin(beta2Wake * kDegToRad);
+  // The wake line leaves the trailing edge along the bisector of its two
+  // surfaces and turns into the outlet flow direction over kWakeTurn
+  // chords, as the mean streamline does.
   const double xTe = X[T + 1], yTe = Y[T + 1];
+  double bisectorDeg = input.inviscid->beta2;
+  {
+    const double ux = X[T + 1] - X[T], uy = Y[T + 1] - Y[T];
+    const double lx = X[T + 1] - X[T + 2], ly = Y[T + 1] - Y[T + 2];
+    const double lu = std::hypot(ux, uy), ll = std::hypot(lx, ly);
+    const double bx = ux / lu + lx / ll, by = uy / lu + ly / ll;
+    if (std::hypot(bx, by) > 1e-9) {
+      const double DX = bx * frame.cosLambda - by * frame.sinLambda;
+      const double DY = bx * frame.sinLambda + by * frame.cosLambda;
+      bisectorDeg = std::atan2(DY, DX) * kRadToDeg;
+      // Only a bisector that leaves downstream.
+      if (!(DX > 0.0)) bisectorDeg = input.inviscid->beta2;
+    }
+  }
+  auto wakeAngleDeg = [&](double d) {
+    const double blend = std::exp(-d / (kWakeTurn * chord));
+    return input.inviscid->beta2 + (bisectorDeg - input.inviscid->beta2) * blend;
+  };
+  Grow(scratch.wcos, ws);
+  Grow(scratch.wsin, ws);
   {
     const double length = kWakeLengthChords * chord;
     const double first = std::max(0.5 * (ds[T - 1] + ds[T]), kWakeFirstSpacing * chord);
@@ -569,14 +591,25 @@ bool SolveViscousFlow(const ViscousFlowInput& input, const BoundaryLayerOptions&
     }
     const double r = 0.5 * (lo + hi);
     double d = 0.5 * first, h = first;
+    double x = xTe, y = yTe, previous = 0.0;
     for (int w = 0; w < W; ++w) {
+      double dx = 0.0, dy = 0.0;
+      BladeDirection(frame, wakeAngleDeg(0.5 * (previous + d)), &dx, &dy);
+      x += (d - previous) * dx;
+      y += (d - previous) * dy;
+      const double angle = wakeAngleDeg(d) * kDegToRad;
       scratch.wd[static_cast<size_t>(w)] = d;
-      scratch.wx[static_cast<size_t>(w)] = xTe + d * wdx;
-      scratch.wy[static_cast<size_t>(w)] = yTe + d * wdy;
+      scratch.wx[static_cast<size_t>(w)] = x;
+      scratch.wy[static_cast<size_t>(w)] = y;
+      scratch.wcos[static_cast<size_t>(w)] = std::cos(angle);
+      scratch.wsin[static_cast<size_t>(w)] = std::sin(angle);
+      previous = d;
       d += h;
       h *= r;
     }
   }
+  const double* const wcos = scratch.wcos.data();
+  const double* const wsin = scratch.wsin.data();
   // Sources: the contour's points (point k + 1 between elements k - 1 and
   // k), then between successive wake stations.
   for (int k = 0; k < E; ++k) {
@@ -602,7 +635,7 @@ bool SolveViscousFlow(const ViscousFlowInput& input, const BoundaryLayerOptions&
     for (int w = 0; w < W; ++w) {
       const FrameVelocity u = SourceVelocity(frame, scratch.wx[static_cast<size_t>(w)],
                                              scratch.wy[static_cast<size_t>(w)], xs, ys, core);
-      wakeColumn[w] = u.u * cosW + u.v * sinW;
+      wakeColumn[w] = u.u * wcos[w] + u.v * wsin[w];
     }
   }
   for (int j = 0; j < E; ++j) {
@@ -610,7 +643,7 @@ bool SolveViscousFlow(const ViscousFlowInput& input, const BoundaryLayerOptions&
     for (int w = 0; w < W; ++w) {
       const FrameVelocity u = VortexVelocity(frame, scratch.wx[static_cast<size_t>(w)],
                                              scratch.wy[static_cast<size_t>(w)], xm[j], ym[j]);
-      column[w] = ds[j] * (u.u * cosW + u.v * sinW);
+      column[w] = ds[j] * (u.u * wcos[w] + u.v * wsin[w]);
     }
   }
   // Self-influence of a station's mass defect: the source and the sink at
@@ -706,7 +739,7 @@ bool SolveViscousFlow(const ViscousFlowInput& input, const BoundaryLayerOptions&
       V = V1 - circulation / (2.0 * s);
     }
     for (int i = 0; i < E; ++i) gamma[i] = U * gx[i] + V * gy[i] + t[i];
-    for (int w = 0; w < W; ++w) ueWake[w] = U * cosW + V * sinW;
+    for (int w = 0; w < W; ++w) ueWake[w] = U * wcos[w] + V * wsin[w];
     for (int j = 0; j < E; ++j) {
       const double* column = scratch.wakeVortex.data() + static_cast<size_t>(j) * ws;
       for (int w = 0; w < W; ++w) ueWake[w] += column[w] * gamma[j];

@@ -139,6 +139,7 @@ struct ViscousFlowScratch {
   std::vector<double> wakeSource;     // source -> wake velocity
   std::vector<double> sx, sy;         // source positions
   std::vector<double> wx, wy, wd;     // wake stations, distance from the trailing edge
+  std::vector<double> wcos, wsin;     // wake direction at each station, cascade frame
   std::vector<double> q, tangential, work, gamma, ueWake, mass, massWake, coef, coefWake;
 };
 
