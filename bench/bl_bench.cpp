@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bl/boundary_layer.h"
+#include "bl/viscous_flow.h"
 #include "flow/cascade_solver.h"
 #include "tests/support/sections.h"
 
@@ -65,3 +66,55 @@ BENCHMARK(BM_SolveCascadeFlow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BoundaryLayers)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// One coupled viscous-inviscid analysis of a 161-point blade (160 elements)
+// beside one inviscid solve of it: the coupling is meant to stay within ten
+// inviscid solves.
+namespace {
+
+const Section& Blade161() {
+  static const Section blade = NacaSection(81, 0.04, 0.4, 0.10);
+  return blade;
+}
+
+void BM_InviscidSolve161(benchmark::State& state) {
+  korvane::FlowScratch scratch;
+  korvane::CascadeSolution solution;
+  for (auto _ : state) {
+    const bool ok = korvane::SolveCascadeFlow(&solution, Blade161().Count(), Blade161().x.data(),
+                                              Blade161().y.data(), 1.0, 30.0, 1.0, 45.0, nullptr,
+                                              scratch);
+    benchmark::DoNotOptimize(ok);
+  }
+}
+
+void BM_CoupledAnalysis161(benchmark::State& state) {
+  korvane::FlowScratch flow;
+  korvane::CascadeSolution solution;
+  korvane::ViscousFlowScratch scratch;
+  korvane::ViscousFlowResult result;
+  korvane::BoundaryLayerOptions options;
+  options.reynolds = 1e6;
+  options.criterion = korvane::TransitionCriterion::kEnvelope;
+  for (auto _ : state) {
+    korvane::SolveCascadeFlow(&solution, Blade161().Count(), Blade161().x.data(),
+                              Blade161().y.data(), 1.0, 30.0, 1.0, 45.0, nullptr, flow);
+    korvane::ViscousFlowInput input;
+    input.points = Blade161().Count();
+    input.X = Blade161().x.data();
+    input.Y = Blade161().y.data();
+    input.pitchChord = 1.0;
+    input.staggerDeg = 30.0;
+    input.beta1Deg = 45.0;
+    input.flow = &flow;
+    input.inviscid = &solution;
+    benchmark::DoNotOptimize(korvane::SolveViscousFlow(input, options, &result, scratch));
+  }
+  state.counters["iterations"] = result.iterations;
+  state.counters["converged"] = result.status.ok ? 1 : 0;
+}
+
+}  // namespace
+
+BENCHMARK(BM_InviscidSolve161);
+BENCHMARK(BM_CoupledAnalysis161);

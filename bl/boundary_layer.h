@@ -255,9 +255,17 @@ using SurfaceStations = std::array<std::vector<LayerStation>, kSurfaces>;
 // folder. A failed march writes nothing and returns its reason.
 Status WriteBoundaryLayerFile(const CaseFolder& folder, const BoundaryLayerResult& result);
 
-// Reads the file back. Returns ok with *out filled, or what is wrong and on
+// The same for any stations, with a third block, "<stations> 3", of the
+// wake's stations (x/c of the wake point, s from the trailing edge, Cf 0)
+// when `wake` is given.
+Status WriteBoundaryLayerFile(const CaseFolder& folder, const SurfaceStations& surfaces,
+                              const std::vector<LayerStation>* wake);
+
+// Reads the file back. Returns ok with *out filled (and *wake with the
+// wake's block, empty when the file has none), or what is wrong and on
 // which line (out then empty).
-Status ReadBoundaryLayerFile(const CaseFolder& folder, SurfaceStations* out);
+Status ReadBoundaryLayerFile(const CaseFolder& folder, SurfaceStations* out,
+                             std::vector<LayerStation>* wake = nullptr);
 
 // "upper" or "lower", for messages.
 const char* SurfaceName(int surface);

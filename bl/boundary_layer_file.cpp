@@ -32,15 +32,23 @@ Status WriteBoundaryLayerFile(const CaseFolder& folder, const BoundaryLayerResul
     return Status::Error(StringPrintf("%s is not written: %s", kBoundaryLayerFileName,
                                       result.status.message.c_str()));
   }
+  const SurfaceStations stations{result.surfaces[kUpperSurface].stations,
+                                 result.surfaces[kLowerSurface].stations};
+  return WriteBoundaryLayerFile(folder, stations, nullptr);
+}
+
+Status WriteBoundaryLayerFile(const CaseFolder& folder, const SurfaceStations& surfaces,
+                              const std::vector<LayerStation>* wake) {
   const std::string path = folder.Resolve(kBoundaryLayerFileName).string();
   CaseFileWriter file(folder, kBoundaryLayerFileName, nullptr);
   if (!file) {
     return Status::OpenError(
         StringPrintf("Error opening %s: %s", path.c_str(), file.Failure().c_str()));
   }
-  for (int surface = 0; surface < kSurfaces; ++surface) {
+  const int blocks = wake != nullptr ? kSurfaces + 1 : kSurfaces;
+  for (int surface = 0; surface < blocks; ++surface) {
     const std::vector<LayerStation>& stations =
-        result.surfaces[static_cast<size_t>(surface)].stations;
+        surface < kSurfaces ? surfaces[static_cast<size_t>(surface)] : *wake;
     std::fprintf(file.get(), "%d %d\n", static_cast<int>(stations.size()), surface + 1);
     for (const LayerStation& st : stations) {
       std::fprintf(file.get(), kStationFormat, st.xc, st.s, st.ue, st.theta, st.deltaStar, st.H,
@@ -54,8 +62,10 @@ Status WriteBoundaryLayerFile(const CaseFolder& folder, const BoundaryLayerResul
   return Status::Ok();
 }
 
-Status ReadBoundaryLayerFile(const CaseFolder& folder, SurfaceStations* out) {
+Status ReadBoundaryLayerFile(const CaseFolder& folder, SurfaceStations* out,
+                             std::vector<LayerStation>* wake) {
   for (std::vector<LayerStation>& list : *out) list.clear();
+  if (wake != nullptr) wake->clear();
   const std::string path = folder.Resolve(kBoundaryLayerFileName).string();
   CaseFileReader file(folder, kBoundaryLayerFileName);
   if (!file) return Status::OpenError(StringPrintf("Error opening %s", path.c_str()));
@@ -107,8 +117,34 @@ Status ReadBoundaryLayerFile(const CaseFolder& folder, SurfaceStations* out) {
       list.push_back(st);
     }
   }
+  // An optional wake block, "<stations> 3", after the lower surface.
+  bool wakeRead = false;
   while (NextLine(file.get(), line, &number)) {
-    if (!Blank(line)) return fail(number, "text after the lower surface's stations");
+    if (Blank(line)) continue;
+    int count = 0, which = 0;
+    char rest = '\0';
+    if (wakeRead || std::sscanf(line, "%d %d %c", &count, &which, &rest) != 2 || which != 3 ||
+        count < 0 || count > kMaxFlowElements) {
+      if (wake != nullptr) wake->clear();
+      return fail(number, wakeRead ? "text after the wake's stations"
+                                   : "text after the lower surface's stations");
+    }
+    wakeRead = true;
+    for (int k = 0; k < count; ++k) {
+      LayerStation st;
+      int state = 0;
+      if (!NextLine(file.get(), line, &number) ||
+          std::sscanf(line, "%lf %lf %lf %lf %lf %lf %lf %d %c", &st.xc, &st.s, &st.ue,
+                      &st.theta, &st.deltaStar, &st.H, &st.cf, &state, &rest) != 8 ||
+          state < static_cast<int>(LayerState::kLaminar) ||
+          state > static_cast<int>(LayerState::kSeparated)) {
+        if (wake != nullptr) wake->clear();
+        return fail(number, StringPrintf("the wake ends or breaks off after %d of its %d stations",
+                                         k, count));
+      }
+      st.state = static_cast<LayerState>(state);
+      if (wake != nullptr) wake->push_back(st);
+    }
   }
   return Status::Ok();
 }

@@ -33,12 +33,35 @@ int AnalyzeLayers(const ContourAnalysisRequest& request, const ContourAnalysis& 
   const double chord = ContourChord(contour.count, contour.x.data(), contour.y.data());
   const SurfaceFlowView view = ViewFlowSolution(analysis.scratch, analysis.solution, chord,
                                                 request.W1, request.beta1Deg, request.pitchChord);
+  // The coupled solution of the layers, the wake and the flow.
+  ViscousFlowInput input;
+  input.points = contour.count;
+  input.X = contour.x.data();
+  input.Y = contour.y.data();
+  input.pitchChord = request.pitchChord;
+  input.staggerDeg = request.staggerDeg;
+  input.W1 = request.W1;
+  input.beta1Deg = request.beta1Deg;
+  input.flow = &analysis.scratch;
+  input.inviscid = &analysis.solution;
+  ViscousFlowScratch scratch;
+  ViscousFlowResult viscous;
+  SolveViscousFlow(input, options, &viscous, scratch);
+  // "BLayer.prn" goes beside the pressure file.
+  const CaseFolder folder(std::filesystem::path(request.outputFile).parent_path());
+  // The layers marched on the inviscid velocity give the loading measures,
+  // and the report when there is no coupled solution.
   BoundaryLayerScratch layerScratch;
   BoundaryLayerResult layers;
   SolveBoundaryLayers(view, options, &layers, layerScratch);
-  // "BLayer.prn" goes beside the pressure file.
-  const CaseFolder folder(std::filesystem::path(request.outputFile).parent_path());
-  return ReportLayers(folder, request.contourFile.c_str(), layers, options, out, err);
+  if (viscous.status.ok) {
+    return ReportViscousFlow(folder, request.contourFile.c_str(), viscous, options,
+                             layers.status.ok ? &layers.loading : nullptr, out, err);
+  }
+  const int status =
+      ReportLayers(folder, request.contourFile.c_str(), layers, options, out, err);
+  ReportViscousFailure(viscous, out);
+  return status;
 }
 
 // The flow inputs of the command line, each a finite number in its range,

@@ -16,6 +16,7 @@
 #include "base/console.h"
 #include "base/records.h"
 #include "bl/boundary_layer.h"
+#include "bl/viscous_flow.h"
 
 namespace korvane {
 
@@ -50,5 +51,23 @@ Status LayerOptionsFromCommand(const LayerCommandOptions& options, BoundaryLayer
 // nothing and returns kExitNoLayers.
 int ReportLayers(const CaseFolder& folder, const char* what, const BoundaryLayerResult& layers,
                  const BoundaryLayerOptions& options, Console& out, Console& err);
+
+// A coupled viscous-inviscid solution: writes "BLayer.prn" (both surfaces
+// and the wake), prints the interaction's lines ("viscous beta2 = %g deg",
+// "viscous CL = %g", "CD = %g" or "omega = %g", "upper transition x/c = %g",
+// "lower transition x/c = %g", the separated regions) and returns 0. A
+// solution that failed or did not converge prints why and where, names the
+// flow figures as the inviscid ones, writes nothing and returns
+// kExitNoLayers.
+// `loading` (the inviscid loading measures of the march on the inviscid
+// velocity), when given, ends the report as in the march's report.
+int ReportViscousFlow(const CaseFolder& folder, const char* what, const ViscousFlowResult& flow,
+                      const BoundaryLayerOptions& options, const LoadingMetrics* loading,
+                      Console& out, Console& err);
+
+// For a coupled solution that failed or did not converge: one line that says
+// so, names where, and marks the flow figures as the inviscid ones. No
+// "viscous ..." line is printed, so a script finds no viscous number.
+void ReportViscousFailure(const ViscousFlowResult& flow, Console& out);
 
 }  // namespace korvane

@@ -43,6 +43,7 @@
 #include "base/option_files.h"
 #include "base/text_format.h"
 #include "bl/boundary_layer.h"
+#include "bl/viscous_flow.h"
 #include "design/settings_file.h"
 #include "flow/contour_file.h"
 #include "geometry/profiles.h"
@@ -152,6 +153,60 @@ BoundaryLayerOptions LayerOptions(double reynolds, double ncrit, std::optional<d
   return options;
 }
 
+py::dict StationsRecord(const std::vector<LayerStation>& stations) {
+  std::vector<double> xc, s, ue, theta, deltaStar, H, cf;
+  std::vector<int> state;
+  for (const LayerStation& station : stations) {
+    xc.push_back(station.xc);
+    s.push_back(station.s);
+    ue.push_back(station.ue);
+    theta.push_back(station.theta);
+    deltaStar.push_back(station.deltaStar);
+    H.push_back(station.H);
+    cf.push_back(station.cf);
+    state.push_back(static_cast<int>(station.state));
+  }
+  py::dict d;
+  d["xc"] = Array(xc);
+  d["s"] = Array(s);
+  d["ue"] = Array(ue);
+  d["theta"] = Array(theta);
+  d["delta_star"] = Array(deltaStar);
+  d["H"] = Array(H);
+  d["cf"] = Array(cf);
+  d["state"] = IntArray(state);  // 0 laminar, 1 turbulent, 2 separated
+  return d;
+}
+
+// The coupled viscous-inviscid solution: converged or not (then the
+// message says why and where, and the flow figures are the inviscid ones).
+py::object ViscousRecord(const ViscousFlowResult& flow) {
+  py::dict d;
+  d["converged"] = static_cast<bool>(flow.status.ok);
+  d["message"] = flow.status.message;
+  d["where"] = flow.where;
+  d["iterations"] = flow.iterations;
+  d["beta2"] = flow.beta2Deg;
+  d["cl"] = flow.CL;
+  d["isolated"] = flow.isolated;
+  d["drag_coefficient"] = flow.dragCoefficient;
+  d["loss_coefficient"] = flow.lossCoefficient;
+  d["trailing_edge_separated"] = flow.trailingEdgeSeparated;
+  for (int surface = 0; surface < kSurfaces; ++surface) {
+    const ViscousSurface& layer = flow.surfaces[static_cast<size_t>(surface)];
+    py::dict s = StationsRecord(layer.stations);
+    s["transition_xc"] = layer.transitionXc;
+    py::list regions;
+    for (const SeparatedRegion& region : layer.separations) {
+      regions.append(py::make_tuple(region.startXc, region.endXc, region.laminar, region.reattached));
+    }
+    s["separations"] = regions;
+    d[SurfaceName(surface)] = Record(s);
+  }
+  d["wake"] = Record(StationsRecord(flow.wake));
+  return Record(d);
+}
+
 py::object SurfaceRecord(const SurfaceLayer& layer) {
   std::vector<double> xc, s, ue, theta, deltaStar, H, cf;
   std::vector<int> state;
@@ -238,6 +293,7 @@ py::object Analyze(const std::vector<double>& x, const std::vector<double>& y, d
   analysis->scratch.arithmetic = ArithmeticOf(solver);
   bool solved = false;
   BoundaryLayerResult layers;
+  ViscousFlowResult viscous;
   {
     py::gil_scoped_release release;
     const ContourPoints& c = analysis->contour;
@@ -249,6 +305,18 @@ py::object Analyze(const std::vector<double>& x, const std::vector<double>& y, d
           ViewFlowSolution(analysis->scratch, analysis->solution, chord, w1, beta1, pitchChord);
       BoundaryLayerScratch scratch;
       SolveBoundaryLayers(view, *layerOptions, &layers, scratch);
+      ViscousFlowInput input;
+      input.points = c.count;
+      input.X = c.x.data();
+      input.Y = c.y.data();
+      input.pitchChord = pitchChord;
+      input.staggerDeg = stagger;
+      input.W1 = w1;
+      input.beta1Deg = beta1;
+      input.flow = &analysis->scratch;
+      input.inviscid = &analysis->solution;
+      ViscousFlowScratch viscousScratch;
+      SolveViscousFlow(input, *layerOptions, &viscous, viscousScratch);
     }
   }
   if (!solved) throw Error("no flow solution (the contour is degenerate or its system is singular)");
@@ -273,6 +341,7 @@ py::object Analyze(const std::vector<double>& x, const std::vector<double>& y, d
   d["x"] = Array(Slice(analysis->contour.x.data(), 1, analysis->contour.count));
   d["y"] = Array(Slice(analysis->contour.y.data(), 1, analysis->contour.count));
   d["layers"] = layerOptions ? LayersRecord(layers) : py::object(py::none());
+  d["viscous"] = layerOptions ? ViscousRecord(viscous) : py::object(py::none());
   return Record(d);
 }
 
@@ -921,10 +990,11 @@ PYBIND11_MODULE(korvane, m) {
         py::arg("transition_lower") = py::none(), py::arg("solver") = "exact",
         py::arg("points") = py::none(), py::arg("keep_points") = false,
         "The cascade flow about a closed contour (as korvane-cli analyze): x/c and Cp per element and "
-        "per surface, beta2, cl, circulation; with re the boundary layers in .layers. A contour whose "
-        "surfaces' points do not face each other is re-sampled onto 161 paired stations first (points=N: "
-        "any contour onto N; keep_points: solved on its own points, with a warning); .contour says "
-        "which, .x and .y are the contour solved.");
+        "per surface, beta2, cl, circulation; with re the boundary layers marched on the inviscid flow in "
+        ".layers and the coupled viscous-inviscid solution in .viscous. A contour whose surfaces' points "
+        "do not face each other is re-sampled onto 161 paired stations first (points=N: any contour onto "
+        "N; keep_points: solved on its own points, with a warning); .contour says which, .x and .y are "
+        "the contour solved.");
   m.def("blade", &Blade, py::arg("case_dir"),
         "The initial blade of a case folder (x, y), built without writing anything.");
   m.def("profile", &Profile, py::arg("name"), py::arg("points") = korvane::kDefaultProfilePoints,

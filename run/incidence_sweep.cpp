@@ -1,5 +1,7 @@
 #include "run/incidence_sweep.h"
 
+#include "bl/viscous_flow.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -413,6 +415,8 @@ Status SweepInletAngles(const SweepInput& input, SweepResult* result) {
   auto solution = std::make_unique<CascadeSolution>();
   auto layerScratch = std::make_unique<BoundaryLayerScratch>();
   auto layerResult = std::make_unique<BoundaryLayerResult>();
+  auto viscousScratch = std::make_unique<ViscousFlowScratch>();
+  auto viscous = std::make_unique<ViscousFlowResult>();
   const double chord = ContourChord(contour.count, contour.x.data(), contour.y.data());
   std::vector<SweepPoint>& points = result->points;
   int& unsolved = result->unsolved;
@@ -457,6 +461,31 @@ Status SweepInletAngles(const SweepInput& input, SweepResult* result) {
     }
     if (layerResult->lossAvailable) {
       p.loss = layerResult->isolated ? layerResult->dragCoefficient : layerResult->lossCoefficient;
+    }
+    // The coupled solution, when it converges, in place of the march on
+    // the inviscid flow: its transition, the separation that reaches the
+    // trailing edge, and the loss of its outlet state.
+    ViscousFlowInput coupledInput;
+    coupledInput.points = contour.count;
+    coupledInput.X = contour.x.data();
+    coupledInput.Y = contour.y.data();
+    coupledInput.pitchChord = input.pitchChord;
+    coupledInput.staggerDeg = input.staggerDeg;
+    coupledInput.W1 = input.W1;
+    coupledInput.beta1Deg = beta1;
+    coupledInput.flow = scratch.get();
+    coupledInput.inviscid = solution.get();
+    if (SolveViscousFlow(coupledInput, *input.layers, viscous.get(), *viscousScratch)) {
+      p.coupled = true;
+      for (int surface = 0; surface < kSurfaces; ++surface) {
+        const ViscousSurface& layer = viscous->surfaces[static_cast<size_t>(surface)];
+        p.transitionXc[surface] = layer.transitionXc;
+        p.separationXc[surface].reset();
+        for (const SeparatedRegion& region : layer.separations) {
+          if (!region.reattached) p.separationXc[surface] = region.startXc;
+        }
+      }
+      p.loss = viscous->isolated ? viscous->dragCoefficient : viscous->lossCoefficient;
     }
   }
   if (unsolved == static_cast<int>(input.angles.size())) {

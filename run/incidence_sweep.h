@@ -54,6 +54,10 @@ struct SweepPoint {
   double transitionXc[kSurfaces] = {0.0, 0.0};
   std::optional<double> separationXc[kSurfaces];
   std::optional<double> loss;
+  // The layers' figures above come from the coupled viscous-inviscid
+  // solution (bl/viscous_flow.h); when it fails or does not converge, from
+  // the layers marched on the inviscid flow. beta2 and CL stay inviscid.
+  bool coupled = false;
 };
 
 // The blade to sweep, in the contour layout, with the spacing it came with.

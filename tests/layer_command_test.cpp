@@ -98,7 +98,9 @@ TEST(LayerCommand, AnalyzeGivesTheMeasuredDragOfAnIsolatedNaca0012) {
   ASSERT_EQ(forced.status, 0) << forced.err;
   EXPECT_NEAR(Figure(forced.out, "upper transition x/c"), 0.1, 0.02);
   EXPECT_NE(forced.out.find("(forced)"), std::string::npos);
-  EXPECT_DOUBLE_EQ(Figure(forced.out, "lower transition x/c"), lower);
+  // The upper layer acts on the flow about the whole section, so the lower
+  // surface's transition moves a little with it.
+  EXPECT_NEAR(Figure(forced.out, "lower transition x/c"), lower, 0.01);
   EXPECT_GT(Figure(forced.out, "CD"), cd);
 
   // In a cascade the same section has a loss coefficient instead.

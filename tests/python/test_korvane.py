@@ -82,8 +82,18 @@ class AnalyzeTest(TempDir):
                 if re is None:
                     self.assertIsNone(result.layers)
                     continue
+                # BLayer.prn holds the coupled solution (with its wake) when
+                # there is one, the layers on the inviscid flow otherwise.
+                viscous = result.viscous
+                if viscous.converged:
+                    blocks = ((1, viscous.upper), (2, viscous.lower), (3, viscous.wake))
+                    self.assertIn("viscous beta2 = %g deg\nviscous CL = %g\n"
+                                  % (viscous.beta2, viscous.cl), stdout)
+                else:
+                    blocks = ((1, result.layers.upper), (2, result.layers.lower))
+                    self.assertIn("viscous-inviscid interaction: ", stdout)
                 text = ""
-                for number, surface in ((1, result.layers.upper), (2, result.layers.lower)):
+                for number, surface in blocks:
                     text += "%d %d\n" % (len(surface.xc), number)
                     for row in zip(surface.xc, surface.s, surface.ue, surface.theta,
                                    surface.delta_star, surface.H, surface.cf, surface.state):
