@@ -208,27 +208,7 @@ py::object ViscousRecord(const ViscousFlowResult& flow) {
 }
 
 py::object SurfaceRecord(const SurfaceLayer& layer) {
-  std::vector<double> xc, s, ue, theta, deltaStar, H, cf;
-  std::vector<int> state;
-  for (const LayerStation& station : layer.stations) {
-    xc.push_back(station.xc);
-    s.push_back(station.s);
-    ue.push_back(station.ue);
-    theta.push_back(station.theta);
-    deltaStar.push_back(station.deltaStar);
-    H.push_back(station.H);
-    cf.push_back(station.cf);
-    state.push_back(static_cast<int>(station.state));
-  }
-  py::dict d;
-  d["xc"] = Array(xc);
-  d["s"] = Array(s);
-  d["ue"] = Array(ue);
-  d["theta"] = Array(theta);
-  d["delta_star"] = Array(deltaStar);
-  d["H"] = Array(H);
-  d["cf"] = Array(cf);
-  d["state"] = IntArray(state);  // 0 laminar, 1 turbulent, 2 separated
+  py::dict d = StationsRecord(layer.stations);
   d["transition_xc"] =
       layer.transition == TransitionKind::kNone ? py::object(py::none()) : py::float_(layer.transitionXc);
   d["separation_xc"] = layer.separated ? py::object(py::float_(layer.separationXc)) : py::none();
