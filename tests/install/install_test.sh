@@ -40,7 +40,13 @@ if [ "$window" = ON ]; then
   [ -f "$prefix/share/icons/hicolor/scalable/apps/korvane.svg" ] || fail "no icon"
 fi
 
-if [ "$man_pages" = ON ]; then
+if [ "$man_pages" = ON ] && ! command -v man >/dev/null; then
+  for page in korvane-cli korvane; do
+    [ "$page" = korvane ] && [ "$window" != ON ] && continue
+    [ -s "$prefix/share/man/man1/$page.1" ] || fail "no man page $page.1"
+  done
+  echo "man pages: installed, not rendered (no man command)"
+elif [ "$man_pages" = ON ]; then
   pages=(korvane-cli)
   [ "$window" = ON ] && pages+=(korvane)
   for page in "${pages[@]}"; do
