@@ -41,12 +41,14 @@ Exit status:
   2  the command line is wrong, or CASE_DIR is not a folder
 
 Files:
-  CASE_DIR/*.r
-       the option files of the case: the dialogs write them, a run reads them
+  CASE_DIR/*.r        the option files of the case: the dialogs write them, a
+                      run reads them
   CASE_DIR/PresDist.prn, Bdata.prn, ConvHistory.prn, stdout.out, ...
-       the result files and the log of the case's run, shown by the view
-  $XDG_CONFIG_HOME/Korvane/korvane.ini (default ~/.config)
-       the window's own settings: its size and layout, the recent cases
+                      the result files and the log of the case's run, shown
+                      by the view
+  $XDG_CONFIG_HOME/Korvane/korvane.ini
+                      the window's own settings (its size and layout, the
+                      recent cases); XDG_CONFIG_HOME is ~/.config when unset
 
 Examples:
   $ korvane my-case

@@ -20,21 +20,21 @@ Exit status:
   143  SIGTERM ended the program (batch takes it as a stop request, status 3)
 
 Files:
-  CASE_DIR/*.r
-       the option files of a case (Optimizr.r, Design.r, InterDE.r, Target.r,
-       Settings.r, ...), written by `new` or the window, read by every command
-       that takes a case folder
+  CASE_DIR/*.r        the option files of a case (Optimizr.r, Design.r,
+                      InterDE.r, Target.r, Settings.r, ...), written by `new`
+                      or the window, read by every command that takes a case
   CASE_DIR/PresDist.prn, Bdata.prn, ConvHistory.prn, Vbles.prn, DEout.txt
-       the result files of a run (pressure distribution, blade, convergence
-       history, design variables, optimizer log), written into the case folder
+                      the result files of a run (pressure distribution, blade,
+                      convergence history, design variables, optimizer log),
+                      written into the case folder
   CASE_DIR/stdout.out
-       the run's log; its last line is the summary's verdict
-  batch-report.csv
-       the report of `batch` (--report), one line per case
+                      the run's log; its last line is the summary's verdict
+  batch-report.csv    the report of `batch` (--report), one line per case
 
 Examples:
   $ korvane-cli new my-case --from 'naca65-(12)10' --pitch-chord 1 --stagger 30 --beta1 45
-  $ korvane-cli run my-case && korvane-cli export my-case --format selig -o blade.dat
+  $ korvane-cli run my-case
+  $ korvane-cli export my-case --format selig -o blade.dat
   $ korvane-cli analyze blade.dat --pitch-chord 1 --stagger 30 --beta1 45
 )";
 

@@ -1,5 +1,5 @@
 # Makes the man page of one program with help2man, from the program's own
-# --help and --version texts:
+# --help text and the version its --version prints:
 #
 #   cmake -DHELP2MAN=... -DPROGRAM=.../korvane-cli -DDESCRIPTION="..."
 #         [-DSUBCOMMANDS="run;fit;..."] -DOUTPUT=.../korvane-cli.1
@@ -38,7 +38,17 @@ if(NOT commands STREQUAL "")
   set(include_option --include=${include_file})
 endif()
 
+# The page's footer names the version alone: the line of --version ("NAME
+# VERSION (commit ...)") is too long for it.
+execute_process(COMMAND ${PROGRAM} --version OUTPUT_VARIABLE version_line RESULT_VARIABLE status
+                ERROR_QUIET)
+if(NOT status EQUAL 0 OR NOT version_line MATCHES "^[^ ]+ ([^ \n]+)")
+  message(FATAL_ERROR "${program_name} --version printed no version: ${version_line}")
+endif()
+set(version ${CMAKE_MATCH_1})
+
 execute_process(COMMAND ${HELP2MAN} --no-info --name=${DESCRIPTION} ${include_option}
+                        --version-string=${version}
                         --output=${OUTPUT}.tmp ${PROGRAM}
                 RESULT_VARIABLE status ERROR_VARIABLE errors)
 if(NOT status EQUAL 0)
@@ -46,5 +56,14 @@ if(NOT status EQUAL 0)
 endif()
 file(READ ${OUTPUT}.tmp page)
 string(REPLACE ".SS \"Exit status:\"" ".SH \"EXIT STATUS\"" page "${page}")
+# The examples (the page's last section) as printed, one command a line.
+string(FIND "${page}" ".SH EXAMPLES\n" examples)
+if(examples GREATER -1)
+  string(SUBSTRING "${page}" 0 ${examples} head)
+  string(SUBSTRING "${page}" ${examples} -1 tail)
+  string(REPLACE ".IP\n" ".IP\n.nf\n" tail "${tail}")
+  string(REPLACE ".br\n" "" tail "${tail}")
+  set(page "${head}${tail}.fi\n")
+endif()
 file(WRITE ${OUTPUT} "${page}")
 file(REMOVE ${OUTPUT}.tmp ${include_file})

@@ -57,7 +57,7 @@ elif [ "$man_pages" = ON ]; then
     for section in NAME SYNOPSIS OPTIONS "EXIT STATUS" FILES EXAMPLES; do
       grep -q "^$section\$" <<<"$text" || fail "$page.1 has no $section section"
     done
-    grep -q "$page $version (commit" <<<"$text" || fail "$page.1 does not name the version"
+    grep -q "^$page $version " <<<"$text" || fail "$page.1 does not name the version"
   done
   text=$(MANWIDTH=100 man -l "$prefix/share/man/man1/korvane-cli.1")
   for command in run fit blade analyze profile export sweep new batch; do
