@@ -25,10 +25,35 @@
 #include "app/main_frame.h"
 #include "app/app_state.h"
 #include "app/view_render.h"
+#include "korvane_version.h"
 
 namespace {
 
 constexpr int kExitUsage = 2;
+
+// What the options do not tell, after the help's option list; the man page
+// is made from this text (help2man reads the "Files:" and "Examples:"
+// paragraphs as its sections).
+constexpr const char* kHelpFooter = R"(
+Exit status:
+  0  the window was closed, or --render wrote its file
+  1  --render could not draw the view
+  2  the command line is wrong, or CASE_DIR is not a folder
+
+Files:
+  CASE_DIR/*.r        the option files of the case: the dialogs write them, a
+                      run reads them
+  CASE_DIR/PresDist.prn, Bdata.prn, ConvHistory.prn, stdout.out, ...
+                      the result files and the log of the case's run, shown
+                      by the view
+  $XDG_CONFIG_HOME/Korvane/korvane.ini
+                      the window's own settings (its size and layout, the
+                      recent cases); XDG_CONFIG_HOME is ~/.config when unset
+
+Examples:
+  $ korvane my-case
+  $ korvane --render view.png --layout workspace my-case
+)";
 
 // An option given as "--name" or "--name=value".
 bool HasArgument(int argc, char** argv, const char* name) {
@@ -44,16 +69,23 @@ bool HasArgument(int argc, char** argv, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Rendering needs no display: unless a platform was chosen, draw offscreen.
-  // A layout belongs to rendering only, and is refused below without it.
+  // The version is told before Qt starts: it needs no display.
+  if (HasArgument(argc, argv, "--version") || HasArgument(argc, argv, "-v")) {
+    std::printf("korvane %s (commit %s)\n", korvane::kVersion, korvane::kCommit);
+    return 0;
+  }
+  // Rendering and the help need no display: unless a platform was chosen,
+  // they run offscreen. A layout belongs to rendering only, and is refused
+  // below without it.
+  const bool help = HasArgument(argc, argv, "--help") || HasArgument(argc, argv, "-h");
   const bool rendering = HasArgument(argc, argv, "--render") || HasArgument(argc, argv, "--layout");
-  if (rendering && std::getenv("QT_QPA_PLATFORM") == nullptr && !HasArgument(argc, argv, "-platform")) {
+  if ((rendering || help) && std::getenv("QT_QPA_PLATFORM") == nullptr && !HasArgument(argc, argv, "-platform")) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
   }
 
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Korvane"));
-  QApplication::setApplicationVersion(QStringLiteral("3.3"));
+  QApplication::setApplicationVersion(QString::fromLatin1(korvane::kVersion));
   QApplication::setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
 
   QCommandLineParser parser;
@@ -80,6 +112,11 @@ int main(int argc, char** argv) {
   parser.addPositionalArgument(QStringLiteral("CASE_DIR"),
                                QStringLiteral("Folder of the design case (default: the current folder)."),
                                QStringLiteral("[CASE_DIR]"));
+  if (help) {
+    std::fputs(qPrintable(parser.helpText()), stdout);
+    std::fputs(kHelpFooter, stdout);
+    return 0;
+  }
   parser.process(app);
 
   const QStringList positional = parser.positionalArguments();

@@ -32,6 +32,7 @@
 #include "cli/batch_command.h"
 #include "cli/blade_command.h"
 #include "cli/export_command.h"
+#include "cli/help_footers.h"
 #include "cli/interrupt_watcher.h"
 #include "cli/new_command.h"
 #include "cli/profile_command.h"
@@ -202,6 +203,8 @@ int Main(int argc, char** argv) {
   CLI::App* newCommand = korvane::cli::AddNewCommand(app, newOptions);
   korvane::cli::BatchCommandOptions batchOptions;
   CLI::App* batch = korvane::cli::AddBatchCommand(app, batchOptions);
+  app.set_version_flag("--version", korvane::cli::VersionLine());
+  korvane::cli::AddHelpFooters(app);
 
   try {
     app.parse(argc, argv);

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libeigen3-dev libcli11-dev qt6-base-dev qt6-svg-dev libgl-dev clang
           libqcustomplot-dev pybind11-dev python3-dev python3-numpy libopenmpi-dev
-          openmpi-bin)
+          openmpi-bin help2man)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
