@@ -28,6 +28,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "base/case_folder.h"
 #include "cli/analyze_command.h"
 #include "cli/batch_command.h"
 #include "cli/blade_command.h"
@@ -104,14 +105,17 @@ int RunCases(const RunOptions& options) {
   caseOptions.progressLine = true;
   caseOptions.optimizer = options.optimizer;
 
+  // Every folder is checked before the first case runs: a misspelt last
+  // folder must not wait for the others to end.
+  for (const std::string& folder : folders) {
+    if (const std::string refusal = korvane::CaseFolderRefusal(folder); !refusal.empty()) {
+      std::fprintf(stderr, "korvane-cli: %s\n", refusal.c_str());
+      return kExitUsage;
+    }
+  }
   korvane::cli::InterruptWatcher interrupts;
   int status = kExitCompleted;
   for (const std::string& folder : folders) {
-    std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) {
-      std::fprintf(stderr, "korvane-cli: %s is not a case folder\n", folder.c_str());
-      return kExitUsage;
-    }
     bool stopRequested = false;
     const korvane::CaseRunSummary run = korvane::RunCase(
         folder, caseOptions, services, settings, generators, [&](korvane::RunMonitor* monitor) {

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "base/case_folder.h"
 #include "base/folder_lock.h"
 #include "base/text_format.h"
 #include "design/settings_file.h"
@@ -45,6 +46,9 @@ CaseRunSummary RunCase(const std::filesystem::path& folder, const CaseRunOptions
                        HeadlessServices& services, SessionSettings& settings,
                        SessionGenerators& generators, const CaseMonitorHook& hook) {
   CaseRunSummary summary;
+  // A folder that is not a case gets nothing written into it: no lock, no log.
+  summary.refusal = CaseFolderRefusal(folder);
+  if (!summary.refusal.empty()) return summary;
   // One run per folder: a second run (another korvane-cli, the window
   // program, another job of a batch) is refused at once.
   const FolderLock lock = FolderLock::Take(folder, &summary.refusal);
