@@ -136,6 +136,9 @@ int RunSweepCommand(const SweepCommandOptions& options, Console& out, Console& e
     err.Print("korvane-cli sweep: %s: %s\n", options.input.c_str(), swept.message.c_str());
     return kExitFailed;
   }
+  if (!result->anglesWarning.empty()) {
+    err.Print("korvane-cli sweep: warning: %s\n", result->anglesWarning.c_str());
+  }
   if (!result->contourWarning.empty()) {
     err.Print("korvane-cli sweep: %s: warning: %s\n", options.input.c_str(),
               result->contourWarning.c_str());

@@ -38,6 +38,7 @@
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
+#include "base/angle_limits.h"
 #include "base/case_file_names.h"
 #include "base/console.h"
 #include "base/option_files.h"
@@ -213,8 +214,8 @@ py::object Analyze(const std::vector<double>& x, const std::vector<double>& y, d
     double low;
     double high;
   } inputs[] = {{"pitch_chord (the pitch/chord ratio)", pitchChord, kMinPitchChord, kMaxPitchChord},
-                {"stagger (degrees)", stagger, -90.0, 90.0},
-                {"beta1 (the inlet flow angle, degrees)", beta1, -90.0, 90.0}};
+                {"stagger (degrees)", stagger, -kMaxStaggerDeg, kMaxStaggerDeg},
+                {"beta1 (the inlet flow angle, degrees)", beta1, -kMaxFlowAngleDeg, kMaxFlowAngleDeg}};
   for (const auto& input : inputs) {
     if (!(input.value >= input.low && input.value <= input.high)) {
       throw Error(StringPrintf("%s %g is outside %g to %g", input.name, input.value, input.low,
@@ -222,6 +223,9 @@ py::object Analyze(const std::vector<double>& x, const std::vector<double>& y, d
     }
   }
   Check(CheckInletVelocity(w1));
+  if (const std::string radians = RadiansWarning({stagger, beta1}); !radians.empty()) {
+    py::module_::import("warnings").attr("warn")(radians);
+  }
   std::optional<BoundaryLayerOptions> layerOptions;
   if (re) layerOptions = LayerOptions(*re, ncrit, transitionUpper, transitionLower);
   auto analysis = std::make_unique<ContourAnalysis>();
@@ -790,6 +794,7 @@ py::object Sweep(const py::object& source, const py::object& beta1, std::optiona
     swept = SweepInletAngles(input, &result);
   }
   Check(swept);
+  if (!result.anglesWarning.empty()) py::module_::import("warnings").attr("warn")(result.anglesWarning);
   if (!result.contourWarning.empty()) py::module_::import("warnings").attr("warn")(result.contourWarning);
   const double nan = std::nan("");
   std::vector<double> b1, incidence, b2, deviation, cl, circulation, cpMin, cpMinXc, df, loss;

@@ -126,6 +126,8 @@ class AnalyzeTest(TempDir):
             (dict(pitch_chord=float("inf")), "pitch_chord (the pitch/chord ratio) inf is outside"),
             (dict(stagger=float("nan")), "stagger (degrees) nan is outside -90 to 90"),
             (dict(beta1=float("nan")), "beta1 (the inlet flow angle, degrees) nan is outside"),
+            # The same flow-angle limit as every command's.
+            (dict(beta1=450.0), "beta1 (the inlet flow angle, degrees) 450 is outside -89 to 89"),
             (dict(w1=-1.0), "velocity"),
             (dict(re=10.0), "Reynolds"),
         ]
@@ -138,6 +140,9 @@ class AnalyzeTest(TempDir):
                 self.assertIn(word, str(raised.exception))
         with self.assertRaises(korvane.Error):
             korvane.analyze([0.0, 1.0], [0.0, 0.0, 1.0], 1.0, 30.0, 45.0)
+        # Angles that all look like radians are taken, with a warning.
+        with self.assertWarnsRegex(UserWarning, "every angle is below 2 degrees"):
+            korvane.analyze(section.x, section.y, 1.0, 0.5, 0.8)
         with self.assertRaises(korvane.Error) as raised:
             korvane.profile("naca99")
         self.assertIn("naca", str(raised.exception))
@@ -495,12 +500,18 @@ class BatchAndSweepTest(TempDir):
             case.save()
         alone = self.path("alone")
         shutil.copytree(folders[0], alone)
-        broken = self.path("broken")
+        broken = self.path("broken")  # a case without its optimizer's data
         os.mkdir(broken)
+        with open(os.path.join(broken, "Optimizr.r"), "w") as f:
+            f.write("DE\n1000\n")
+        stray = self.path("stray")  # no case at all: nothing is written into it
+        os.mkdir(stray)
         report = self.path("report.csv")
-        results = korvane.batch(folders + [broken], jobs=2, threads=2, report=report)
-        self.assertEqual([r.status for r in results], [0, 0, 0, 1])
+        results = korvane.batch(folders + [broken, stray], jobs=2, threads=2, report=report)
+        self.assertEqual([r.status for r in results], [0, 0, 0, 1, 1])
         self.assertIn("DEin.r", results[3].messages)
+        self.assertIn("is not a case folder: it has no Optimizr.r", results[4].messages)
+        self.assertEqual(os.listdir(stray), [])
         status, _, stderr = cli("run", alone, "--answer", "no", "--threads", "1")
         self.assertEqual(status, 0, stderr)
         for folder in folders:
@@ -509,7 +520,7 @@ class BatchAndSweepTest(TempDir):
         rows = read(report).splitlines()
         self.assertEqual(rows[0], "case,status,final_error,beta2,flow_calculations,wall_time,"
                                   "cp_rms,cp_max,beta2_target")
-        self.assertEqual(len(rows), 5)
+        self.assertEqual(len(rows), 6)
         self.assertTrue(rows[4].startswith(broken + ",1,"))
 
     def test_sweep_equals_the_command_line_sweep(self):
