@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -542,6 +543,8 @@ TEST(CliTest, MessagesNameTheBadValueAndItsRange) {
             0);
   std::filesystem::copy(work.Path("A"), work.Path("S"), std::filesystem::copy_options::recursive);
   std::filesystem::copy(work.Path("A"), work.Path("R"), std::filesystem::copy_options::recursive);
+  std::filesystem::copy(work.Path("A"), work.Path("T"), std::filesystem::copy_options::recursive);
+  work.Write("T/thick.dat", "0.1\nabc\n");
   work.Write("S/Settings.r", "1e400\n0.04\n0.01\n");
   work.Write("R/Settings.r", "1\n1e400\n0.01\n");
   std::string target = work.Read("P/target.dat");
@@ -566,6 +569,8 @@ TEST(CliTest, MessagesNameTheBadValueAndItsRange) {
       {"run R --answer no", {"Settings.r", "line 2", "'1e400' is out of range", "1.79769e+308"}},
       {"fit P --answer no", {"target.dat, line 3", "'1e300' is out of range", "-1e+06 to 1e+06"}},
       {"run A --min-value -1", {"--min-value", "at least 0, not '-1'"}},
+      {"blade T", {"thick.dat", "line 2: 'abc' is not a number"}},
+      {"run T --answer no", {"thick.dat, line 2: 'abc' is not a number"}},
       {"batch A --min-value -1", {"--min-value", "at least 0, not '-1'"}},
       {"profile c4-10 --camber-line parabolic --camber-position nan -o x.dat",
        {"--camber-position nan", "position of maximum camber nan", "0.3 to 0.7"}},
@@ -578,8 +583,12 @@ TEST(CliTest, MessagesNameTheBadValueAndItsRange) {
       EXPECT_NE(result.err.find(word), std::string::npos) << word << "\n" << result.err;
     }
     for (const char* misleading : {"degenerate", "pid 0", "is not a number", "cannot be built",
-                                   "could not be computed"}) {
-      EXPECT_EQ(result.err.find(misleading), std::string::npos) << result.err;
+                                   "could not be computed", "fail their checks"}) {
+      // Unless the case's own message says it.
+      const bool meant = std::any_of(c.words.begin(), c.words.end(), [&](const std::string& word) {
+        return word.find(misleading) != std::string::npos;
+      });
+      if (!meant) EXPECT_EQ(result.err.find(misleading), std::string::npos) << result.err;
     }
   }
 }
