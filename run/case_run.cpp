@@ -85,7 +85,10 @@ CaseRunSummary RunCase(const std::filesystem::path& folder, const CaseRunOptions
 
   summary.stage = CaseRunStage::kRan;
   summary.outcome = outcome;
-  summary.flowCalculations = state->flowCalculations;
+  // The count the log printed: the closing evaluation of the best design
+  // is not one of the optimization's.
+  summary.flowCalculations = state->reportedFlowCalculations >= 0 ? state->reportedFlowCalculations
+                                                                  : state->flowCalculations;
   summary.fit = state->fit;
   const ConvergenceHistory& history = state->history;
   summary.historyNfe.reserve(static_cast<size_t>(history.count));

@@ -207,6 +207,7 @@ RunOutcome RunSteps(const RunContext& context, std::string_view optimizer) {
   state.bestError = -1.0;
   state.fit.reset();
   state.flowCalculations = 0;
+  state.reportedFlowCalculations = -1;
   state.failures = 0;
   state.flowFailures = 0;
 

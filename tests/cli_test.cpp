@@ -465,6 +465,18 @@ TEST(CliSummary, TextAndJsonSummariesOfEachCase) {
   EXPECT_NEAR(field(0, "cp_rms").number, std::stod(rms), 5e-5);
   EXPECT_EQ(lines[4], "  flow calculations   " +
                           std::to_string(static_cast<int>(field(0, "flow_calculations").number)));
+  // The count the log printed (the closing evaluation of the best design is
+  // not one of the optimization's).
+  const std::string jsonLog = json.Read("stdout.out");
+  const std::string counted = "Number of flow calculations:    ";
+  const size_t at = jsonLog.find(counted);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(std::stoi(jsonLog.substr(at + counted.size())),
+            static_cast<int>(field(0, "flow_calculations").number));
+  const size_t textAt = log.find(counted);
+  ASSERT_NE(textAt, std::string::npos);
+  EXPECT_EQ("  flow calculations   " + std::to_string(std::stoi(log.substr(textAt + counted.size()))),
+            lines[4]);
   const std::string word = field(0, "verdict").text;
   EXPECT_NE(verdict.find(word == "reached" ? "The target is reached"
                          : word == "close" ? "close to its target"
