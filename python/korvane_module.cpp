@@ -633,7 +633,7 @@ py::object Run(ActiveRuns& runs, const std::filesystem::path& caseDir, const std
       if (monitor != nullptr) {
         running = true;
         std::tie(nfe, best, generation) = monitor->Read([](const MonitorState& m) {
-          return std::tuple(m.nfe, m.bestDeviation + m.bestPenalty, m.generation);
+          return std::tuple(m.nfe, m.bestDeviation + m.bestPenalty, m.currentGeneration);
         });
       }
     }

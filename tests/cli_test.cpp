@@ -385,6 +385,24 @@ TEST(CliTest, AnswerModesOnATerminalNeverWaitForTheKeyboard) {
   }
 }
 
+// The terminal's progress line counts every generation, not only those the
+// refresh interval publishes, and its last state, at the generation limit,
+// stays on the terminal after the run.
+TEST(CliTest, TheProgressLineReachesTheGenerationLimit) {
+  TempCase scratch;
+  TempCase folder;
+  folder.CopyExample("pd-bezier-de");
+  folder.Write("InterDE.r", DeData(7, 5));  // published at generations 1 and 6
+  const TerminalRun run = RunOnTerminal({"run", "--answer", "no", folder.Dir().string()},
+                                        scratch.Path("cli.out").string(), nullptr);
+  ASSERT_TRUE(run.ended) << run.shown;
+  EXPECT_EQ(run.status, 0) << run.shown;
+  const size_t last = run.shown.rfind("evaluations ");
+  ASSERT_NE(last, std::string::npos) << run.shown;
+  const std::string line = run.shown.substr(last, run.shown.find('\n', last) - last);
+  EXPECT_NE(line.find("   generation 7 of 7"), std::string::npos) << line;
+}
+
 std::vector<std::string> OutputLines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
