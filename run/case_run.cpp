@@ -102,10 +102,11 @@ CaseRunSummary RunCase(const std::filesystem::path& folder, const CaseRunOptions
     summary.beta2 = monitor.Read([](const MonitorState& m) { return m.bestBetaOut; });
   }
   // A fatal error ended the run where it happened: its log says so last.
+  // A refused run left the previous run's log, which keeps its own verdict.
   if (outcome != RunOutcome::kFatal) {
     summary.figures =
         monitor.Read([&](const MonitorState& m) { return MeasureBestDesign(*state, m); });
-    AppendVerdictToLog(CaseFolder(folder), summary.figures);
+    if (!RunWasRefused(outcome, *state)) AppendVerdictToLog(CaseFolder(folder), summary.figures);
   }
   return summary;
 }

@@ -89,6 +89,32 @@ TEST(CliTest, AFolderThatIsNotACaseIsRefusedUntouched) {
   EXPECT_EQ(folder.Read("stdout.out"), "\nError opening DEin.r");
 }
 
+// A run or fit refused before its first design leaves the log of the
+// previous run as it was (no verdict appended either); one that gets to
+// work writes its own.
+TEST(CliTest, ARefusedRunLeavesThePreviousLog) {
+  TempCase scratch;
+  TempCase folder;
+  folder.CopyExample("pd-bezier-de");
+  folder.Write("InterDE.r", DeData(2, 1));
+  ASSERT_EQ(RunCli("run --answer no --threads 1 " + folder.Dir().string(), scratch).status, 0);
+  const std::string previous = folder.Read("stdout.out");
+  const std::string camber = folder.Read("camber.dat");
+  folder.Write("camber.dat", "0.1\n0.05\nzero\n");
+  for (const char* command : {"run", "fit"}) {
+    SCOPED_TRACE(command);
+    const CliResult result =
+        RunCli(std::string(command) + " --answer no --threads 1 " + folder.Dir().string(), scratch);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("camber.dat, line 3: 'zero' is not a number"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(folder.Read("stdout.out"), previous);
+  }
+  folder.Write("camber.dat", camber);
+  ASSERT_EQ(RunCli("fit --answer no --threads 1 " + folder.Dir().string(), scratch).status, 0);
+  EXPECT_NE(folder.Read("stdout.out").find("by least squares"), std::string::npos);
+}
+
 // A typo of a subcommand names the nearest one instead of asking for one.
 TEST(CliTest, ATypoOfASubcommandNamesTheNearestOne) {
   TempCase scratch;
