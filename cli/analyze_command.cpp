@@ -102,7 +102,8 @@ CLI::App* AddAnalyzeCommand(CLI::App& app, AnalyzeOptions& options) {
   CLI::App* analyze =
       app.add_subcommand("analyze", "Compute the cascade flow about a blade contour file");
   analyze->add_option("CONTOUR_FILE", options.contourFile,
-                      "Contour (x y per line, closed, leading edge first) or Selig airfoil file")
+                      "Contour file: x y per line, closed, from the leading edge; or a Selig "
+                      "or Lednicer airfoil file (the layout is told by the content)")
       ->required();
   analyze->add_option("--pitch-chord", options.pitchChord, "Pitch/chord ratio (at least 0.01)")
       ->required();
