@@ -39,6 +39,7 @@
 #include <pybind11/stl/filesystem.h>
 
 #include "base/angle_limits.h"
+#include "base/case_folder.h"
 #include "base/case_file_names.h"
 #include "base/console.h"
 #include "base/option_files.h"
@@ -670,10 +671,13 @@ py::object Run(ActiveRuns& runs, const std::filesystem::path& caseDir, const std
 py::list Batch(ActiveRuns& runs, const std::vector<std::string>& folders, std::optional<int> jobs,
                std::optional<int> threads, std::optional<std::string> report,
                const std::string& answer, const std::string& solver) {
+  // Every folder before the first case runs, as the command line checks them.
   for (const std::string& folder : folders) {
-    if (!std::filesystem::is_directory(folder)) throw Error(folder + " is not a case folder");
+    if (const std::string refusal = CaseFolderRefusal(folder); !refusal.empty()) throw Error(refusal);
   }
   Check(CheckDistinctFolders(folders));
+  // The report's place before the cases run, as the command line checks it.
+  if (report) Check(CheckBatchReportPlace(*report));
   const int jobCount = std::max(1, jobs.value_or(Cores()));
   const int shared = std::min(jobCount, std::max(1, static_cast<int>(folders.size())));
   const CaseRunOptions options = RunOptionsOf(ThreadsPerJob(threads.value_or(Cores()), shared), solver);

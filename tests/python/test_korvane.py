@@ -504,14 +504,19 @@ class BatchAndSweepTest(TempDir):
         os.mkdir(broken)
         with open(os.path.join(broken, "Optimizr.r"), "w") as f:
             f.write("DE\n1000\n")
-        stray = self.path("stray")  # no case at all: nothing is written into it
+        stray = self.path("stray")  # no case at all: refused before any case runs
         os.mkdir(stray)
         report = self.path("report.csv")
-        results = korvane.batch(folders + [broken, stray], jobs=2, threads=2, report=report)
-        self.assertEqual([r.status for r in results], [0, 0, 0, 1, 1])
-        self.assertIn("DEin.r", results[3].messages)
-        self.assertIn("is not a case folder: it has no Optimizr.r", results[4].messages)
+        with self.assertRaisesRegex(korvane.Error, "stray is not a case folder: it has no Optimizr.r"):
+            korvane.batch(folders + [stray], report=report)
+        with self.assertRaisesRegex(korvane.Error, "cannot write the report"):
+            korvane.batch(folders, report=os.path.join(stray, "no", "report.csv"))
         self.assertEqual(os.listdir(stray), [])
+        self.assertFalse(os.path.exists(report))
+        self.assertFalse(os.path.exists(os.path.join(folders[0], "stdout.out")))
+        results = korvane.batch(folders + [broken], jobs=2, threads=2, report=report)
+        self.assertEqual([r.status for r in results], [0, 0, 0, 1])
+        self.assertIn("DEin.r", results[3].messages)
         status, _, stderr = cli("run", alone, "--answer", "no", "--threads", "1")
         self.assertEqual(status, 0, stderr)
         for folder in folders:
@@ -520,7 +525,7 @@ class BatchAndSweepTest(TempDir):
         rows = read(report).splitlines()
         self.assertEqual(rows[0], "case,status,final_error,beta2,flow_calculations,wall_time,"
                                   "cp_rms,cp_max,beta2_target")
-        self.assertEqual(len(rows), 6)
+        self.assertEqual(len(rows), 5)
         self.assertTrue(rows[4].startswith(broken + ",1,"))
 
     def test_sweep_equals_the_command_line_sweep(self):
