@@ -26,6 +26,7 @@
 #include "app/dialog_fields.h"
 #include "app/dialog_layout.h"
 #include "app/preview_pane.h"
+#include "base/angle_limits.h"
 #include "geometry/shape_parameter_table.h"
 
 namespace korvane {
@@ -593,7 +594,7 @@ bool CGeometryDlg::ReadControls(GeometryOptions* options, bool crossChecks,
   o.optimizeCamber = Button(kOptimizeCamberId)->isChecked();
   o.optimizeThickness = Button(kOptimizeThicknessId)->isChecked();
   if (!ReadNumberField(Edit(kPitchChordId), 0.0, 100.0, &o.pitchChord, problem)) return false;
-  if (!ReadNumberField(Edit(kStaggerId), -90.0, 90.0, &o.stagger, problem)) return false;
+  if (!ReadNumberField(Edit(kStaggerId), -kMaxStaggerDeg, kMaxStaggerDeg, &o.stagger, problem)) return false;
   if (!ReadNumberField(Edit(kPanelLengthId), 0.001, 1.0, &o.maxPanelLength, problem)) return false;
   for (size_t row = 0; row < kRows.size(); ++row) {
     const RowSpec& spec = kRows[row];

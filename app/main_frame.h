@@ -78,7 +78,8 @@ inline constexpr int kIncidenceSweep = 32800;
 }  // namespace command
 
 // A folder is a case when it holds a target type or an optimizer choice
-// ("TargType.r", "Optimizr.r"); any other folder opens to the start page.
+// ("TargType.r", "Optimizr.r"; the rule of base/case_folder.h that the
+// command line shares); any other folder opens to the start page.
 bool IsCaseFolder(const QString& dir);
 // True when nothing can be written into the folder: it is not writable for
 // this user, or its permissions give nobody write access (which the case

@@ -4,6 +4,8 @@
 // view shows of a case when it opens.
 #include "app/main_frame.h"
 
+#include "base/case_folder.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -64,9 +66,7 @@ QString ShownFolder(const CaseFolder& folder) {
 }
 
 bool IsCaseFolder(const QString& dir) {
-  const QDir folder(dir);
-  return QFileInfo(folder.filePath(QString::fromLatin1(kTargetTypeFile))).isFile() ||
-         QFileInfo(folder.filePath(QString::fromLatin1(kOptimizerFile))).isFile();
+  return IsCaseFolder(std::filesystem::path(QFile::encodeName(dir).toStdString()));
 }
 
 bool IsReadOnlyFolder(const QString& dir) {

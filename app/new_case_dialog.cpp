@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/dialog_fields.h"
+#include "base/angle_limits.h"
 #include "base/console.h"
 #include "base/window_services.h"
 
@@ -140,8 +141,10 @@ void CNewCaseDlg::accept() {
   NewCaseRequest request;
   FieldProblem problem;
   bool ok = ReadNumberField(pitchChord_, 0.0, kNoUpperLimit, &request.pitchChord, &problem) &&
-            ReadNumberField(stagger_, -90.0, 90.0, &request.staggerDeg, &problem) &&
-            ReadNumberField(beta1_, -89.0, 89.0, &request.beta1Deg, &problem) &&
+            ReadNumberField(stagger_, -kMaxStaggerDeg, kMaxStaggerDeg, &request.staggerDeg,
+                            &problem) &&
+            ReadNumberField(beta1_, -kMaxFlowAngleDeg, kMaxFlowAngleDeg, &request.beta1Deg,
+                            &problem) &&
             ReadNumberField(w1_, 0.0, kNoUpperLimit, &request.W1, &problem);
   double camber = 0.0;
   if (ok && camber_->isEnabled()) {

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/dialog_fields.h"
+#include "base/angle_limits.h"
 #include "base/window_services.h"
 
 namespace korvane {
@@ -158,7 +159,7 @@ bool CSweepWindow::Sweep() {
   }
   FieldProblem problem;
   bool ok = ReadNumberField(pitchChord_, 0.0, kNoUpperLimit, &input.pitchChord, &problem) &&
-            ReadNumberField(stagger_, -90.0, 90.0, &input.staggerDeg, &problem);
+            ReadNumberField(stagger_, -kMaxStaggerDeg, kMaxStaggerDeg, &input.staggerDeg, &problem);
   if (ok && layers_->isChecked()) {
     BoundaryLayerOptions layers;
     ok = ReadNumberField(reynolds_, kMinReynolds, kMaxReynolds, &layers.reynolds, &problem);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace korvane {
@@ -41,5 +42,16 @@ class CaseFolder {
   std::filesystem::path dir_;
   CaseFileSet* results_ = nullptr;
 };
+
+// A folder holds a case when it has the optimizer file (Optimizr.r) or the
+// target type file (TargType.r): the files every case, even one whose
+// options are still being set up, has. The window opens such a folder as a
+// case; run, fit, batch and blade refuse any other before anything is
+// written into it.
+bool IsCaseFolder(const std::filesystem::path& dir);
+
+// "" for a case folder; else why it is none: "X does not exist", "X is
+// not a folder" or "X is not a case folder: it has no Optimizr.r".
+std::string CaseFolderRefusal(const std::filesystem::path& dir);
 
 }  // namespace korvane

@@ -381,13 +381,13 @@ Status ReadValueColumn(const CaseFolder& folder, std::string_view fileName, doub
   OptionFileReader in(folder, fileName);
   if (!in) return Failed(console, in.OpenError());
   for (int i = 0; i < count; ++i) {
-    // A word that is not a number stops the stream where it stands, so the
-    // remaining reads fail on it too and leave their values as they were;
-    // the loop is bounded by count all the same.
     if (std::feof(in.get()) != 0) return Failed(console, in.ReadError(), "\n");
     const ItemRead read = in.ReadReal(&values[i]);
     if (read == ItemRead::kEnd) return Failed(console, in.ReadError(), "\n");
-    if (read == ItemRead::kNotFinite) return Failed(console, in.ItemError(read), "\n");
+    // A word that is not a number would leave its value and those after it
+    // as they were, and the design built from them would fail its checks
+    // for no reason the user could see: the file and line are named.
+    if (read != ItemRead::kOk) return Failed(console, in.ItemError(read), "\n");
   }
   return Status::Ok();
 }

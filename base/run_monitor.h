@@ -131,6 +131,9 @@ struct MonitorState {
   // The generation the run ends at unless it is asked to go on (the
   // window's progress bar); doubled when the user answers Yes at it.
   int generationLimit = 0;
+  // The generation the engine finished last, moved every generation (the
+  // terminal's progress line); `generation` moves at the refresh interval.
+  int currentGeneration = 0;
   long deEvaluations = 0;
   double costDeviation = 0.0;
   // The progress as the refresh interval last published it: the

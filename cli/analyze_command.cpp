@@ -9,6 +9,7 @@
 #include "bl/boundary_layer.h"
 #include "cli/contour_station_options.h"
 #include "flow/contour_file.h"
+#include "base/angle_limits.h"
 #include "base/case_folder.h"
 #include "base/limits.h"
 #include "base/console.h"
@@ -19,11 +20,6 @@ namespace {
 
 constexpr int kExitUsage = 2;
 constexpr int kExitBadInput = 1;  // as the analysis itself refuses its inputs
-
-// The angles a cascade can have, from the axial direction: a stagger and an
-// inlet flow angle within a right angle of it.
-constexpr double kMaxAnalyzeStaggerDeg = 90.0;
-constexpr double kMaxAnalyzeInletAngleDeg = 90.0;
 
 // The boundary layers of an analysis that has succeeded, marched on the
 // element lists its solution left.
@@ -76,8 +72,6 @@ std::string BadFlowInput(const AnalyzeOptions& options) {
     const char* unit;
   } inputs[] = {
       {"--pitch-chord", options.pitchChord, kMinPitchChord, kMaxPitchChord, ""},
-      {"--stagger", options.staggerDeg, -kMaxAnalyzeStaggerDeg, kMaxAnalyzeStaggerDeg, " degrees"},
-      {"--beta1", options.beta1Deg, -kMaxAnalyzeInletAngleDeg, kMaxAnalyzeInletAngleDeg, " degrees"},
   };
   for (const auto& input : inputs) {
     if (input.value >= input.low && input.value <= input.high) continue;
@@ -85,6 +79,10 @@ std::string BadFlowInput(const AnalyzeOptions& options) {
     std::snprintf(text, sizeof text, "korvane-cli analyze: %s %g is outside %g to %g%s",
                   input.flag, input.value, input.low, input.high, input.unit);
     return text;
+  }
+  for (const Status& angle : {CheckStaggerAngle("--stagger", options.staggerDeg),
+                              CheckFlowAngle("--beta1", options.beta1Deg)}) {
+    if (!angle) return "korvane-cli analyze: " + angle.message;
   }
   if (!(options.W1 > 0.0 && std::isfinite(options.W1))) {
     char text[160];
@@ -127,7 +125,8 @@ CLI::App* AddAnalyzeCommand(CLI::App& app, AnalyzeOptions& options) {
   CLI::App* analyze =
       app.add_subcommand("analyze", "Compute the cascade flow about a blade contour file");
   analyze->add_option("CONTOUR_FILE", options.contourFile,
-                      "Contour (x y per line, closed, leading edge first) or Selig airfoil file")
+                      "Contour file: x y per line, closed, from the leading edge; or a Selig "
+                      "or Lednicer airfoil file (the layout is told by the content)")
       ->required();
   analyze->add_option("--pitch-chord", options.pitchChord, "Pitch/chord ratio (at least 0.01)")
       ->required();
@@ -162,6 +161,10 @@ int RunAnalyzeCommand(const AnalyzeOptions& options) {
   if (const std::string bad = BadFlowInput(options); !bad.empty()) {
     err.Print("%s\n", bad.c_str());
     return kExitBadInput;
+  }
+  if (const std::string radians = RadiansWarning({options.staggerDeg, options.beta1Deg});
+      !radians.empty()) {
+    err.Print("korvane-cli analyze: warning: %s\n", radians.c_str());
   }
   ContourAnalysisRequest request;
   request.contourFile = options.contourFile;

@@ -18,6 +18,7 @@
 #include <mpi.h>
 #endif
 
+#include "base/case_folder.h"
 #include "cli/analyze_command.h"
 #include "cli/interrupt_watcher.h"
 #include "run/case_batch.h"
@@ -443,12 +444,17 @@ CLI::App* AddBatchCommand(CLI::App& app, BatchCommandOptions& options) {
 }
 
 int RunBatchCommand(const BatchCommandOptions& options, int argc, char** argv) {
+  // Every folder and the report's place are checked before the first case
+  // runs: a mistake there must not show after hours of work.
   for (const std::string& folder : options.folders) {
-    std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) {
-      std::fprintf(stderr, "korvane-cli: %s is not a case folder\n", folder.c_str());
+    if (const std::string refusal = CaseFolderRefusal(folder); !refusal.empty()) {
+      std::fprintf(stderr, "korvane-cli: %s\n", refusal.c_str());
       return kExitUsage;
     }
+  }
+  if (const Status place = CheckBatchReportPlace(options.report); !place) {
+    std::fprintf(stderr, "korvane-cli batch: %s\n", place.message.c_str());
+    return kExitUsage;
   }
   if (const Status distinct = CheckDistinctFolders(options.folders); !distinct) {
     std::fprintf(stderr, "korvane-cli batch: %s\n", distinct.message.c_str());

@@ -185,9 +185,9 @@ bool IsTheCaseFolder(const std::string& output, const std::string& folder) {
 }  // namespace
 
 int RunBladeCommand(const BladeOptions& options) {
-  std::error_code ec;
-  if (!std::filesystem::is_directory(options.folder, ec)) {
-    std::fprintf(stderr, "korvane-cli: %s is not a case folder\n", options.folder.c_str());
+  // Nothing, not even the lock, goes into a folder that is not a case.
+  if (const std::string refusal = CaseFolderRefusal(options.folder); !refusal.empty()) {
+    std::fprintf(stderr, "korvane-cli: %s\n", refusal.c_str());
     return kExitUsage;
   }
   const CaseFolder folder(options.folder);

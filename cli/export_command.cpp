@@ -1,5 +1,6 @@
 #include "cli/export_command.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -70,6 +71,16 @@ std::string FolderName(const std::filesystem::path& dir) {
   return name.empty() ? dir.string() : name;
 }
 
+// The format an output file's extension names (any case), "" for none.
+std::string FormatOfExtension(const std::string& file) {
+  std::string extension = std::filesystem::path(file).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (extension == ".dat" || extension == ".selig") return "selig";
+  if (extension == ".csv") return "csv";
+  if (extension == ".dxf") return "dxf";
+  return {};
+}
+
 }  // namespace
 
 CLI::App* AddExportCommand(CLI::App& app, ExportCommandOptions& options) {
@@ -80,8 +91,8 @@ CLI::App* AddExportCommand(CLI::App& app, ExportCommandOptions& options) {
   command->add_option("CASE_DIR", options.folder, "Case folder")->required();
   command
       ->add_option("--format", options.format,
-                   "selig (airfoil file), csv (x,y with a header) or dxf (closed polyline, R12)")
-      ->required()
+                   "selig (airfoil file), csv (x,y with a header) or dxf (closed polyline, R12); "
+                   "default: from the output file's extension (.dat or .selig, .csv, .dxf)")
       ->check(CLI::IsMember({"selig", "csv", "dxf"}));
   command->add_option("-o,--output", options.outputFile, "File to write")->required();
   command
@@ -96,13 +107,21 @@ int RunExportCommand(const ExportCommandOptions& options, Console& out, Console&
     err.Print("korvane-cli export: %s\n", message.c_str());
     return kExitUsage;
   };
+  if (options.outputFile.empty()) return usage("no output file (-o FILE)");
+  std::string word = options.format;
+  if (word.empty()) {
+    word = FormatOfExtension(options.outputFile);
+    if (word.empty()) {
+      return usage("the extension of " + options.outputFile +
+                   " names no format (.dat or .selig, .csv, .dxf): give --format selig, csv or dxf");
+    }
+  }
   const Format* format = nullptr;
   for (const Format& candidate : kFormats) {
-    if (options.format == candidate.word) format = &candidate;
+    if (word == candidate.word) format = &candidate;
   }
   if (format == nullptr)
     return usage("--format is selig, csv or dxf, not '" + options.format + "'");
-  if (options.outputFile.empty()) return usage("no output file (-o FILE)");
   if (!(options.maxPanelLength > 0.0) || !std::isfinite(options.maxPanelLength)) {
     return usage("--max-panel-length must be a positive number");
   }

@@ -1,6 +1,6 @@
 // korvane-cli export: writes the blade of a case folder for other programs.
 //
-//   korvane-cli export CASE_DIR --format selig|csv|dxf -o FILE
+//   korvane-cli export CASE_DIR [--format selig|csv|dxf] -o FILE
 //                      [--max-panel-length L]
 //
 // The blade is the best one of the folder's finished run, from the blade
@@ -22,7 +22,7 @@ namespace korvane::cli {
 
 struct ExportCommandOptions {
   std::string folder;
-  std::string format;  // selig, csv or dxf
+  std::string format;  // selig, csv or dxf; "" = from the output file's extension
   std::string outputFile;
   double maxPanelLength = kDefaultMaxPanelLength;  // of an initial blade
 };

@@ -6,11 +6,13 @@
 
 namespace korvane {
 
-void AddLayerOptions(CLI::App& command, LayerCommandOptions& options, CLI::Option* prerequisite) {
+void AddLayerOptions(CLI::App& command, LayerCommandOptions& options, CLI::Option* prerequisite,
+                     const char* reynoldsHelp) {
   CLI::Option* re = command.add_option_function<double>(
       "--re", [&options](double value) { options.reynolds = value; },
-      "Chord Reynolds number on the inlet velocity: also march the boundary layers and write "
-      "BLayer.prn");
+      reynoldsHelp != nullptr ? reynoldsHelp
+                              : "Chord Reynolds number on the inlet velocity: also march the "
+                                "boundary layers and write BLayer.prn");
   if (prerequisite != nullptr) re->needs(prerequisite);
   command
       .add_option_function<double>(

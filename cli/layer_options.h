@@ -37,8 +37,10 @@ struct LayerCommandOptions {
 
 // Adds the options to a command. --ncrit and the forced transitions need
 // --re; --re needs `prerequisite` when one is given (blade: --flow).
+// reynoldsHelp replaces the help text of --re, which says that BLayer.prn
+// is written, for a command that writes no such file.
 void AddLayerOptions(CLI::App& command, LayerCommandOptions& options,
-                     CLI::Option* prerequisite = nullptr);
+                     CLI::Option* prerequisite = nullptr, const char* reynoldsHelp = nullptr);
 
 // The march settings of the options, or the message that names the value
 // out of range (a Reynolds number outside 1e3..1e9, an N outside 1..20, a

@@ -5,7 +5,7 @@
 //   korvane-cli blade [CASE_DIR] [--flow [--re RE ...]]
 //   korvane-cli analyze CONTOUR_FILE --pitch-chord P --stagger DEG --beta1 DEG [--re RE ...]
 //   korvane-cli profile NAME -o FILE [--layout selig|naca|xy] [--points N] [--stagger DEG]
-//   korvane-cli export CASE_DIR --format selig|csv|dxf -o FILE
+//   korvane-cli export CASE_DIR [--format selig|csv|dxf] -o FILE
 //   korvane-cli new CASE_DIR --from NAME --pitch-chord P --stagger DEG --beta1 DEG [--target pd|profile ...]
 //   korvane-cli sweep CONTOUR|CASE_DIR --beta1 FROM:TO:STEP [--pitch-chord P --stagger DEG] [-o FILE.csv]
 //   korvane-cli batch CASE_DIR... [--jobs N] [--report FILE.csv] [--mpi] [--json]
@@ -28,9 +28,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include "base/case_folder.h"
 #include "cli/analyze_command.h"
 #include "cli/batch_command.h"
 #include "cli/blade_command.h"
+#include "cli/command_typo.h"
 #include "cli/export_command.h"
 #include "cli/help_footers.h"
 #include "cli/interrupt_watcher.h"
@@ -104,14 +106,17 @@ int RunCases(const RunOptions& options) {
   caseOptions.progressLine = true;
   caseOptions.optimizer = options.optimizer;
 
+  // Every folder is checked before the first case runs: a misspelt last
+  // folder must not wait for the others to end.
+  for (const std::string& folder : folders) {
+    if (const std::string refusal = korvane::CaseFolderRefusal(folder); !refusal.empty()) {
+      std::fprintf(stderr, "korvane-cli: %s\n", refusal.c_str());
+      return kExitUsage;
+    }
+  }
   korvane::cli::InterruptWatcher interrupts;
   int status = kExitCompleted;
   for (const std::string& folder : folders) {
-    std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) {
-      std::fprintf(stderr, "korvane-cli: %s is not a case folder\n", folder.c_str());
-      return kExitUsage;
-    }
     bool stopRequested = false;
     const korvane::CaseRunSummary run = korvane::RunCase(
         folder, caseOptions, services, settings, generators, [&](korvane::RunMonitor* monitor) {
@@ -206,6 +211,16 @@ int Main(int argc, char** argv) {
   app.set_version_flag("--version", korvane::cli::VersionLine());
   korvane::cli::AddHelpFooters(app);
 
+  // A first word that is no subcommand is a typo more often than a
+  // missing subcommand: name the nearest one.
+  if (argc > 1 && argv[1][0] != '-') {
+    std::vector<std::string> names;
+    for (const CLI::App* command : app.get_subcommands({})) names.push_back(command->get_name());
+    if (const std::string typo = korvane::cli::UnknownCommandMessage(argv[1], names); !typo.empty()) {
+      std::fprintf(stderr, "korvane-cli: %s\nRun with --help for more information.\n", typo.c_str());
+      return kExitUsage;
+    }
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

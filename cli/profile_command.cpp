@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "base/angle_limits.h"
 #include "geometry/blade_export.h"
 
 namespace korvane::cli {
@@ -12,9 +13,6 @@ namespace {
 constexpr int kExitWritten = 0;
 constexpr int kExitNotWritten = 1;
 constexpr int kExitBadInput = 2;
-
-// Largest stagger the section may be turned by, either way.
-constexpr double kMaxStaggerDeg = 90.0;
 
 struct Layout {
   const char* word;
@@ -175,8 +173,8 @@ int RunProfileCommand(const ProfileCommandOptions& options, Console& out, Consol
   } else if (options.spacing != "cosine") {
     return refuse("--spacing is cosine or uniform, not '" + options.spacing + "'");
   }
-  if (!std::isfinite(options.staggerDeg) || std::abs(options.staggerDeg) > kMaxStaggerDeg) {
-    return refuse("--stagger " + Number(options.staggerDeg) + " is outside -90 to 90 degrees");
+  if (const Status checked = CheckStaggerAngle("--stagger", options.staggerDeg); !checked) {
+    return refuse(checked.message);
   }
 
   ProfileDefinition section;

@@ -55,7 +55,10 @@ CLI::App* AddSweepCommand(CLI::App& app, SweepCommandOptions& options) {
           "Arithmetic of the flow solver: exact (default) or vector")
       ->check(CLI::IsMember({"exact", "vector"}));
   AddContourStationOptions(*command, options.stations);
-  AddLayerOptions(*command, options.layers);
+  AddLayerOptions(*command, options.layers, nullptr,
+                  "Chord Reynolds number on the inlet velocity: also march the boundary layers "
+                  "at each inlet angle and add their transition and separation points and the "
+                  "loss to the CSV file (no BLayer.prn is written)");
   return command;
 }
 
@@ -132,6 +135,9 @@ int RunSweepCommand(const SweepCommandOptions& options, Console& out, Console& e
   if (const Status swept = SweepInletAngles(input, result.get()); !swept) {
     err.Print("korvane-cli sweep: %s: %s\n", options.input.c_str(), swept.message.c_str());
     return kExitFailed;
+  }
+  if (!result->anglesWarning.empty()) {
+    err.Print("korvane-cli sweep: warning: %s\n", result->anglesWarning.c_str());
   }
   if (!result->contourWarning.empty()) {
     err.Print("korvane-cli sweep: %s: warning: %s\n", options.input.c_str(),

@@ -114,6 +114,10 @@ struct RunState {
   int flowCalculations = 0;  // successful evaluations
   int failures = 0;          // designs rejected before a flow calculation
   int flowFailures = 0;      // designs whose flow could not be solved
+  // The flow calculations of the optimization as the log reports them, set
+  // before the closing evaluation of the best design, which the log does
+  // not count (-1 until then). Summaries report this figure.
+  int reportedFlowCalculations = -1;
   double bestError = -1.0;   // -1: no evaluation has finished yet
   int finalOutput = 0;       // while set, evaluations write the single-design files
   double lastPenalty = 0.0;  // penalty of the latest evaluation (immune system)

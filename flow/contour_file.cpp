@@ -139,6 +139,7 @@ bool BalanceSurfaces(std::vector<RawPoint>& contour, std::string* message, std::
 
 Status Reject(ContourPoints* out, std::string message) {
   out->count = 0;
+  out->layout.clear();
   return Status::Error(std::move(message));
 }
 
@@ -153,9 +154,10 @@ Status ParseContourText(std::string_view text, ContourPoints* out) {
     text.remove_prefix(kByteOrderMark.size());
   }
   std::vector<RawPoint> raw;
-  raw.reserve(kMaxRawPoints);
+  raw.reserve(kMaxRawPoints + 1);
   int total = 0;  // points in the file, also beyond the room kept
   bool named = false;
+  std::string name;  // the name line, when there is one
   bool first = true;
   int lineNumber = 0;
   size_t pos = 0;
@@ -177,6 +179,9 @@ Status ParseContourText(std::string_view text, ContourPoints* out) {
       // A first line that does not begin with a number names an airfoil.
       if (!leadingNumber) {
         named = true;
+        name = std::string(line);
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+        name.erase(0, name.find_first_not_of(" \t"));
         continue;
       }
     }
@@ -195,7 +200,38 @@ Status ParseContourText(std::string_view text, ContourPoints* out) {
     }
     ParseNumber(tokens[1], &y);
     ++total;
-    if (static_cast<int>(raw.size()) < kMaxRawPoints) raw.push_back({x, y, lineNumber});
+    if (static_cast<int>(raw.size()) < kMaxRawPoints + 1) raw.push_back({x, y, lineNumber});
+  }
+
+  // A Lednicer file: after its name, a line with the point counts of the
+  // two surfaces ("61. 61."), then each surface from the leading edge to
+  // the trailing edge. The counts are whole numbers larger than any
+  // coordinate of a section in chords; they must add up to the points that
+  // follow.
+  bool lednicer = false;
+  size_t lednicerUpper = 0;
+  if (!raw.empty()) {
+    const RawPoint counts = raw.front();
+    const bool whole = counts.x == std::floor(counts.x) && counts.y == std::floor(counts.y) &&
+                       counts.x >= 2.0 && counts.y >= 2.0 && counts.x <= kMaxContourPoints &&
+                       counts.y <= kMaxContourPoints;
+    double extent = 0.0;
+    for (size_t i = 1; i < raw.size(); ++i) {
+      extent = std::max({extent, std::abs(raw[i].x), std::abs(raw[i].y)});
+    }
+    if (whole && raw.size() > 1 && counts.x > extent && counts.y > extent) {
+      const int listed = static_cast<int>(counts.x + counts.y);
+      if (listed != total - 1) {
+        return Reject(out, "line " + std::to_string(counts.line) + " reads as the point counts of a "
+                               "Lednicer file (" + Format("%g and %g", counts.x, counts.y) +
+                               "), but " + std::to_string(total - 1) +
+                               " points follow it, not " + std::to_string(listed));
+      }
+      lednicer = true;
+      lednicerUpper = static_cast<size_t>(counts.x);
+      raw.erase(raw.begin());
+      --total;
+    }
   }
 
   if (total < kMinFlowPoints) {
@@ -217,6 +253,24 @@ Status ParseContourText(std::string_view text, ContourPoints* out) {
     highY = std::max(highY, p.y);
   }
   const double tolerance = kCoincidenceTolerance * std::max(highX - lowX, highY - lowY);
+  if (lednicer) {
+    // Into the Selig order: the upper surface from the trailing edge to the
+    // leading edge, then the lower one on to its trailing edge; a leading
+    // edge both surfaces list is kept once.
+    std::vector<RawPoint> upper(raw.begin(), raw.begin() + static_cast<long>(lednicerUpper));
+    std::vector<RawPoint> lower(raw.begin() + static_cast<long>(lednicerUpper), raw.end());
+    if (Distance(upper.front(), lower.front()) > kListedNoseTolerance * (highX - lowX)) {
+      return Reject(out, "the two surfaces of the Lednicer file start at different points, " +
+                             Format("(%g, %g)", upper.front().x, upper.front().y) + " on line " +
+                             std::to_string(upper.front().line) + " and " +
+                             Format("(%g, %g)", lower.front().x, lower.front().y) + " on line " +
+                             std::to_string(lower.front().line) +
+                             ": each surface runs from the leading edge to the trailing edge");
+    }
+    raw.assign(upper.rbegin(), upper.rend());
+    const bool sharedNose = Distance(upper.front(), lower.front()) <= tolerance;
+    raw.insert(raw.end(), lower.begin() + (sharedNose ? 1 : 0), lower.end());
+  }
   for (size_t i = 0; i + 1 < raw.size(); ++i) {
     if (Distance(raw[i], raw[i + 1]) <= tolerance) {
       return Reject(out,
@@ -225,6 +279,26 @@ Status ParseContourText(std::string_view text, ContourPoints* out) {
     }
   }
   const bool closed = Distance(raw.front(), raw.back()) <= tolerance;
+  // Every layout starts at an end of the section, the leading or the
+  // trailing edge: the first point is (but for the round of a nose) as far
+  // from some point as any two points are apart. A list that starts half-way
+  // along a surface would otherwise be split at the wrong points and give a
+  // wrong flow without a word.
+  {
+    double span = 0.0;
+    double fromFirst = 0.0;
+    for (size_t i = 0; i < raw.size(); ++i) {
+      fromFirst = std::max(fromFirst, Distance(raw.front(), raw[i]));
+      for (size_t k = i + 1; k < raw.size(); ++k) span = std::max(span, Distance(raw[i], raw[k]));
+    }
+    constexpr double kEndTolerance = 0.01;  // of the span
+    if (fromFirst < span * (1.0 - kEndTolerance)) {
+      return Reject(out, "the first point " + Format("(%g, %g)", raw.front().x, raw.front().y) +
+                             " on line " + std::to_string(raw.front().line) +
+                             " is neither the leading nor the trailing edge: a contour starts at "
+                             "its leading edge, a Selig file at its trailing edge");
+    }
+  }
 
   // The leading edge of an airfoil file is its foremost point; a named file
   // whose points already start there is a plain contour with a title.
@@ -237,12 +311,20 @@ Status ParseContourText(std::string_view text, ContourPoints* out) {
   // that point, so the foremost point is a neighbour of it; the file's own
   // surfaces start at the listed point, and a blade written by this program
   // comes back point for point.
+  // A file without a name line is told by its first point: one that starts
+  // at the trailing edge (the aftmost point) and has its foremost point
+  // inside is in the Selig order; any other lists a contour from its
+  // leading edge.
+  const double nearEdge = kListedNoseTolerance * (highX - lowX);
+  const bool startsAtTrailingEdge = raw.front().x >= highX - nearEdge;
+  const bool airfoilOrder = named || lednicer || startsAtTrailingEdge;
   const size_t middle = raw.size() / 2;
-  if (named && raw.size() % 2 == 1 && middle != leading &&
-      Distance(raw[middle], raw[leading]) <= kListedNoseTolerance * (highX - lowX)) {
+  if (airfoilOrder && raw.size() % 2 == 1 && middle != leading &&
+      Distance(raw[middle], raw[leading]) <= nearEdge) {
     leading = middle;
   }
-  const bool selig = named && leading != 0 && leading + 1 != raw.size();
+  if (lednicer) leading = lednicerUpper - 1;
+  const bool selig = airfoilOrder && leading != 0 && leading + 1 != raw.size();
 
   std::vector<RawPoint> contour;
   contour.reserve(kMaxContourPoints + 2);
@@ -296,6 +378,15 @@ Status ParseContourText(std::string_view text, ContourPoints* out) {
     }
   }
 
+  const std::string named_ = named ? " (name line '" + name + "')" : std::string(" (no name line)");
+  if (lednicer) {
+    out->layout = "Lednicer layout" + named_ + ", " + std::to_string(lednicerUpper) + " and " +
+                  std::to_string(total - static_cast<int>(lednicerUpper)) + " points";
+  } else if (selig) {
+    out->layout = "Selig layout" + named_ + ", " + std::to_string(total) + " points";
+  } else {
+    out->layout = "contour from the leading edge" + named_ + ", " + std::to_string(total) + " points";
+  }
   out->count = static_cast<int>(contour.size());
   out->inserted.fill(0);
   for (int j = 1; j <= out->count; ++j) {
@@ -443,9 +534,11 @@ int RunContourAnalysis(const ContourAnalysisRequest& request, Console& out, Cons
       err.Print("%s: %s\n", request.contourFile.c_str(), done.message.c_str());
       return kExitBadInput;
     }
+    const std::string layout = contour.layout;
     contour = prepared->contour;
     kept->sampling = prepared->sampling;
     out.Print("%s\n", prepared->said.c_str());
+    out.Print("contour file: %s\n", layout.c_str());
     if (!prepared->warning.empty()) {
       err.Print("%s: warning: %s\n", request.contourFile.c_str(), prepared->warning.c_str());
     }

@@ -1,12 +1,18 @@
 // Reading a blade contour from a two-column text file, and the analysis of
 // one contour that the command-line program runs.
 //
-// Accepted layouts (lines beginning with '#' and blank lines are ignored):
+// Accepted layouts, told by their content (lines beginning with '#' and
+// blank lines are ignored; a first line that does not begin with a number
+// is a name line, which any layout may have):
 // - a plain contour: "x y" per line, closed, leading edge first and last,
-//   upper surface first (the layout of the blade geometry files);
-// - an airfoil file in the Selig layout: a name line, then points from the
-//   trailing edge over the upper surface to the leading edge and back along
-//   the lower surface to the trailing edge. It is reordered into the
+//   either way round (the layout of the blade geometry files);
+// - an airfoil file in the Selig layout: points from the trailing edge (the
+//   aftmost point, where the file starts) over the upper surface to the
+//   leading edge and back along the lower surface to the trailing edge;
+// - an airfoil file in the Lednicer layout: a line with the point counts of
+//   the two surfaces, then each surface from the leading edge to the
+//   trailing edge. A count line whose counts do not add up to the points
+//   that follow is refused. Airfoil files are reordered into the
 //   contour layout; when the two surfaces have different numbers of points,
 //   the shorter one gets midpoints of its longest elements until they match,
 //   so that the trailing edge sits at the middle point as the solver expects.
@@ -36,6 +42,9 @@ struct ContourPoints {
   std::array<double, kMaxContourPoints + 1> x{};
   std::array<double, kMaxContourPoints + 1> y{};
   std::string note;  // what the reader changed, for the user ("" = nothing)
+  // The layout the reader recognised and the points it read, for the user:
+  // "Selig layout (name line 'NACA 4412'), 161 points" and the like.
+  std::string layout;
   // Points the reader inserted to balance the surfaces (1 = inserted); a
   // re-sampling leaves them out.
   std::array<unsigned char, kMaxContourPoints + 1> inserted{};

@@ -86,6 +86,7 @@ void DeWindowReporter::GenerationDone(const DeProgress& p) {
   const int D = static_cast<int>(p.best.size());
   monitor_.Update([&](MonitorState& m) {
     m.newBest = true;
+    m.currentGeneration = p.gen;
     if (!publish) return;
     m.deVariableCount = D;
     m.generation = p.gen;
@@ -151,6 +152,7 @@ void DeWindowReporter::Finished(const DeProgress& p) {
   monitor_.Update([&](MonitorState& m) {
     m.deVariableCount = D;
     m.generation = p.gen;
+    m.currentGeneration = p.gen;
     m.generationLimit = p.gen;
     m.deEvaluations = p.nfeval;
     for (int j = 0; j < D && j + 1 < static_cast<int>(m.bestVector.size()); ++j) {

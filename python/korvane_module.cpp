@@ -38,6 +38,8 @@
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
+#include "base/angle_limits.h"
+#include "base/case_folder.h"
 #include "base/case_file_names.h"
 #include "base/console.h"
 #include "base/option_files.h"
@@ -248,8 +250,8 @@ py::object Analyze(const std::vector<double>& x, const std::vector<double>& y, d
     double low;
     double high;
   } inputs[] = {{"pitch_chord (the pitch/chord ratio)", pitchChord, kMinPitchChord, kMaxPitchChord},
-                {"stagger (degrees)", stagger, -90.0, 90.0},
-                {"beta1 (the inlet flow angle, degrees)", beta1, -90.0, 90.0}};
+                {"stagger (degrees)", stagger, -kMaxStaggerDeg, kMaxStaggerDeg},
+                {"beta1 (the inlet flow angle, degrees)", beta1, -kMaxFlowAngleDeg, kMaxFlowAngleDeg}};
   for (const auto& input : inputs) {
     if (!(input.value >= input.low && input.value <= input.high)) {
       throw Error(StringPrintf("%s %g is outside %g to %g", input.name, input.value, input.low,
@@ -257,6 +259,9 @@ py::object Analyze(const std::vector<double>& x, const std::vector<double>& y, d
     }
   }
   Check(CheckInletVelocity(w1));
+  if (const std::string radians = RadiansWarning({stagger, beta1}); !radians.empty()) {
+    py::module_::import("warnings").attr("warn")(radians);
+  }
   std::optional<BoundaryLayerOptions> layerOptions;
   if (re) layerOptions = LayerOptions(*re, ncrit, transitionUpper, transitionLower);
   auto analysis = std::make_unique<ContourAnalysis>();
@@ -678,7 +683,7 @@ py::object Run(ActiveRuns& runs, const std::filesystem::path& caseDir, const std
       if (monitor != nullptr) {
         running = true;
         std::tie(nfe, best, generation) = monitor->Read([](const MonitorState& m) {
-          return std::tuple(m.nfe, m.bestDeviation + m.bestPenalty, m.generation);
+          return std::tuple(m.nfe, m.bestDeviation + m.bestPenalty, m.currentGeneration);
         });
       }
     }
@@ -715,10 +720,13 @@ py::object Run(ActiveRuns& runs, const std::filesystem::path& caseDir, const std
 py::list Batch(ActiveRuns& runs, const std::vector<std::string>& folders, std::optional<int> jobs,
                std::optional<int> threads, std::optional<std::string> report,
                const std::string& answer, const std::string& solver) {
+  // Every folder before the first case runs, as the command line checks them.
   for (const std::string& folder : folders) {
-    if (!std::filesystem::is_directory(folder)) throw Error(folder + " is not a case folder");
+    if (const std::string refusal = CaseFolderRefusal(folder); !refusal.empty()) throw Error(refusal);
   }
   Check(CheckDistinctFolders(folders));
+  // The report's place before the cases run, as the command line checks it.
+  if (report) Check(CheckBatchReportPlace(*report));
   const int jobCount = std::max(1, jobs.value_or(Cores()));
   const int shared = std::min(jobCount, std::max(1, static_cast<int>(folders.size())));
   const CaseRunOptions options = RunOptionsOf(ThreadsPerJob(threads.value_or(Cores()), shared), solver);
@@ -839,6 +847,7 @@ py::object Sweep(const py::object& source, const py::object& beta1, std::optiona
     swept = SweepInletAngles(input, &result);
   }
   Check(swept);
+  if (!result.anglesWarning.empty()) py::module_::import("warnings").attr("warn")(result.anglesWarning);
   if (!result.contourWarning.empty()) py::module_::import("warnings").attr("warn")(result.contourWarning);
   const double nan = std::nan("");
   std::vector<double> b1, incidence, b2, deviation, cl, circulation, cpMin, cpMinXc, df, loss;

@@ -1,5 +1,7 @@
 #include "run/case_batch.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -170,6 +172,25 @@ Status WriteBatchReport(const std::string& path, const std::vector<BatchCase>& c
   NullConsole quiet;
   if (!ReplaceCaseFile(CaseFolder(dir), file.filename().string(), BatchReportCsv(cases), quiet)) {
     return Status::Error("cannot write the report " + path);
+  }
+  return Status::Ok();
+}
+
+Status CheckBatchReportPlace(const std::string& path) {
+  if (path.empty()) return Status::Error("no report file named");
+  const std::filesystem::path file(path);
+  const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : ".";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) {
+    return Status::Error("cannot write the report " + path + ": its folder " + dir.string() +
+                         " does not exist");
+  }
+  if (std::filesystem::is_directory(file, ec)) {
+    return Status::Error("cannot write the report " + path + ": it is a folder");
+  }
+  if (::access(dir.c_str(), W_OK) != 0) {
+    return Status::Error("cannot write the report " + path + ": its folder " + dir.string() +
+                         " is not writable");
   }
   return Status::Ok();
 }

@@ -72,5 +72,8 @@ std::vector<BatchCase> RunBatch(const std::vector<std::string>& folders, int job
 std::string BatchReportCsv(const std::vector<BatchCase>& cases);
 // Writes the report file (replaced whole, or left as it was on failure).
 Status WriteBatchReport(const std::string& path, const std::vector<BatchCase>& cases);
+// Whether the report can be written there, checked before the batch runs:
+// its folder exists and is writable, and the name is not a folder.
+Status CheckBatchReportPlace(const std::string& path);
 
 }  // namespace korvane

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "base/case_folder.h"
 #include "base/folder_lock.h"
 #include "base/text_format.h"
 #include "design/settings_file.h"
@@ -45,6 +46,9 @@ CaseRunSummary RunCase(const std::filesystem::path& folder, const CaseRunOptions
                        HeadlessServices& services, SessionSettings& settings,
                        SessionGenerators& generators, const CaseMonitorHook& hook) {
   CaseRunSummary summary;
+  // A folder that is not a case gets nothing written into it: no lock, no log.
+  summary.refusal = CaseFolderRefusal(folder);
+  if (!summary.refusal.empty()) return summary;
   // One run per folder: a second run (another korvane-cli, the window
   // program, another job of a batch) is refused at once.
   const FolderLock lock = FolderLock::Take(folder, &summary.refusal);
@@ -81,7 +85,10 @@ CaseRunSummary RunCase(const std::filesystem::path& folder, const CaseRunOptions
 
   summary.stage = CaseRunStage::kRan;
   summary.outcome = outcome;
-  summary.flowCalculations = state->flowCalculations;
+  // The count the log printed: the closing evaluation of the best design
+  // is not one of the optimization's.
+  summary.flowCalculations = state->reportedFlowCalculations >= 0 ? state->reportedFlowCalculations
+                                                                  : state->flowCalculations;
   summary.fit = state->fit;
   const ConvergenceHistory& history = state->history;
   summary.historyNfe.reserve(static_cast<size_t>(history.count));
@@ -95,10 +102,11 @@ CaseRunSummary RunCase(const std::filesystem::path& folder, const CaseRunOptions
     summary.beta2 = monitor.Read([](const MonitorState& m) { return m.bestBetaOut; });
   }
   // A fatal error ended the run where it happened: its log says so last.
+  // A refused run left the previous run's log, which keeps its own verdict.
   if (outcome != RunOutcome::kFatal) {
     summary.figures =
         monitor.Read([&](const MonitorState& m) { return MeasureBestDesign(*state, m); });
-    AppendVerdictToLog(CaseFolder(folder), summary.figures);
+    if (!RunWasRefused(outcome, *state)) AppendVerdictToLog(CaseFolder(folder), summary.figures);
   }
   return summary;
 }

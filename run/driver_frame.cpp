@@ -32,6 +32,7 @@ void DriverFrame::Finish(RunObjective& objective, DesignVector& best,
     console.Print("Number of failed flow solutions: %d\n", state.flowFailures);
   }
   if (!summary.extraLines.empty()) console.Write(summary.extraLines);
+  state.reportedFlowCalculations = state.flowCalculations;
   objective.Evaluate(best);
 }
 

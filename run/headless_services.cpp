@@ -229,7 +229,15 @@ void HeadlessServices::StopProgress() {
   progressWake_.notify_all();
   progressThread_.join();
   std::lock_guard lock(mutex_);
-  ClearProgressLine();
+  // The run's last state stays on the terminal (the generation it ended at,
+  // which the redraws between two ticks may not have shown), unless the
+  // line was cleared for a question or message and not drawn since.
+  if (lineShown_) {
+    DrawProgressLine();
+    std::fputs("\n", err_);
+    std::fflush(err_);
+    lineShown_ = false;
+  }
   monitor_ = nullptr;
 }
 
@@ -241,11 +249,16 @@ void HeadlessServices::ClearProgressLine() {
 
 void HeadlessServices::DrawProgressLine() {
   if (monitor_ == nullptr || !errIsTerminal_) return;
-  const auto [nfe, best, generation, deKnown] = monitor_->Read([](const MonitorState& m) {
-    return std::tuple(m.nfe, m.bestDeviation + m.bestPenalty, m.generation, m.deVariableCount > 0);
+  const auto [nfe, best, generation, limit, deKnown] = monitor_->Read([](const MonitorState& m) {
+    return std::tuple(m.nfe, m.bestDeviation + m.bestPenalty, m.currentGeneration,
+                      m.generationLimit, m.deVariableCount > 0);
   });
   char line[160];
-  if (deKnown) {
+  if (deKnown && limit > 0) {
+    std::snprintf(line, sizeof line,
+                  "\r\033[Kevaluations %d   best error %.6g   generation %d of %d", nfe, best,
+                  generation, limit);
+  } else if (deKnown) {
     std::snprintf(line, sizeof line, "\r\033[Kevaluations %d   best error %.6g   generation %d", nfe,
                   best, generation);
   } else if (nfe > 0) {

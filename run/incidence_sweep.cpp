@@ -1,5 +1,6 @@
 #include "run/incidence_sweep.h"
 
+#include "base/angle_limits.h"
 #include "bl/viscous_flow.h"
 
 #include <algorithm>
@@ -392,6 +393,17 @@ Status SweepInletAngles(const SweepInput& input, SweepResult* result) {
   if (input.contour == nullptr) return Status::Error("no blade to sweep");
   if (const Status checked = CheckPitchChord(input.pitchChord); !checked) return checked;
   if (const Status checked = CheckInletVelocity(input.W1); !checked) return checked;
+  if (const Status checked = CheckStaggerAngle("the stagger", input.staggerDeg); !checked) {
+    return checked;
+  }
+  for (const double angle : input.angles) {
+    if (const Status checked = CheckFlowAngle("the inlet angle", angle); !checked) return checked;
+  }
+  {
+    std::vector<double> angles = input.angles;
+    angles.push_back(input.staggerDeg);
+    result->anglesWarning = RadiansWarning(angles);
+  }
   auto prepared = std::make_unique<PreparedContour>();
   {
     PairedStationScratch pairing;

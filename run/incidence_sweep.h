@@ -114,6 +114,9 @@ struct SweepResult {
   ContourSampling sampling = ContourSampling::kOwnPaired;
   std::string contourSaid;
   std::string contourWarning;
+  // The warning when the stagger and every inlet angle are below 2 degrees
+  // (base/angle_limits.h: radians given for degrees?), "" otherwise.
+  std::string anglesWarning;
 };
 
 // Brings the contour to paired stations (PrepareContourStations) and solves

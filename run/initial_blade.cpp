@@ -29,9 +29,15 @@ int ReadPointedValues(const CaseFolder& folder, const char* pointer, const char*
   if (!ReadNameAndFlag(folder, pointer, &dataFile, &flag, console)) {
     return Fail(error, std::string("cannot read ") + pointer);
   }
-  if (!ReadValueColumn(folder, dataFile, values, count, console)) {
+  if (const Status read = ReadValueColumn(folder, dataFile, values, count, console); !read) {
+    // The reader's own words name the line ("Error reading thick.dat,
+    // line 3: 'abc' is not a number"); the file is named here already.
+    std::string why = read.message;
+    const std::string lead = "Error reading " + dataFile + ", ";
+    if (why.rfind(lead, 0) == 0) why.erase(0, lead.size());
+    const bool reason = why.rfind("line ", 0) == 0;
     return Fail(error, "cannot read the " + std::to_string(count) + " " + what + " values of " +
-                           dataFile + " (named in " + pointer + ")");
+                           dataFile + " (named in " + pointer + ")" + (reason ? ": " + why : ""));
   }
   return 1;
 }

@@ -17,6 +17,7 @@
 #include "design/evaluation.h"
 #include "design/settings_file.h"
 #include "flow/cascade_solver.h"
+#include "base/angle_limits.h"
 #include "flow/contour_file.h"
 #include "flow/pressure_target_file.h"
 #include "geometry/blade_export.h"
@@ -34,9 +35,6 @@ namespace {
 constexpr int kExitWritten = 0;
 constexpr int kExitNotWritten = 1;
 constexpr int kExitBadInput = 2;
-
-constexpr double kMaxStaggerDeg = 90.0;
-constexpr double kMaxInletAngleDeg = 89.0;
 
 // The convergence tolerance of the optimizers: ftol = 1 / N (for
 // Differential Evolution the population's cost variance at which it stops).
@@ -692,13 +690,21 @@ int CreateNewCase(const NewCaseRequest& request, Console& out, Console& err) {
                   Number(kMaxPitchChord));
   }
   if (Status checked = CheckInletVelocity(options.W1); !checked) return refuse(checked.message);
-  if (!std::isfinite(options.staggerDeg) || std::abs(options.staggerDeg) > kMaxStaggerDeg)
-    return refuse("--stagger " + Number(options.staggerDeg) + " is outside -90 to 90 degrees");
-  if (!std::isfinite(options.beta1Deg) || std::abs(options.beta1Deg) > kMaxInletAngleDeg)
-    return refuse("--beta1 " + Number(options.beta1Deg) + " is outside -89 to 89 degrees");
-  if (options.beta2Deg &&
-      (!std::isfinite(*options.beta2Deg) || std::abs(*options.beta2Deg) > kMaxInletAngleDeg))
-    return refuse("--beta2 " + Number(*options.beta2Deg) + " is outside -89 to 89 degrees");
+  if (Status checked = CheckStaggerAngle("--stagger", options.staggerDeg); !checked)
+    return refuse(checked.message);
+  if (Status checked = CheckFlowAngle("--beta1", options.beta1Deg); !checked)
+    return refuse(checked.message);
+  if (options.beta2Deg) {
+    if (Status checked = CheckFlowAngle("--beta2", *options.beta2Deg); !checked)
+      return refuse(checked.message);
+  }
+  {
+    std::vector<double> angles = {options.staggerDeg, options.beta1Deg};
+    if (options.beta2Deg) angles.push_back(*options.beta2Deg);
+    if (const std::string radians = RadiansWarning(angles); !radians.empty()) {
+      err.Print("warning: %s\n", radians.c_str());
+    }
+  }
   if (options.generations < 1) return refuse("--generations must be at least 1");
   if (options.population < 5) return refuse("--population must be at least 5");
   if (options.population > MAXPOP) {

@@ -1,6 +1,9 @@
 #include "run/run_driver.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "base/case_file_names.h"
@@ -207,6 +210,7 @@ RunOutcome RunSteps(const RunContext& context, std::string_view optimizer) {
   state.bestError = -1.0;
   state.fit.reset();
   state.flowCalculations = 0;
+  state.reportedFlowCalculations = -1;
   state.failures = 0;
   state.flowFailures = 0;
 
@@ -429,6 +433,31 @@ void ReportOptionFileError(WindowServices& services, std::string_view what,
   services.ShowMessage(text);
 }
 
+bool RunWasRefused(RunOutcome outcome, const RunState& state) {
+  if (outcome != RunOutcome::kStopped && outcome != RunOutcome::kNotOptimized) return false;
+  return state.flowCalculations == 0 && state.failures == 0 && state.flowFailures == 0;
+}
+
+namespace {
+
+// The largest previous log kept to be put back after a refused run.
+constexpr std::uintmax_t kMaxKeptLogBytes = 64u << 20;
+
+// The log of the folder's previous run, when there is one to keep.
+std::optional<std::string> PreviousLog(const CaseFolder& folder) {
+  const std::filesystem::path path = folder.Resolve(kConsoleLogName);
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec || size > kMaxKeptLogBytes) return std::nullopt;
+  std::string text;
+  if (!ReadRegularFile(path, &text)) return std::nullopt;
+  return text;
+}
+
+RunOutcome RunWithLog(const RunContext& caller, std::string* fatalText, std::string_view optimizer);
+
+}  // namespace
+
 RunOutcome RunOptimization(const RunContext& caller, std::string* fatalText,
                            std::string_view optimizer) {
   // Every run starts its random sequences afresh, so that a case gives the
@@ -440,6 +469,21 @@ RunOutcome RunOptimization(const RunContext& caller, std::string* fatalText,
   // whose commit had begun is finished, temporaries of one that had not are
   // removed.
   RecoverCaseFolder(caller.folder);
+  // A run refused before its first design (an option file it cannot use,
+  // nothing to optimize) leaves the log of the previous run as it was: its
+  // reason has been shown, and the log still explains the results beside it.
+  const std::optional<std::string> previous = PreviousLog(caller.folder);
+  const RunOutcome outcome = RunWithLog(caller, fatalText, optimizer);
+  if (previous && RunWasRefused(outcome, caller.state)) {
+    NullConsole quiet;
+    (void)ReplaceCaseFile(caller.folder, kConsoleLogName, *previous, quiet);
+  }
+  return outcome;
+}
+
+namespace {
+
+RunOutcome RunWithLog(const RunContext& caller, std::string* fatalText, std::string_view optimizer) {
   std::string reason;
   std::FILE* logFile = OpenCaseLog(caller.folder, kConsoleLogName, &reason);
   if (logFile == nullptr) {
@@ -473,5 +517,7 @@ RunOutcome RunOptimization(const RunContext& caller, std::string* fatalText,
     return RunOutcome::kFatal;
   }
 }
+
+}  // namespace
 
 }  // namespace korvane

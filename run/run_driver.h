@@ -39,8 +39,15 @@ inline constexpr const char* kConsoleLogName = "stdout.out";
 // optimizer, when not empty, is the optimizer keyword the run dispatches on
 // instead of the one "Optimizr.r" names (korvane-cli fit runs "LeastSq");
 // the data files of the named one are then not checked.
+//
+// A run refused before its first design (RunWasRefused) leaves the log of
+// the folder's previous run as it was.
 RunOutcome RunOptimization(const RunContext& context, std::string* fatalText = nullptr,
                            std::string_view optimizer = {});
+
+// True for a run that ended before it evaluated any design: an option file
+// it cannot use, an optimizer that refused to start, nothing to optimize.
+bool RunWasRefused(RunOutcome outcome, const RunState& state);
 
 // The message box of a missing or unreadable option file:
 // "Error opening <what> data file <file>.\nRedefine <group> options."

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "flow/cascade_solver.h"
 #include "flow/contour_file.h"
@@ -158,6 +161,133 @@ TEST(ContourFile, ReordersSeligAirfoils) {
       1);
 }
 
+// A NACA 4412 section (closed trailing edge) as its surfaces: n + 1
+// points each from the leading edge to the trailing edge, cosine-spaced.
+struct Surfaces {
+  std::vector<std::array<double, 2>> upper, lower;
+};
+Surfaces Naca4412(int n) {
+  Surfaces s;
+  const double m = 0.04, p = 0.4, t = 0.12;
+  for (int i = 0; i <= n; ++i) {
+    const double x = 0.5 * (1.0 - std::cos(std::numbers::pi * i / n));
+    const double yt = 5.0 * t *
+                      (0.2969 * std::sqrt(x) - 0.126 * x - 0.3516 * x * x + 0.2843 * x * x * x -
+                       0.1036 * x * x * x * x);
+    const double yc = x < p ? m / (p * p) * (2 * p * x - x * x)
+                            : m / ((1 - p) * (1 - p)) * (1 - 2 * p + 2 * p * x - x * x);
+    const double slope = x < p ? 2 * m / (p * p) * (p - x) : 2 * m / ((1 - p) * (1 - p)) * (p - x);
+    const double theta = std::atan(slope);
+    s.upper.push_back({x - yt * std::sin(theta), yc + yt * std::cos(theta)});
+    s.lower.push_back({x + yt * std::sin(theta), yc - yt * std::cos(theta)});
+  }
+  return s;
+}
+
+std::string Lines(const std::vector<std::array<double, 2>>& points) {
+  std::string text;
+  char line[64];
+  for (const auto& p : points) {
+    std::snprintf(line, sizeof line, "%.9f %.9f\n", p[0], p[1]);
+    text += line;
+  }
+  return text;
+}
+
+template <typename T>
+std::vector<T> Reversed(std::vector<T> v) {
+  std::reverse(v.begin(), v.end());
+  return v;
+}
+
+// The same cambered section in every layout a contour file may have gives
+// the same flow, and the reader says which layout it took. A Selig file
+// without its name line starts at the trailing edge; read as a contour
+// from the leading edge it would be split at the wrong points.
+TEST(ContourFile, EveryLayoutOfOneSectionGivesTheSameFlow) {
+  const Surfaces s = Naca4412(40);
+  using Points = std::vector<std::array<double, 2>>;
+  // Without the leading edge, and without both edges.
+  const Points lowerOn(s.lower.begin() + 1, s.lower.end());
+  const Points upperInside(s.upper.begin() + 1, s.upper.end() - 1);
+  const Points lowerInside(s.lower.begin() + 1, s.lower.end() - 1);
+  // Trailing edge over the upper surface to the leading edge and back.
+  const std::string selig = Lines(Reversed(s.upper)) + Lines(lowerOn);
+  const std::string counts = std::to_string(s.upper.size()) + ". " + std::to_string(s.lower.size()) + ".\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* layout;
+  };
+  const Case cases[] = {
+      {"Selig", "NACA 4412\n" + selig, "Selig layout (name line 'NACA 4412'), 81 points"},
+      {"Selig without its name line", selig, "Selig layout (no name line), 81 points"},
+      {"Lednicer", "NACA 4412\n" + counts + "\n" + Lines(s.upper) + "\n" + Lines(s.lower),
+       "Lednicer layout (name line 'NACA 4412'), 41 and 41 points"},
+      {"Lednicer without its name line", counts + Lines(s.upper) + Lines(s.lower),
+       "Lednicer layout (no name line), 41 and 41 points"},
+      {"contour, upper surface first", Lines(s.upper) + Lines(Reversed(lowerInside)) + Lines({s.upper[0]}),
+       "contour from the leading edge (no name line), 81 points"},
+      {"contour, lower surface first", Lines(s.lower) + Lines(Reversed(upperInside)) + Lines({s.lower[0]}),
+       "contour from the leading edge (no name line), 81 points"},
+  };
+  double reference = std::nan("");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ContourPoints contour;
+    std::string error;
+    ASSERT_EQ(Kept(ParseContourText(c.text, &contour), &error), 1) << error;
+    EXPECT_EQ(contour.layout, c.layout);
+    ASSERT_EQ(contour.count, 81);
+    EXPECT_DOUBLE_EQ(contour.x[41], 1.0);  // the trailing edge in the middle
+    EXPECT_GT(contour.y[2], contour.y[80]);  // upper surface first
+    FlowScratch scratch;
+    CascadeSolution solution;
+    ASSERT_EQ(SolveCascadeFlow(&solution, contour.count, contour.x.data(), contour.y.data(), 1.0,
+                               30.0, 1.0, 40.0, nullptr, scratch),
+              1);
+    if (std::isnan(reference)) reference = solution.beta2;
+    EXPECT_NEAR(solution.beta2, reference, 1e-9);
+  }
+}
+
+// Files whose layout cannot be told are refused with the reason.
+TEST(ContourFile, AFileOfNoKnownLayoutIsRefused) {
+  const Surfaces s = Naca4412(20);
+  const std::string selig = Lines(Reversed(s.upper)) +
+                            Lines(std::vector<std::array<double, 2>>(s.lower.begin() + 1, s.lower.end()));
+  // The same points from the middle of the upper surface on.
+  std::istringstream in(selig);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::string rotated;
+  for (size_t i = 0; i + 1 < lines.size(); ++i) rotated += lines[(i + 10) % (lines.size() - 1)] + "\n";
+  rotated += lines[10] + "\n";
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"counts that do not add up", "NACA 4412\n21. 25.\n" + Lines(s.upper) + Lines(s.lower),
+       "line 2 reads as the point counts of a Lednicer file (21 and 25), but 42 points follow it, not 46"},
+      {"Lednicer surfaces that do not start together",
+       "NACA 4412\n21. 21.\n" + Lines(s.upper) + Lines(Reversed(s.lower)),
+       "the two surfaces of the Lednicer file start at different points, (0, 0) on line 3 and "
+       "(1, 0) on line 24: each surface runs from the leading edge to the trailing edge"},
+      {"a list that starts half-way along a surface", rotated,
+       "the first point (0.501174, 0.0917373) on line 1 is neither the leading nor the trailing "
+       "edge: a contour starts at its leading edge, a Selig file at its trailing edge"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ContourPoints contour;
+    std::string error;
+    EXPECT_EQ(Kept(ParseContourText(c.text, &contour), &error), 0);
+    EXPECT_EQ(error, c.message);
+  }
+}
+
 TEST(ContourFile, RejectsBadInputWithAMessage) {
   std::string tooMany;
   for (int j = 0; j <= kMaxContourPoints; ++j) tooMany += "0 " + std::to_string(j) + "\n";
@@ -272,7 +402,10 @@ TEST(ContourAnalysis, SaysHowTheContourIsSolved) {
   request.contourFile = tc.Path("paired.prn").string();
   StringConsole out, err;
   ASSERT_EQ(RunContourAnalysis(request, out, err), 0) << err.Text();
-  EXPECT_EQ(out.Text().rfind("contour: solved on its own 161 points (paired stations)\n", 0), 0u)
+  EXPECT_EQ(out.Text().rfind("contour: solved on its own 161 points (paired stations)\n"
+                             "contour file: contour from the leading edge (no name line), 161 points\n",
+                             0),
+            0u)
       << out.Text();
   EXPECT_EQ(err.Text(), "");
 

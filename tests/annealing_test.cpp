@@ -555,6 +555,7 @@ TEST_F(AnnealingExampleTest, AnUnusableScheduleStopsTheRunBeforeItStarts) {
     SCOPED_TRACE(c.what);
     dir.Write("SAdata.r", c.data);
     dir.Remove("ConvHistory.prn");
+    dir.Remove("stdout.out");  // else the refused run leaves the previous case's log
     RunState state;
     SessionGenerators generators;
     EXPECT_EQ(Run(state, generators), RunOutcome::kStopped);

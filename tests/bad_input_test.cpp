@@ -226,10 +226,13 @@ std::vector<BadInput> Cases() {
        bad("Error reading camber.dat", "Geometry"), "Error reading camber.dat\n"},
       {"camber truncated", pd, {{"camber.dat", "0.1\n0.05\n0.3\n"}}, RunOutcome::kStopped,
        bad("Error reading camber.dat", "Geometry"), "Error reading camber.dat\n"},
-      // A word that is not a number leaves the values from it on as they
-      // were, and the run goes on.
+      // A word that is not a number is named with its line (left alone it
+      // would leave the values from it on as they were, and the design
+      // would fail its checks for no reason shown).
       {"camber non-numeric", pd, {{"camber.dat", "0.1\n0.05\nzero\n0.08\n"}},
-       RunOutcome::kNotOptimized, std::nullopt, ran},
+       RunOutcome::kStopped,
+       bad("Error reading camber.dat, line 3: 'zero' is not a number", "Geometry"),
+       "Error reading camber.dat, line 3: 'zero' is not a number\n"},
       {"camber over-long", pd, {{"camber.dat", Repeat("0.1\n", 300)}}, RunOutcome::kNotOptimized,
        std::nullopt, ran},
       {"camber out of range", pd, {{"camber.dat", Repeat("1e200\n", 8)}}, RunOutcome::kNotOptimized,

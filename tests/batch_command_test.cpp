@@ -78,7 +78,8 @@ TEST(BatchCommandTest, ConcurrentRunsMatchSingleRunsAndABrokenCaseFailsAlone) {
     }
     folders += " " + batch.back()->Dir().string();
   }
-  TempCase broken;  // no option files at all
+  TempCase broken;  // no option files but the optimizer's choice
+  broken.Write("Optimizr.r", "DE\n1000\n");
   folders += " " + broken.Dir().string();
   const std::string report = scratch.Path("report.csv").string();
 
@@ -211,11 +212,17 @@ TEST(BatchCommandTest, UsageErrorsExitWithTwoAndRunNothing) {
       "batch --jobs 0 " + dir,
       "batch --answer ask " + dir,
       "batch --report " + report + " " + dir + " /no/such/folder/anywhere",
+      // A report that cannot be written is found before the cases run.
+      "batch --report /no/such/folder/report.csv " + dir,
+      "batch --report " + scratch.Dir().string() + " " + dir,
   };
   for (const std::string& arguments : cases) {
     SCOPED_TRACE(arguments);
     EXPECT_EQ(RunCli(arguments, scratch).status, 2);
   }
+  EXPECT_EQ(RunCli("batch --report /no/such/folder/report.csv " + dir, scratch).err,
+            "korvane-cli batch: cannot write the report /no/such/folder/report.csv: its folder "
+            "/no/such/folder does not exist\n");
   EXPECT_FALSE(folder.Exists("stdout.out"));
   EXPECT_FALSE(scratch.Exists("report.csv"));
 }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -39,13 +40,101 @@ std::string DeData(int genmax, int refresh) {
 // The files every run that gets through leaves, optimized or not.
 const char* const kRunFiles[] = {"ConvHistory.prn", "animPD.prn", "animGEOM.prn", "NumAnim.prn"};
 
-TEST(CliTest, EmptyCaseFolderStopsWithTheDeMessage) {
+// A case folder that has its optimizer file but no optimizer data.
+void WriteBareCase(TempCase& folder) { folder.Write("Optimizr.r", "DE\n1000\n"); }
+
+// A folder that is not a case is named as such, and nothing (no lock, no
+// log) is written into it; every folder is checked before the first runs,
+// so a misspelt second folder leaves the first untouched too.
+TEST(CliTest, AFolderThatIsNotACaseIsRefusedUntouched) {
   TempCase scratch;
   TempCase folder;
+  TempCase good;
+  good.CopyExample("pd-bezier-de");
+  const std::string missing = scratch.Path("no-such-case").string();
+  struct Case {
+    std::string arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"run " + folder.Dir().string(), folder.Dir().string() + " is not a case folder: it has no Optimizr.r"},
+      {"fit " + folder.Dir().string(), folder.Dir().string() + " is not a case folder: it has no Optimizr.r"},
+      {"blade " + folder.Dir().string(), folder.Dir().string() + " is not a case folder: it has no Optimizr.r"},
+      {"run --answer no " + good.Dir().string() + " " + missing, missing + " does not exist"},
+      {"batch " + good.Dir().string() + " " + folder.Dir().string(),
+       folder.Dir().string() + " is not a case folder: it has no Optimizr.r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const CliResult result = RunCli(c.arguments, scratch);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "korvane-cli: " + c.message + "\n");
+    EXPECT_TRUE(std::filesystem::is_empty(folder.Dir()));
+    EXPECT_FALSE(good.Exists("stdout.out"));
+    EXPECT_FALSE(good.Exists(korvane::kFolderLockName));
+  }
+  // In the folder itself, the message says which folder it is.
+  const std::string here = "cd " + folder.Dir().string() + " && " + kCli + " run 2>" +
+                           scratch.Path("here.err").string();
+  EXPECT_EQ(WEXITSTATUS(std::system(here.c_str())), 2);
+  EXPECT_EQ(scratch.Read("here.err"), "korvane-cli: the current folder " + folder.Dir().string() +
+                                          " is not a case folder: it has no Optimizr.r\n");
+  EXPECT_TRUE(std::filesystem::is_empty(folder.Dir()));
+
+  // A case folder whose optimizer has no data stops with the optimizer's message.
+  WriteBareCase(folder);
   const CliResult result = RunCli("run " + folder.Dir().string(), scratch);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "Error opening DE data file DEin.r.\nRedefine Optimization options.\n");
   EXPECT_EQ(folder.Read("stdout.out"), "\nError opening DEin.r");
+}
+
+// A run or fit refused before its first design leaves the log of the
+// previous run as it was (no verdict appended either); one that gets to
+// work writes its own.
+TEST(CliTest, ARefusedRunLeavesThePreviousLog) {
+  TempCase scratch;
+  TempCase folder;
+  folder.CopyExample("pd-bezier-de");
+  folder.Write("InterDE.r", DeData(2, 1));
+  ASSERT_EQ(RunCli("run --answer no --threads 1 " + folder.Dir().string(), scratch).status, 0);
+  const std::string previous = folder.Read("stdout.out");
+  const std::string camber = folder.Read("camber.dat");
+  folder.Write("camber.dat", "0.1\n0.05\nzero\n");
+  for (const char* command : {"run", "fit"}) {
+    SCOPED_TRACE(command);
+    const CliResult result =
+        RunCli(std::string(command) + " --answer no --threads 1 " + folder.Dir().string(), scratch);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("camber.dat, line 3: 'zero' is not a number"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(folder.Read("stdout.out"), previous);
+  }
+  folder.Write("camber.dat", camber);
+  ASSERT_EQ(RunCli("fit --answer no --threads 1 " + folder.Dir().string(), scratch).status, 0);
+  EXPECT_NE(folder.Read("stdout.out").find("by least squares"), std::string::npos);
+}
+
+// A typo of a subcommand names the nearest one instead of asking for one.
+TEST(CliTest, ATypoOfASubcommandNamesTheNearestOne) {
+  TempCase scratch;
+  const struct {
+    const char* arguments;
+    const char* message;
+  } cases[] = {
+      {"rn", "'rn' is not a command; did you mean 'run'?"},
+      {"analyse x.dat", "'analyse' is not a command; did you mean 'analyze'?"},
+      {"sweeep", "'sweeep' is not a command; did you mean 'sweep'?"},
+      {"plot", "'plot' is not a command; the commands are run, fit, blade, analyze, profile, "
+               "export, sweep, new, batch"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const CliResult result = RunCli(c.arguments, scratch);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "korvane-cli: " + std::string(c.message) +
+                              "\nRun with --help for more information.\n");
+  }
 }
 
 // One run per case folder: while another process holds the folder, run and
@@ -123,6 +212,8 @@ TEST(CliTest, RunsEveryFolderAndReportsTheWorstOutcome) {
   TempCase scratch;
   TempCase first;
   TempCase second;
+  WriteBareCase(first);
+  WriteBareCase(second);
   const CliResult result =
       RunCli("run --answer no " + first.Dir().string() + " " + second.Dir().string(), scratch);
   EXPECT_EQ(result.status, 1);
@@ -320,6 +411,24 @@ TEST(CliTest, AnswerModesOnATerminalNeverWaitForTheKeyboard) {
   }
 }
 
+// The terminal's progress line counts every generation, not only those the
+// refresh interval publishes, and its last state, at the generation limit,
+// stays on the terminal after the run.
+TEST(CliTest, TheProgressLineReachesTheGenerationLimit) {
+  TempCase scratch;
+  TempCase folder;
+  folder.CopyExample("pd-bezier-de");
+  folder.Write("InterDE.r", DeData(7, 5));  // published at generations 1 and 6
+  const TerminalRun run = RunOnTerminal({"run", "--answer", "no", folder.Dir().string()},
+                                        scratch.Path("cli.out").string(), nullptr);
+  ASSERT_TRUE(run.ended) << run.shown;
+  EXPECT_EQ(run.status, 0) << run.shown;
+  const size_t last = run.shown.rfind("evaluations ");
+  ASSERT_NE(last, std::string::npos) << run.shown;
+  const std::string line = run.shown.substr(last, run.shown.find('\n', last) - last);
+  EXPECT_NE(line.find("   generation 7 of 7"), std::string::npos) << line;
+}
+
 std::vector<std::string> OutputLines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -364,6 +473,7 @@ TEST(CliSummary, TextAndJsonSummariesOfEachCase) {
   EXPECT_NE(log.find("\n\nL2 error norm: "), std::string::npos);
 
   TempCase empty;  // stops at its first option file
+  WriteBareCase(empty);
   const CliResult printed = RunCli(
       "run --json --answer no --threads 1 " + json.Dir().string() + " " + empty.Dir().string(), scratch);
   EXPECT_EQ(printed.status, 1);
@@ -399,6 +509,18 @@ TEST(CliSummary, TextAndJsonSummariesOfEachCase) {
   EXPECT_NEAR(field(0, "cp_rms").number, std::stod(rms), 5e-5);
   EXPECT_EQ(lines[4], "  flow calculations   " +
                           std::to_string(static_cast<int>(field(0, "flow_calculations").number)));
+  // The count the log printed (the closing evaluation of the best design is
+  // not one of the optimization's).
+  const std::string jsonLog = json.Read("stdout.out");
+  const std::string counted = "Number of flow calculations:    ";
+  const size_t at = jsonLog.find(counted);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(std::stoi(jsonLog.substr(at + counted.size())),
+            static_cast<int>(field(0, "flow_calculations").number));
+  const size_t textAt = log.find(counted);
+  ASSERT_NE(textAt, std::string::npos);
+  EXPECT_EQ("  flow calculations   " + std::to_string(std::stoi(log.substr(textAt + counted.size()))),
+            lines[4]);
   const std::string word = field(0, "verdict").text;
   EXPECT_NE(verdict.find(word == "reached" ? "The target is reached"
                          : word == "close" ? "close to its target"
@@ -477,6 +599,8 @@ TEST(CliTest, MessagesNameTheBadValueAndItsRange) {
             0);
   std::filesystem::copy(work.Path("A"), work.Path("S"), std::filesystem::copy_options::recursive);
   std::filesystem::copy(work.Path("A"), work.Path("R"), std::filesystem::copy_options::recursive);
+  std::filesystem::copy(work.Path("A"), work.Path("T"), std::filesystem::copy_options::recursive);
+  work.Write("T/thick.dat", "0.1\nabc\n");
   work.Write("S/Settings.r", "1e400\n0.04\n0.01\n");
   work.Write("R/Settings.r", "1\n1e400\n0.01\n");
   std::string target = work.Read("P/target.dat");
@@ -490,7 +614,7 @@ TEST(CliTest, MessagesNameTheBadValueAndItsRange) {
   };
   const Case cases[] = {
       {"analyze contour.dat --pitch-chord 1 --stagger 20 --beta1 nan",
-       {"--beta1 nan", "-90 to 90 degrees"}},
+       {"--beta1 nan", "-89 to 89 degrees"}},
       {"analyze contour.dat --pitch-chord 1 --stagger nan --beta1 30",
        {"--stagger nan", "-90 to 90 degrees"}},
       {"analyze contour.dat --pitch-chord inf --stagger 20 --beta1 30",
@@ -501,6 +625,8 @@ TEST(CliTest, MessagesNameTheBadValueAndItsRange) {
       {"run R --answer no", {"Settings.r", "line 2", "'1e400' is out of range", "1.79769e+308"}},
       {"fit P --answer no", {"target.dat, line 3", "'1e300' is out of range", "-1e+06 to 1e+06"}},
       {"run A --min-value -1", {"--min-value", "at least 0, not '-1'"}},
+      {"blade T", {"thick.dat", "line 2: 'abc' is not a number"}},
+      {"run T --answer no", {"thick.dat, line 2: 'abc' is not a number"}},
       {"batch A --min-value -1", {"--min-value", "at least 0, not '-1'"}},
       {"profile c4-10 --camber-line parabolic --camber-position nan -o x.dat",
        {"--camber-position nan", "position of maximum camber nan", "0.3 to 0.7"}},
@@ -513,8 +639,14 @@ TEST(CliTest, MessagesNameTheBadValueAndItsRange) {
       EXPECT_NE(result.err.find(word), std::string::npos) << word << "\n" << result.err;
     }
     for (const char* misleading : {"degenerate", "pid 0", "is not a number", "cannot be built",
-                                   "could not be computed"}) {
-      EXPECT_EQ(result.err.find(misleading), std::string::npos) << result.err;
+                                   "could not be computed", "fail their checks"}) {
+      // Unless the case's own message says it.
+      const bool meant = std::any_of(c.words.begin(), c.words.end(), [&](const std::string& word) {
+        return word.find(misleading) != std::string::npos;
+      });
+      if (!meant) {
+        EXPECT_EQ(result.err.find(misleading), std::string::npos) << result.err;
+      }
     }
   }
 }
@@ -524,6 +656,66 @@ TEST(CliTest, MessagesNameTheBadValueAndItsRange) {
 
 namespace korvane {
 namespace {
+
+// Every command takes the same angles: a flow angle within 89 degrees of
+// the axial direction, a stagger within 90, with the same message. Angles
+// that all look like radians are taken, with a warning.
+TEST(CliTest, EveryCommandTakesTheSameAngles) {
+  TempCase scratch;
+  TempCase work;
+  const std::string dir = work.Dir().string();
+  const auto cli = [&](const std::string& arguments) {
+    const std::string command = "cd " + dir + " && " + kCli + " " + arguments + " </dev/null >" +
+                                scratch.Path("out").string() + " 2>" + scratch.Path("err").string();
+    CliResult result;
+    const int raw = std::system(command.c_str());
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.err = scratch.Read("err");
+    return result;
+  };
+  ASSERT_EQ(cli("profile naca4412 -o contour.dat").status, 0);
+  const std::string flow = "--from naca65-010 --pitch-chord 1 ";
+  const struct {
+    std::string arguments;
+    const char* message;  // the error stream holds it
+  } refused[] = {
+      {"analyze contour.dat --pitch-chord 1 --stagger 20 --beta1 450",
+       "--beta1 450 is outside -89 to 89 degrees"},
+      {"new N " + flow + "--stagger 20 --beta1 450", "--beta1 450 is outside -89 to 89 degrees"},
+      {"analyze contour.dat --pitch-chord 1 --stagger 91 --beta1 40",
+       "--stagger 91 is outside -90 to 90 degrees"},
+      {"new N " + flow + "--stagger 91 --beta1 40", "--stagger 91 is outside -90 to 90 degrees"},
+      {"sweep contour.dat --pitch-chord 1 --stagger 20 --beta1 80:95:5",
+       "the inlet angle 90 is outside -89 to 89 degrees"},
+      {"sweep contour.dat --pitch-chord 1 --stagger 95 --beta1 30:40:5",
+       "the stagger 95 is outside -90 to 90 degrees"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.arguments);
+    const CliResult result = cli(c.arguments);
+    EXPECT_NE(result.status, 0);
+    EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+    EXPECT_FALSE(work.Exists("N"));
+  }
+  const std::string radians =
+      "warning: every angle is below 2 degrees: angles are in degrees (0.5 radians is 28.6 degrees)";
+  const struct {
+    std::string arguments;
+    bool warned;
+  } taken[] = {
+      {"analyze contour.dat --pitch-chord 1 --stagger 0.35 --beta1 0.7 -o pd.prn", true},
+      {"analyze contour.dat --pitch-chord 1 --stagger 0 --beta1 0 -o pd.prn", false},
+      {"analyze contour.dat --pitch-chord 1 --stagger 1.5 --beta1 2 -o pd.prn", false},
+      {"sweep contour.dat --pitch-chord 1 --stagger 0.35 --beta1 0.6:0.8:0.1 -o s.csv", true},
+      {"new R " + flow + "--stagger 0.35 --beta1 0.7", true},
+  };
+  for (const auto& c : taken) {
+    SCOPED_TRACE(c.arguments);
+    const CliResult result = cli(c.arguments);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err.find(radians) != std::string::npos, c.warned) << result.err;
+  }
+}
 
 // Under a process limit that leaves fewer threads than asked, run and batch
 // go on with those they get (down to the calling thread alone), say so, and

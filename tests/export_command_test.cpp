@@ -255,6 +255,35 @@ TEST(ExportCommandTest, NoBladeAndBadOptions) {
   EXPECT_FALSE(scratch.Exists("x.dxf"));
 }
 
+// Without --format the output file's extension names the format; the file
+// is the one --format would have written. An extension that names none is
+// a usage error that writes nothing.
+TEST(ExportCommandTest, TheFormatComesFromTheExtensionWhenNotGiven) {
+  TempCase scratch;
+  TempCase folder;
+  folder.CopyExample("pd-bezier-de");
+  const struct {
+    const char* file;
+    const char* format;
+  } cases[] = {{"a.csv", "csv"}, {"a.DXF", "dxf"}, {"a.dat", "selig"}, {"a.selig", "selig"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const Outcome implied = RunExport(Options(folder, "", scratch.Path(c.file).string()));
+    ASSERT_EQ(implied.status, 0) << implied.err;
+    const std::string written = scratch.Read(c.file);
+    const Outcome named = RunExport(Options(folder, c.format, scratch.Path(c.file).string()));
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(scratch.Read(c.file), written);
+    EXPECT_EQ(implied.out, named.out);
+  }
+  const Outcome unknown = RunExport(Options(folder, "", scratch.Path("a.txt").string()));
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_EQ(unknown.err, "korvane-cli export: the extension of " + scratch.Path("a.txt").string() +
+                             " names no format (.dat or .selig, .csv, .dxf): give --format selig, "
+                             "csv or dxf\n");
+  EXPECT_FALSE(scratch.Exists("a.txt"));
+}
+
 TEST(ExportCommandTest, CommandLineOptions) {
   auto parse = [](std::vector<std::string> arguments, ExportCommandOptions* options) {
     CLI::App app;
@@ -270,7 +299,6 @@ TEST(ExportCommandTest, CommandLineOptions) {
   EXPECT_EQ(options.outputFile, "blade.dxf");
   EXPECT_EQ(options.maxPanelLength, 0.02);
   const std::vector<std::vector<std::string>> refused = {
-      {"case", "-o", "x.dat"},               // no format
       {"case", "--format", "selig"},         // no output
       {"--format", "selig", "-o", "x.dat"},  // no folder
       {"case", "--format", "step", "-o", "x.dat"},

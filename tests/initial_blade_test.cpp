@@ -350,7 +350,8 @@ TEST(BladeCommandTest, RejectedDesignAndMissingFilesExitWithOne) {
         << result.err;
   }
   {
-    TempCase empty;
+    TempCase empty;  // a case with nothing but its optimizer's choice
+    empty.Write("Optimizr.r", "DE\n1000\n");
     const CliResult result = RunBlade(empty.Dir().string(), scratch);
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("GeomType.r"), std::string::npos) << result.err;

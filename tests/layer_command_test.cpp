@@ -159,7 +159,9 @@ TEST(LayerCommand, AFlowThatCannotBeMarchedIsReportedWithoutNumbers) {
     const char* reason;
   };
   const Case cases[] = {
-      {"--pitch-chord 0.8 --stagger 0 --beta1 89.9", "reversed flow everywhere"},
+      // (Reversed flow everywhere needs an inlet angle beyond the 89 degrees
+      // every command takes; the march's own tests reach it.)
+      {"--pitch-chord 0.8 --stagger -30 --beta1 89", "leaves the lower surface"},
       {"--pitch-chord 50 --stagger 0 --beta1 85", "leaves the lower surface"},
   };
   for (const Case& c : cases) {

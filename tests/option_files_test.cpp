@@ -400,15 +400,14 @@ TEST_F(OptionFilesTest, ValueColumnRunningOutOfValuesFails) {
   }
 }
 
-TEST_F(OptionFilesTest, ValueColumnLeavesValuesFromANonNumericWordOnUnchanged) {
-  dir.Write("C.r", "7 eight 9 10\n");
+TEST_F(OptionFilesTest, ValueColumnRefusesANonNumericWordWithItsLine) {
+  dir.Write("C.r", "7\neight 9 10\n");
   std::array<double, 4> values;
   values.fill(kUntouched);
-  EXPECT_EQ(ReadValueColumn(dir.Folder(), "C.r", values.data(), 4, console), 1);
-  EXPECT_DOUBLE_EQ(values[0], 7.0);
-  EXPECT_EQ(values[1], kUntouched);
-  EXPECT_EQ(values[3], kUntouched);
-  EXPECT_EQ(console.Text(), "");
+  const Status read = ReadValueColumn(dir.Folder(), "C.r", values.data(), 4, console);
+  EXPECT_FALSE(read.ok);
+  EXPECT_EQ(read.message, "Error reading C.r, line 2: 'eight' is not a number");
+  EXPECT_EQ(console.Text(), "Error reading C.r, line 2: 'eight' is not a number\n");
 }
 
 // Values no file may hold ---------------------------------------------------------

@@ -57,9 +57,16 @@ TEST_F(RunDriverTest, EmptyFolderStopsAtTheDeOptions) {
   EXPECT_EQ(dir.Read("stdout.out"), "\nError opening DEin.r");
 }
 
-TEST_F(RunDriverTest, ConsoleLogIsEmptiedAtTheStartOfEachRun) {
-  dir.Write("stdout.out", "left over from an earlier run\n");
-  Run();
+// A run refused before its first design puts the previous run's log back,
+// to the byte; without one, its own log says why it stopped.
+TEST_F(RunDriverTest, ARefusedRunKeepsThePreviousConsoleLog) {
+  constexpr char kEarlier[] = "left over from an earlier run\n\0\xff end";
+  const std::string earlier(kEarlier, sizeof kEarlier - 1);
+  dir.Write("stdout.out", earlier);
+  EXPECT_EQ(Run(), RunOutcome::kStopped);
+  EXPECT_EQ(dir.Read("stdout.out"), earlier);
+  dir.Remove("stdout.out");
+  EXPECT_EQ(Run(), RunOutcome::kStopped);
   EXPECT_EQ(dir.Read("stdout.out"), "\nError opening DEin.r");
 }
 

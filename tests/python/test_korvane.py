@@ -136,6 +136,8 @@ class AnalyzeTest(TempDir):
             (dict(pitch_chord=float("inf")), "pitch_chord (the pitch/chord ratio) inf is outside"),
             (dict(stagger=float("nan")), "stagger (degrees) nan is outside -90 to 90"),
             (dict(beta1=float("nan")), "beta1 (the inlet flow angle, degrees) nan is outside"),
+            # The same flow-angle limit as every command's.
+            (dict(beta1=450.0), "beta1 (the inlet flow angle, degrees) 450 is outside -89 to 89"),
             (dict(w1=-1.0), "velocity"),
             (dict(re=10.0), "Reynolds"),
         ]
@@ -148,6 +150,9 @@ class AnalyzeTest(TempDir):
                 self.assertIn(word, str(raised.exception))
         with self.assertRaises(korvane.Error):
             korvane.analyze([0.0, 1.0], [0.0, 0.0, 1.0], 1.0, 30.0, 45.0)
+        # Angles that all look like radians are taken, with a warning.
+        with self.assertWarnsRegex(UserWarning, "every angle is below 2 degrees"):
+            korvane.analyze(section.x, section.y, 1.0, 0.5, 0.8)
         with self.assertRaises(korvane.Error) as raised:
             korvane.profile("naca99")
         self.assertIn("naca", str(raised.exception))
@@ -505,9 +510,20 @@ class BatchAndSweepTest(TempDir):
             case.save()
         alone = self.path("alone")
         shutil.copytree(folders[0], alone)
-        broken = self.path("broken")
+        broken = self.path("broken")  # a case without its optimizer's data
         os.mkdir(broken)
+        with open(os.path.join(broken, "Optimizr.r"), "w") as f:
+            f.write("DE\n1000\n")
+        stray = self.path("stray")  # no case at all: refused before any case runs
+        os.mkdir(stray)
         report = self.path("report.csv")
+        with self.assertRaisesRegex(korvane.Error, "stray is not a case folder: it has no Optimizr.r"):
+            korvane.batch(folders + [stray], report=report)
+        with self.assertRaisesRegex(korvane.Error, "cannot write the report"):
+            korvane.batch(folders, report=os.path.join(stray, "no", "report.csv"))
+        self.assertEqual(os.listdir(stray), [])
+        self.assertFalse(os.path.exists(report))
+        self.assertFalse(os.path.exists(os.path.join(folders[0], "stdout.out")))
         results = korvane.batch(folders + [broken], jobs=2, threads=2, report=report)
         self.assertEqual([r.status for r in results], [0, 0, 0, 1])
         self.assertIn("DEin.r", results[3].messages)
