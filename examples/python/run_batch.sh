@@ -18,7 +18,10 @@ cases=("$out"/span*)
 # One machine: two runs at once, the cores shared between them.
 "$cli" batch "${cases[@]}" --jobs 2 --report "$out/batch-report.csv"
 
-# MPI: rank 0 deals the folders, the other ranks run them (add
-# --allow-run-as-root when running as root, --oversubscribe for more ranks
-# than cores).
-mpirun -n "$ranks" "$cli" batch --mpi "${cases[@]}" --report "$out/mpi-report.csv"
+# MPI: rank 0 deals the folders, the other ranks run them. Open MPI
+# refuses to start as root unless told that it is meant; more ranks than
+# cores need --oversubscribe.
+mpi=()
+if [ "$(id -u)" -eq 0 ]; then mpi+=(--allow-run-as-root); fi
+if [ "$ranks" -gt "$(nproc)" ]; then mpi+=(--oversubscribe); fi
+mpirun "${mpi[@]}" -n "$ranks" "$cli" batch --mpi "${cases[@]}" --report "$out/mpi-report.csv"
