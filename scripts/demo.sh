@@ -69,7 +69,7 @@ printf 'Result: the designed blade'"'"'s Cp is %.3f RMS from the target'"'"'s, i
 picture="$case_dir/korvane-view.png"
 if [ ! -x build/bin/korvane ]; then
   echo "Its files are in $(shown "$case_dir") (the window program was not built; see $(shown "$setup_log"))."
-elif QT_QPA_PLATFORM=offscreen build/bin/korvane --render "$picture" "$case_dir" >>"$run_log" 2>&1; then
+elif QT_QPA_PLATFORM=offscreen build/bin/korvane --render "$picture" --layout workspace "$case_dir" >>"$run_log" 2>&1; then
   echo "Open it in the window: $(shown build/bin/korvane) $(shown "$case_dir")   (a picture of it: $(shown "$picture"))"
 else
   echo "Open it in the window: $(shown build/bin/korvane) $(shown "$case_dir")"
