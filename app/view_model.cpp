@@ -48,7 +48,9 @@ void ConvergencePlot::Rebuild(const std::vector<std::pair<int, double>>& points)
 }
 
 void ConvergencePlot::Rescale(int flowCalculations, double deviation, int j0) {
-  if (flowCalculations > xMax) xMax += kNfeAxisStep;
+  // A point far past the end (improvements are sparse late in a run) moves
+  // the end past it in whole steps, so that no point is drawn off the axis.
+  while (flowCalculations > xMax) xMax += kNfeAxisStep;
   if (!(deviation < yMin)) return;
   yMin = deviation - 0.25 * (yMax - yMin);
   if (yMin < 0.0) yMin = 0.5 * deviation;

@@ -75,7 +75,9 @@ TEST(ConvergencePlotTest, FirstPointSetsTheRanges) {
   EXPECT_DOUBLE_EQ(plot.error[0], 2.0);
 }
 
-TEST(ConvergencePlotTest, FlowCalculationAxisGrowsBy500OncePerPoint) {
+// The axis grows in steps of 500 until it holds the point: a late
+// improvement far past the end is drawn on the axis, not beyond it.
+TEST(ConvergencePlotTest, FlowCalculationAxisGrowsBy500UntilItHoldsThePoint) {
   struct Case {
     std::vector<int> nfe;
     int xMax;
@@ -83,8 +85,9 @@ TEST(ConvergencePlotTest, FlowCalculationAxisGrowsBy500OncePerPoint) {
   const Case cases[] = {
       {{1, 500}, 500},             // at the end of the axis: no step
       {{1, 501}, 1000},            // just beyond
-      {{1, 1200}, 1000},           // far beyond: still one step
-      {{1, 1200, 1300}, 1500},     // and another for the next point
+      {{1, 1200}, 1500},           // far beyond: as many steps as it takes
+      {{1, 1200, 1300}, 1500},     // the next point is on the axis already
+      {{1, 21155}, 21500},         // a sparse late improvement
       {{700}, 1000},               // a first point beyond 500
       {{1, 600, 900, 1000}, 1000}, // inside the widened axis
   };
