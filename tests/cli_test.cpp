@@ -583,15 +583,7 @@ TEST(CliTest, MessagesNameTheBadValueAndItsRange) {
   TempCase work;
   const std::string dir = work.Dir().string();
   // Run in the work folder, with the folders named as a user names them.
-  const auto cli = [&](const std::string& arguments) {
-    const std::string command = "cd " + dir + " && " + kCli + " " + arguments + " </dev/null >" +
-                                scratch.Path("out").string() + " 2>" + scratch.Path("err").string();
-    CliResult result;
-    const int raw = std::system(command.c_str());
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.err = scratch.Read("err");
-    return result;
-  };
+  const auto cli = [&](const std::string& arguments) { return RunCli(arguments, scratch, dir); };
   ASSERT_EQ(cli("profile naca0012 -o contour.dat").status, 0);
   ASSERT_EQ(cli("new A --from naca65-010 --pitch-chord 1 --stagger 20 --beta1 40").status, 0);
   ASSERT_EQ(cli("new P --from naca65-010 --pitch-chord 1 --stagger 20 --beta1 40 --target profile")
@@ -664,15 +656,7 @@ TEST(CliTest, EveryCommandTakesTheSameAngles) {
   TempCase scratch;
   TempCase work;
   const std::string dir = work.Dir().string();
-  const auto cli = [&](const std::string& arguments) {
-    const std::string command = "cd " + dir + " && " + kCli + " " + arguments + " </dev/null >" +
-                                scratch.Path("out").string() + " 2>" + scratch.Path("err").string();
-    CliResult result;
-    const int raw = std::system(command.c_str());
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.err = scratch.Read("err");
-    return result;
-  };
+  const auto cli = [&](const std::string& arguments) { return RunCli(arguments, scratch, dir); };
   ASSERT_EQ(cli("profile naca4412 -o contour.dat").status, 0);
   const std::string flow = "--from naca65-010 --pitch-chord 1 ";
   const struct {

@@ -20,13 +20,15 @@ struct CliResult {
   std::string err;
 };
 
-// Runs korvane-cli with the arguments; its output streams go to files of the
-// scratch folder.
-inline CliResult RunCli(const std::string& arguments, const TempCase& scratch) {
+// Runs korvane-cli with the arguments, in the folder `where` when one is
+// given (folders then named relative to it, as a user names them); its
+// output streams go to files of the scratch folder.
+inline CliResult RunCli(const std::string& arguments, const TempCase& scratch,
+                        const std::string& where = {}) {
   const std::string outFile = scratch.Path("cli.out").string();
   const std::string errFile = scratch.Path("cli.err").string();
-  const std::string command =
-      kCli + " " + arguments + " </dev/null >" + outFile + " 2>" + errFile;
+  const std::string command = (where.empty() ? std::string() : "cd " + where + " && ") + kCli +
+                              " " + arguments + " </dev/null >" + outFile + " 2>" + errFile;
   CliResult result;
   const int raw = std::system(command.c_str());
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
