@@ -212,6 +212,24 @@ TEST(ViscousFlow, IsolatedNaca4412MatchesXfoilDragAndTransition) {
   EXPECT_GT(c.result.wake.back().theta, 0.0);
 }
 
+// NACA 0012 at alpha 8 deg, Re 3e6, isolated: the upper layer separates
+// laminar 2 % of the chord behind the leading edge and reattaches
+// turbulent. XFOIL gives CD 0.00909, transition at x/c 0.0289 (upper) and
+// 0.9916 (lower), CL 0.8708 against 0.9628 inviscid.
+TEST(ViscousFlow, IsolatedNaca0012ThroughItsLeadingEdgeBubble) {
+  const Section blade = BuiltProfile("naca0012");
+  Coupled c;
+  SolveCoupled(blade, Cascade{100.0, -8.0, 0.0}, 3e6, &c);
+  ASSERT_TRUE(c.result.status.ok) << c.result.status.message;
+  EXPECT_FALSE(c.result.inviscidOnly);
+  EXPECT_NEAR(c.result.dragCoefficient / 0.00909, 1.0, 0.10);
+  const ViscousSurface& upper = c.result.surfaces[kUpperSurface];
+  EXPECT_NEAR(upper.transitionXc, 0.0289, 0.05);
+  EXPECT_EQ(upper.transition, TransitionKind::kLaminarSeparation);
+  EXPECT_NEAR(c.result.surfaces[kLowerSurface].transitionXc, 0.9916, 0.05);
+  EXPECT_LT(c.result.CL, c.flow.solution.CL);
+}
+
 // NACA 65-(4)10 at solidity 1, Re 2.45e5, Lieblein's design incidence
 // (NACA Rep. 1368): the outlet angle within 1.5 deg of the measured one
 // and the loss within 0.6 to 1.6 of the measured minimum loss.
