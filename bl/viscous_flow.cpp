@@ -327,8 +327,9 @@ MarchOutcome MarchCoupled(const std::vector<SurfaceStation>& stations, double re
       solved = AdvanceStation(LayerRegime::kLaminar, a, ds, ueExt, p.coef, reynolds, &lam,
                               warm(p.element, false), tolerance);
       bool breakdown = false;
-      if (!solved && a.cf < 0.0) {
-        // The laminar layer separated and its equations end: a short
+      if (!solved && (a.cf < 0.0 || a.H > kBubbleTransitionShape)) {
+        // The laminar layer separated (or is about to, its shape factor
+        // beyond that of a turbulent start) and its equations end: a short
         // bubble, turbulent from the station upstream on.
         lam = a;
         lam.amplification = ncrit;
@@ -367,6 +368,21 @@ MarchOutcome MarchCoupled(const std::vector<SurfaceStation>& stations, double re
           turb.H = std::max(std::min(lam.H, 2.5), kMinTurbulentShape + 0.1);
           solved = AdvanceStation(LayerRegime::kTurbulent, t, std::max((1.0 - f) * ds, 1e-12),
                                   ueExt, p.coef, reynolds, &turb);
+          if (!solved && t.H > kBubbleTransitionShape && (a.cf < 0.0 || lam.cf < 0.0)) {
+            // Transition deep in a laminar separation bubble: the turbulent
+            // equations have no solution from a shape factor far beyond the
+            // turbulent closure's range, and the layer starts from the
+            // bubble's transition shape instead, as after a breakdown.
+            t.H = kBubbleTransitionShape;
+            const LayerClosure cs =
+                EvaluateClosure(LayerRegime::kTurbulent, t.theta, t.H, t.ue, 0.0, reynolds);
+            t.ctau = std::clamp(TransitionShearStress(t.H, cs.ctauEq), kMinShearStress, kMaxShearStress);
+            turb = lam;
+            turb.ctau = t.ctau;
+            turb.H = std::max(std::min(lam.H, 2.5), kMinTurbulentShape + 0.1);
+            solved = AdvanceStation(LayerRegime::kTurbulent, t, std::max((1.0 - f) * ds, 1e-12),
+                                    ueExt, p.coef, reynolds, &turb);
+          }
           if (solved) {
             const bool bubble = breakdown || a.cf < 0.0 || lam.cf < 0.0;
             outcome.transition = kind == TransitionKind::kFree && bubble

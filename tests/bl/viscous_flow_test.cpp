@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <string>
+#include <vector>
 
 #include "bl/integral_closures.h"
 #include "bl/viscous_flow.h"
@@ -134,6 +136,66 @@ TEST(SheetResponse, ReproducesTheSolversUnitSolution) {
   }
 }
 
+// Transpiration sources for a displacement thickness delta* = a x^2 on the
+// upper and b x^2 on the lower surface (unit edge velocity, the wake
+// carrying the trailing edge's thickness on unchanged) change the lift of
+// a thin section as the displaced mean line z = (a - b) x^2 / 2 does in
+// thin-airfoil theory: dCL = 2 int dz/dx (cos t - 1) dt = -1.5 pi (a - b).
+// NACA 0003, isolated: the source rows and the sheet's response must agree
+// within 3 % of a single surface's change (the section's 3 % thickness
+// adds about that much). Point sources at the contour's points, unsmoothed:
+// the spreading the coupled solution gives them (0.002 chord) costs about a
+// quarter of this change.
+TEST(SheetResponse, TranspirationLiftFollowsThinAirfoilTheory) {
+  const Section blade = NacaSection(81, 0.0, 0.4, 0.03);
+  SolvedFlow flow;
+  korvane::testing::Solve(blade, Cascade{100.0, 0.0, 0.0}, &flow);
+  ASSERT_TRUE(flow.ok);
+  const FlowScratch& f = flow.scratch;
+  const int E = blade.Count() - 1, T = E / 2;
+  ASSERT_GT(f.ym[static_cast<size_t>(T / 2)], 0.0);  // elements 0..T-1: the upper surface
+  const CascadeFrame frame = MakeCascadeFrame(1.0, 100.0, 0.0);
+  const struct {
+    double a, b;
+  } cases[] = {{0.01, 0.0}, {0.0, 0.01}, {0.01, 0.01}, {0.02, 0.005}};
+  for (const auto& k : cases) {
+    std::vector<double> m(static_cast<size_t>(E));
+    for (int i = 0; i < E; ++i) {
+      const double x = f.xm[static_cast<size_t>(i)];
+      m[static_cast<size_t>(i)] = (i < T ? k.a : k.b) * x * x;
+    }
+    // A source at point k + 1, between elements k - 1 and k: the growth of
+    // the mass defect in the direction of the layer's march (upper: along
+    // the element order, lower: against it; both from the leading edge).
+    std::vector<double> q(static_cast<size_t>(E), 0.0);
+    q[0] = m[0] + m[static_cast<size_t>(E - 1)];
+    for (int n = 1; n < T; ++n) q[static_cast<size_t>(n)] = m[static_cast<size_t>(n)] - m[static_cast<size_t>(n - 1)];
+    for (int n = T + 1; n < E; ++n) q[static_cast<size_t>(n)] = m[static_cast<size_t>(n - 1)] - m[static_cast<size_t>(n)];
+    q[static_cast<size_t>(T)] = k.a + k.b - m[static_cast<size_t>(T - 1)] - m[static_cast<size_t>(T)];
+    std::vector<double> t(static_cast<size_t>(E), 0.0), work(static_cast<size_t>(E));
+    for (int n = 0; n < E; ++n) {
+      for (int i = 0; i < E; ++i) {
+        const FrameVelocity u = SourceVelocity(frame, f.xm[static_cast<size_t>(i)], f.ym[static_cast<size_t>(i)],
+                                               blade.x[static_cast<size_t>(n + 1)], blade.y[static_cast<size_t>(n + 1)]);
+        t[static_cast<size_t>(i)] += q[static_cast<size_t>(n)] *
+                                     (u.u * f.cosPhi[static_cast<size_t>(i)] + u.v * f.sinPhi[static_cast<size_t>(i)]);
+      }
+    }
+    // A source field has no circulation: the discrete remainder goes.
+    double circulation = 0.0, perimeter = 0.0;
+    for (int i = 0; i < E; ++i) {
+      circulation += t[static_cast<size_t>(i)] * f.ds[static_cast<size_t>(i)];
+      perimeter += f.ds[static_cast<size_t>(i)];
+    }
+    for (int i = 0; i < E; ++i) t[static_cast<size_t>(i)] -= circulation / perimeter;
+    SolveSheetResponse(f, E, t.data(), work.data());
+    double gamma = 0.0;
+    for (int i = 0; i < E; ++i) gamma += t[static_cast<size_t>(i)] * f.ds[static_cast<size_t>(i)];
+    const double expected = -1.5 * std::numbers::pi * (k.a - k.b);
+    EXPECT_NEAR(2.0 * gamma, expected, 0.03 * 1.5 * std::numbers::pi * 0.01) << "a " << k.a << ", b " << k.b;
+  }
+}
+
 // A section as the geometry builder gives it (paired cosine points),
 // read as analyze reads a contour file.
 Section BuiltProfile(const char* name, int points = kDefaultProfilePoints) {
@@ -210,6 +272,24 @@ TEST(ViscousFlow, IsolatedNaca4412MatchesXfoilDragAndTransition) {
   ASSERT_EQ(static_cast<int>(c.result.wake.size()), kWakeStations);
   EXPECT_LT(c.result.wake.back().H, c.result.wake.front().H);
   EXPECT_GT(c.result.wake.back().theta, 0.0);
+}
+
+// NACA 0012 at alpha 8 deg, Re 3e6, isolated: the upper layer separates
+// laminar 2 % of the chord behind the leading edge and reattaches
+// turbulent. XFOIL gives CD 0.00909, transition at x/c 0.0289 (upper) and
+// 0.9916 (lower), CL 0.8708 against 0.9628 inviscid.
+TEST(ViscousFlow, IsolatedNaca0012ThroughItsLeadingEdgeBubble) {
+  const Section blade = BuiltProfile("naca0012");
+  Coupled c;
+  SolveCoupled(blade, Cascade{100.0, -8.0, 0.0}, 3e6, &c);
+  ASSERT_TRUE(c.result.status.ok) << c.result.status.message;
+  EXPECT_FALSE(c.result.inviscidOnly);
+  EXPECT_NEAR(c.result.dragCoefficient / 0.00909, 1.0, 0.10);
+  const ViscousSurface& upper = c.result.surfaces[kUpperSurface];
+  EXPECT_NEAR(upper.transitionXc, 0.0289, 0.05);
+  EXPECT_EQ(upper.transition, TransitionKind::kLaminarSeparation);
+  EXPECT_NEAR(c.result.surfaces[kLowerSurface].transitionXc, 0.9916, 0.05);
+  EXPECT_LT(c.result.CL, c.flow.solution.CL);
 }
 
 // NACA 65-(4)10 at solidity 1, Re 2.45e5, Lieblein's design incidence
