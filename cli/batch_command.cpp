@@ -1,3 +1,4 @@
+#include "base/usable_cores.h"
 #include "cli/batch_command.h"
 
 #include <unistd.h>
@@ -33,7 +34,7 @@ constexpr int kExitStopRequested = 3;
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(250);
 
-int Cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+int Cores() { return UsableCores(); }
 
 std::string Elapsed(double seconds) {
   const long whole = std::lround(std::floor(seconds));

@@ -38,6 +38,7 @@
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
+#include "base/usable_cores.h"
 #include "base/angle_limits.h"
 #include "base/case_folder.h"
 #include "base/case_file_names.h"
@@ -623,7 +624,7 @@ CaseRunOptions RunOptionsOf(int threads, const std::string& solver) {
   return options;
 }
 
-int Cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+int Cores() { return UsableCores(); }
 
 // Runs the case (with `optimizer` in place of its own when not empty).
 py::object Run(ActiveRuns& runs, const std::filesystem::path& caseDir, const std::string& answer,

@@ -1,0 +1,50 @@
+#include "base/usable_cores.h"
+
+#include <sched.h>
+
+#include <gtest/gtest.h>
+
+namespace korvane {
+namespace {
+
+// The quota of a cgroup's cpu.max in cores, rounded up; "max" and texts
+// that are not a quota and a period set no limit.
+TEST(UsableCores, ReadsTheCgroupQuotaInCores) {
+  EXPECT_EQ(CoresOfCpuMax("200000 100000\n"), 2);
+  EXPECT_EQ(CoresOfCpuMax("150000 100000\n"), 2);
+  EXPECT_EQ(CoresOfCpuMax("50000 100000"), 1);
+  EXPECT_EQ(CoresOfCpuMax("1 100000"), 1);
+  EXPECT_EQ(CoresOfCpuMax("max 100000\n"), std::nullopt);
+  EXPECT_EQ(CoresOfCpuMax(""), std::nullopt);
+  EXPECT_EQ(CoresOfCpuMax("100000"), std::nullopt);
+  EXPECT_EQ(CoresOfCpuMax("12x 100000"), std::nullopt);
+  EXPECT_EQ(CoresOfCpuMax("100000 0"), std::nullopt);
+  EXPECT_EQ(CoresOfCpuMax("-5 100000"), std::nullopt);
+}
+
+// A thread pinned to fewer cores than the machine has gets that many
+// threads by default, never more.
+TEST(UsableCores, FollowsTheAffinityMask) {
+  cpu_set_t original;
+  ASSERT_EQ(sched_getaffinity(0, sizeof original, &original), 0);
+  const int all = CPU_COUNT(&original);
+  EXPECT_GE(UsableCores(), 1);
+  EXPECT_LE(UsableCores(), all);
+  if (all < 2) GTEST_SKIP() << "one core only";
+
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &original)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const int pinned = UsableCores();
+  ASSERT_EQ(sched_setaffinity(0, sizeof original, &original), 0);
+  EXPECT_EQ(pinned, 1);
+}
+
+}  // namespace
+}  // namespace korvane
