@@ -22,10 +22,10 @@
 #include <QString>
 #include <QStringList>
 
-#include "base/usable_cores.h"
 #include "app/main_frame.h"
 #include "app/app_state.h"
 #include "app/view_render.h"
+#include "base/usable_cores.h"
 #include "korvane_version.h"
 
 namespace {

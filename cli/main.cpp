@@ -28,8 +28,8 @@
 
 #include <CLI/CLI.hpp>
 
-#include "base/usable_cores.h"
 #include "base/case_folder.h"
+#include "base/usable_cores.h"
 #include "cli/analyze_command.h"
 #include "cli/batch_command.h"
 #include "cli/blade_command.h"

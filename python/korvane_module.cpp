@@ -38,13 +38,13 @@
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
-#include "base/usable_cores.h"
 #include "base/angle_limits.h"
 #include "base/case_folder.h"
 #include "base/case_file_names.h"
 #include "base/console.h"
 #include "base/option_files.h"
 #include "base/text_format.h"
+#include "base/usable_cores.h"
 #include "bl/boundary_layer.h"
 #include "bl/viscous_flow.h"
 #include "design/settings_file.h"
