@@ -159,7 +159,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  int runThreads = korvane::UsableCores();
+  int runThreads = korvane::DefaultThreadCount();
   if (parser.isSet(threads)) {
     bool ok = false;
     runThreads = parser.value(threads).toInt(&ok);

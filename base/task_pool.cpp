@@ -11,8 +11,8 @@ namespace {
 // catches the task that follows closely (the next round of a pipeline)
 // without a wake-up; a long one burns a core that another job on a loaded
 // machine, or another thread of this run, could use, so the pool spins for
-// a few microseconds only and then sleeps.
-constexpr std::chrono::microseconds kSpinTime{4};
+// tens of microseconds only (about the cost of a wake-up) and then sleeps.
+constexpr std::chrono::microseconds kSpinTime{50};
 
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)

@@ -4,7 +4,7 @@
 // run is waiting on (the geometry builds that decide which designs are
 // rejected); background tasks are work nobody waits on yet (flow
 // solutions). A free worker takes an urgent task first. An idle worker
-// looks for new work for a few microseconds (the rounds of a pipeline
+// looks for new work for tens of microseconds (the rounds of a pipeline
 // follow each other closely), then sleeps on a condition variable, so that
 // an idle pool does not take cores from other work on a loaded machine.
 //

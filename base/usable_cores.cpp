@@ -59,4 +59,32 @@ int UsableCores() {
   return std::max(1, cores);
 }
 
+int FreeCores(int usable, int machine, int running) {
+  const int others = std::max(0, running - 1);
+  return std::max(1, std::min(usable, machine - others));
+}
+
+std::optional<int> RunningOfProcStat(const std::string& text) {
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string name;
+    int count = 0;
+    if (fields >> name && name == "procs_running" && fields >> count && count >= 0) return count;
+  }
+  return std::nullopt;
+}
+
+int DefaultThreadCount() {
+  const int usable = UsableCores();
+  std::ifstream file("/proc/stat");
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::optional<int> running = RunningOfProcStat(text.str());
+  if (!running) return usable;
+  const int machine = std::max(usable, static_cast<int>(std::thread::hardware_concurrency()));
+  return FreeCores(usable, machine, *running);
+}
+
 }  // namespace korvane

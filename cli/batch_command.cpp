@@ -35,7 +35,7 @@ constexpr int kExitStopRequested = 3;
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(250);
 
-int Cores() { return UsableCores(); }
+int Cores() { return DefaultThreadCount(); }
 
 std::string Elapsed(double seconds) {
   const long whole = std::lround(std::floor(seconds));

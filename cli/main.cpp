@@ -55,7 +55,7 @@ constexpr int kExitStopRequested = 3;  // a run was stopped by Ctrl-C
 struct RunOptions {
   std::vector<std::string> folders;
   std::string answer;
-  int threads = korvane::UsableCores();
+  int threads = korvane::DefaultThreadCount();
   std::string naca = "on";
   double maxPanelLength = 0.04;
   double minValue = 0.01;

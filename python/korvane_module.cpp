@@ -624,7 +624,7 @@ CaseRunOptions RunOptionsOf(int threads, const std::string& solver) {
   return options;
 }
 
-int Cores() { return UsableCores(); }
+int Cores() { return DefaultThreadCount(); }
 
 // Runs the case (with `optimizer` in place of its own when not empty).
 py::object Run(ActiveRuns& runs, const std::filesystem::path& caseDir, const std::string& answer,

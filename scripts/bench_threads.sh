@@ -4,8 +4,9 @@
 # wall, user and system time of each, and the CPU time and start time of
 # small processes.
 #
-# Usage: scripts/bench_threads.sh [BUILD_DIR] [REPEATS] [BUSY_LOOPS]
-#        (defaults: build, 5, 7)
+# Usage: [OLD_CLI=OTHER/korvane-cli] [BLADE=contour file] \
+#        scripts/bench_threads.sh [BUILD_DIR] [REPEATS] [BUSY_LOOPS]
+#        (defaults: build, 5, 7; BLADE: the blade of a pd-bezier-de run)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -31,7 +32,7 @@ medians() {
       for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j) if (a[j] < a[i]) {t = a[i]; a[i] = a[j]; a[j] = t}
       return a[int((n + 1) / 2)]
     }
-    END {printf "%.3f %.3f %.3f", med(w, NR), med(u, NR), med(s, NR)}'
+    END {printf "%.3f %.3f %.3f\n", med(w, NR), med(u, NR), med(s, NR)}'
 }
 
 run_example() {  # example threads|default
@@ -44,6 +45,12 @@ run_example() {  # example threads|default
 }
 export -f run_example
 export cli work
+
+if [[ -z ${BLADE:-} ]]; then
+  run_example pd-bezier-de 1 >/dev/null 2>&1
+  BLADE=$work/blade.prn
+  cp "$work/case/Bdata.prn" "$BLADE"
+fi
 
 printf '| %-34s | %8s | %8s | %8s |\n' "measure" "wall s" "user s" "sys s"
 echo "|---|---|---|---|"
@@ -59,5 +66,20 @@ for load in quiet busy; do
 done
 read -r w u s < <(medians bash -c "run_example profile-naca-de default")
 printf '| %-34s | %8s | %8s | %8s |\n' "profile-naca-de default" "$w" "$u" "$s"
-read -r w u s < <(medians "$cli" --help)
-printf '| %-34s | %8s | %8s | %8s |\n' "korvane-cli --help" "$w" "$u" "$s"
+# Process start: the median over 50 starts in a row, in milliseconds.
+starts() {
+  local i
+  for ((i = 0; i < repeats; ++i)); do
+    local begin end
+    begin=$(date +%s%N)
+    for ((j = 0; j < 50; ++j)); do "$@" >/dev/null 2>&1 || true; done
+    end=$(date +%s%N)
+    echo $(((end - begin) / 50000))
+  done | sort -n | awk '{v[NR]=$1} END {printf "%.3f", v[int((NR + 1) / 2)] / 1000}'
+}
+for program in "$cli" ${OLD_CLI:+"$OLD_CLI"}; do
+  tag=this; [[ $program == "$cli" ]] || tag=old
+  printf '| %-34s | %8s ms |\n' "--help ($tag build)" "$(starts "$program" --help)"
+  printf '| %-34s | %8s ms |\n' "analyze, 73 points ($tag build)" \
+    "$(starts "$program" analyze "$BLADE" --pitch-chord 1 --stagger 30 --beta1 45 -o "$work/pd.prn")"
+done

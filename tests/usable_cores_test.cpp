@@ -46,5 +46,20 @@ TEST(UsableCores, FollowsTheAffinityMask) {
   EXPECT_EQ(pinned, 1);
 }
 
+// Other runnable threads take cores from the default; the caller's own
+// thread does not, and the default never exceeds the usable cores nor falls
+// below one.
+TEST(UsableCores, TheDefaultLeavesTheCoresOtherWorkRunsOn) {
+  EXPECT_EQ(FreeCores(15, 15, 1), 15);
+  EXPECT_EQ(FreeCores(15, 15, 8), 8);
+  EXPECT_EQ(FreeCores(15, 15, 40), 1);
+  EXPECT_EQ(FreeCores(4, 15, 8), 4);  // pinned to 4 cores that others leave free
+  EXPECT_EQ(FreeCores(4, 15, 0), 4);
+  EXPECT_EQ(RunningOfProcStat("cpu  1 2 3\nctxt 5\nprocs_running 9\nprocs_blocked 0\n"), 9);
+  EXPECT_EQ(RunningOfProcStat("cpu  1 2 3\n"), std::nullopt);
+  EXPECT_GE(DefaultThreadCount(), 1);
+  EXPECT_LE(DefaultThreadCount(), UsableCores());
+}
+
 }  // namespace
 }  // namespace korvane
