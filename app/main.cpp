@@ -25,6 +25,7 @@
 #include "app/main_frame.h"
 #include "app/app_state.h"
 #include "app/view_render.h"
+#include "base/usable_cores.h"
 #include "korvane_version.h"
 
 namespace {
@@ -158,7 +159,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  int runThreads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  int runThreads = korvane::DefaultThreadCount();
   if (parser.isSet(threads)) {
     bool ok = false;
     runThreads = parser.value(threads).toInt(&ok);

@@ -7,10 +7,12 @@
 namespace korvane {
 namespace {
 
-// How long an idle thread looks for work before it sleeps. Waking a thread
-// costs a system call and tens of microseconds; the rounds of a pipeline
-// come closer together than this, the generations of a run about as close.
-constexpr std::chrono::microseconds kSpinTime{500};
+// How long an idle thread looks for work before it sleeps. A short spin
+// catches the task that follows closely (the next round of a pipeline)
+// without a wake-up; a long one burns a core that another job on a loaded
+// machine, or another thread of this run, could use, so the pool spins for
+// tens of microseconds only (about the cost of a wake-up) and then sleeps.
+constexpr std::chrono::microseconds kSpinTime{50};
 
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)

@@ -4,10 +4,9 @@
 // run is waiting on (the geometry builds that decide which designs are
 // rejected); background tasks are work nobody waits on yet (flow
 // solutions). A free worker takes an urgent task first. An idle worker
-// looks for new work for some microseconds (the rounds of a pipeline follow
-// each other closely, and waking a sleeping thread costs about as much as a
-// short task), then sleeps on a condition variable, so a pool costs nothing
-// between batches.
+// looks for new work for tens of microseconds (the rounds of a pipeline
+// follow each other closely), then sleeps on a condition variable, so that
+// an idle pool does not take cores from other work on a loaded machine.
 //
 // The thread that submits tasks (the run's worker thread) is slot 0 and
 // helps while it waits; the pool's own threads are slots 1..Threads()-1, so

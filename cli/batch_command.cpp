@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #endif
 
 #include "base/case_folder.h"
+#include "base/usable_cores.h"
 #include "cli/analyze_command.h"
 #include "cli/interrupt_watcher.h"
 #include "run/case_batch.h"
@@ -33,7 +35,7 @@ constexpr int kExitStopRequested = 3;
 
 constexpr auto kProgressInterval = std::chrono::milliseconds(250);
 
-int Cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+int Cores() { return DefaultThreadCount(); }
 
 std::string Elapsed(double seconds) {
   const long whole = std::lround(std::floor(seconds));
@@ -468,6 +470,20 @@ int RunBatchCommand(const BatchCommandOptions& options, int argc, char** argv) {
   }
 #ifdef KORVANE_HAVE_MPI
   return RunMpiBatch(options, argc, argv);
+#elif defined(KORVANE_MPI_LAUNCHER)
+  // MPI lives in a sibling program built from the same sources, so that
+  // every other command starts without loading it. The rank becomes that
+  // program (same process, same arguments, same environment from mpirun).
+  (void)argc;
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  const std::filesystem::path launcher =
+      (error ? std::filesystem::path(argv[0]).parent_path() : self.parent_path()) /
+      KORVANE_MPI_LAUNCHER;
+  ::execv(launcher.c_str(), argv);
+  std::fprintf(stderr, "korvane-cli batch: --mpi needs %s beside korvane-cli: %s\n",
+               launcher.c_str(), std::generic_category().message(errno).c_str());
+  return kExitFailed;
 #else
   std::fputs("korvane-cli batch: this korvane-cli was built without MPI; --mpi is not available\n",
              stderr);

@@ -29,6 +29,7 @@
 #include <CLI/CLI.hpp>
 
 #include "base/case_folder.h"
+#include "base/usable_cores.h"
 #include "cli/analyze_command.h"
 #include "cli/batch_command.h"
 #include "cli/blade_command.h"
@@ -54,7 +55,7 @@ constexpr int kExitStopRequested = 3;  // a run was stopped by Ctrl-C
 struct RunOptions {
   std::vector<std::string> folders;
   std::string answer;
-  int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  int threads = korvane::DefaultThreadCount();
   std::string naca = "on";
   double maxPanelLength = 0.04;
   double minValue = 0.01;
@@ -172,7 +173,7 @@ int Main(int argc, char** argv) {
         ->check(CLI::IsMember({"yes", "no", "ask"}));
     command
         ->add_option("--threads", options.threads,
-                     "Evaluations run on this many threads (default: all cores)")
+                     "Evaluations run on this many threads (default: the usable cores)")
         ->check(CLI::Range(1, 256));
     *nacaOption =
         command

@@ -5,6 +5,9 @@
 include(GNUInstallDirs)
 
 install(TARGETS korvane-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET korvane-cli-mpi)
+  install(TARGETS korvane-cli-mpi RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 if(TARGET korvane)
   install(TARGETS korvane RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${PROJECT_SOURCE_DIR}/app/korvane.desktop

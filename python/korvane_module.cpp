@@ -44,6 +44,7 @@
 #include "base/console.h"
 #include "base/option_files.h"
 #include "base/text_format.h"
+#include "base/usable_cores.h"
 #include "bl/boundary_layer.h"
 #include "bl/viscous_flow.h"
 #include "design/settings_file.h"
@@ -623,7 +624,7 @@ CaseRunOptions RunOptionsOf(int threads, const std::string& solver) {
   return options;
 }
 
-int Cores() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
+int Cores() { return DefaultThreadCount(); }
 
 // Runs the case (with `optimizer` in place of its own when not empty).
 py::object Run(ActiveRuns& runs, const std::filesystem::path& caseDir, const std::string& answer,
