@@ -35,6 +35,7 @@
 #include "base/records.h"
 #include "bl/boundary_layer.h"
 #include "flow/cascade_solver.h"
+#include "flow/contour_file.h"
 
 namespace korvane {
 
@@ -142,6 +143,26 @@ struct ViscousFlowScratch {
   std::vector<double> wcos, wsin;     // wake direction at each station, cascade frame
   std::vector<double> q, tangential, work, gamma, ueWake, mass, massWake, coef, coefWake;
 };
+
+// The input of a coupled solution about a contour whose inviscid flow has
+// been solved at these flow quantities, with the solver's lists and
+// solution as that solve left them.
+inline ViscousFlowInput ContourViscousInput(const ContourPoints& contour, double pitchChord,
+                                            double staggerDeg, double W1, double beta1Deg,
+                                            const FlowScratch& flow,
+                                            const CascadeSolution& inviscid) {
+  ViscousFlowInput input;
+  input.points = contour.count;
+  input.X = contour.x.data();
+  input.Y = contour.y.data();
+  input.pitchChord = pitchChord;
+  input.staggerDeg = staggerDeg;
+  input.W1 = W1;
+  input.beta1Deg = beta1Deg;
+  input.flow = &flow;
+  input.inviscid = &inviscid;
+  return input;
+}
 
 bool SolveViscousFlow(const ViscousFlowInput& input, const BoundaryLayerOptions& options,
                       ViscousFlowResult* out, ViscousFlowScratch& scratch);

@@ -30,16 +30,9 @@ int AnalyzeLayers(const ContourAnalysisRequest& request, const ContourAnalysis& 
   const SurfaceFlowView view = ViewFlowSolution(analysis.scratch, analysis.solution, chord,
                                                 request.W1, request.beta1Deg, request.pitchChord);
   // The coupled solution of the layers, the wake and the flow.
-  ViscousFlowInput input;
-  input.points = contour.count;
-  input.X = contour.x.data();
-  input.Y = contour.y.data();
-  input.pitchChord = request.pitchChord;
-  input.staggerDeg = request.staggerDeg;
-  input.W1 = request.W1;
-  input.beta1Deg = request.beta1Deg;
-  input.flow = &analysis.scratch;
-  input.inviscid = &analysis.solution;
+  const ViscousFlowInput input =
+      ContourViscousInput(contour, request.pitchChord, request.staggerDeg, request.W1,
+                          request.beta1Deg, analysis.scratch, analysis.solution);
   ViscousFlowScratch scratch;
   ViscousFlowResult viscous;
   SolveViscousFlow(input, options, &viscous, scratch);

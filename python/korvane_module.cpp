@@ -291,16 +291,8 @@ py::object Analyze(const std::vector<double>& x, const std::vector<double>& y, d
           ViewFlowSolution(analysis->scratch, analysis->solution, chord, w1, beta1, pitchChord);
       BoundaryLayerScratch scratch;
       SolveBoundaryLayers(view, *layerOptions, &layers, scratch);
-      ViscousFlowInput input;
-      input.points = c.count;
-      input.X = c.x.data();
-      input.Y = c.y.data();
-      input.pitchChord = pitchChord;
-      input.staggerDeg = stagger;
-      input.W1 = w1;
-      input.beta1Deg = beta1;
-      input.flow = &analysis->scratch;
-      input.inviscid = &analysis->solution;
+      const ViscousFlowInput input = ContourViscousInput(c, pitchChord, stagger, w1, beta1,
+                                                         analysis->scratch, analysis->solution);
       ViscousFlowScratch viscousScratch;
       SolveViscousFlow(input, *layerOptions, &viscous, viscousScratch);
     }

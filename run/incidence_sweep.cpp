@@ -477,16 +477,8 @@ Status SweepInletAngles(const SweepInput& input, SweepResult* result) {
     // The coupled solution, when it converges, in place of the march on
     // the inviscid flow: its transition, the separation that reaches the
     // trailing edge, and the loss of its outlet state.
-    ViscousFlowInput coupledInput;
-    coupledInput.points = contour.count;
-    coupledInput.X = contour.x.data();
-    coupledInput.Y = contour.y.data();
-    coupledInput.pitchChord = input.pitchChord;
-    coupledInput.staggerDeg = input.staggerDeg;
-    coupledInput.W1 = input.W1;
-    coupledInput.beta1Deg = beta1;
-    coupledInput.flow = scratch.get();
-    coupledInput.inviscid = solution.get();
+    const ViscousFlowInput coupledInput = ContourViscousInput(
+        contour, input.pitchChord, input.staggerDeg, input.W1, beta1, *scratch, *solution);
     if (SolveViscousFlow(coupledInput, *input.layers, viscous.get(), *viscousScratch)) {
       p.coupled = true;
       for (int surface = 0; surface < kSurfaces; ++surface) {
